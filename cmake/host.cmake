@@ -1,0 +1,61 @@
+# Host build: driver and components as static libraries, the host emulation,
+# tests, tools and setup-sim; the firmware images as a sub-build.
+option(SETUP_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
+option(SETUP_WITH_FIRMWARE "Also build the PE32+ images and the firmware tests" ON)
+
+if(SETUP_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+add_library(setup_driver STATIC ${SETUP_DRIVER_SOURCES} ${SETUP_DRIVER_GENERATED_SOURCES})
+setup_freestanding(setup_driver)
+
+if(SETUP_COMPONENT_SOURCES)
+  add_library(setup_components STATIC ${SETUP_COMPONENT_SOURCES})
+else()
+  add_library(setup_components INTERFACE)
+endif()
+if(SETUP_COMPONENT_SOURCES)
+  setup_freestanding(setup_components)
+else()
+  target_include_directories(setup_components INTERFACE ${PROJECT_SOURCE_DIR})
+endif()
+
+file(GLOB_RECURSE SETUP_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/host/*.cpp)
+if(SETUP_HOST_SOURCES)
+  add_library(setup_host STATIC ${SETUP_HOST_SOURCES})
+  target_include_directories(setup_host PUBLIC ${PROJECT_SOURCE_DIR} ${SETUP_GENERATED_DIR})
+  target_link_libraries(setup_host PUBLIC setup_components)
+  target_compile_options(setup_host PRIVATE -Wall -Wextra -Wno-unused-parameter)
+else()
+  add_library(setup_host INTERFACE)
+  target_include_directories(setup_host INTERFACE ${PROJECT_SOURCE_DIR} ${SETUP_GENERATED_DIR})
+endif()
+
+if(SETUP_WITH_FIRMWARE)
+  include(ExternalProject)
+  ExternalProject_Add(uefi_images
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${PROJECT_BINARY_DIR}/uefi
+    CMAKE_ARGS -G Ninja
+               -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/uefi-toolchain.cmake
+               -DSETUP_TARGET=uefi
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+  set(SETUP_UEFI_IMAGE_DIR ${PROJECT_BINARY_DIR}/uefi/firmware)
+endif()
+
+# Other folders with CMake lists of their own (tools, apps, firmware tests).
+foreach(dir tools apps)
+  file(GLOB _lists CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+  list(SORT _lists)
+  foreach(list_file IN LISTS _lists)
+    get_filename_component(sub ${list_file} DIRECTORY)
+    add_subdirectory(${sub})
+  endforeach()
+endforeach()
+
+enable_testing()
+include(cmake/tests.cmake)
