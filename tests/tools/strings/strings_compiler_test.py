@@ -1,0 +1,134 @@
+"""The string compiler refuses malformed sources and builds what translators deliver."""
+
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools", "strings"))
+
+import dump_strings  # noqa: E402
+import string_source  # noqa: E402
+import strings_compiler  # noqa: E402
+
+SOURCES = os.path.join(ROOT, "driver", "content", "strings")
+
+
+class Sources:
+    """A scratch copy of the English file plus translations written by a test."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp()
+        shutil.copy(os.path.join(SOURCES, "en-US.txt"), self.dir)
+
+    def write(self, tag, text):
+        with open(os.path.join(self.dir, tag + ".txt"), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def template(self, tag):
+        reference = string_source.parse_source(os.path.join(self.dir, "en-US.txt"), "en-US")
+        return strings_compiler.render_template(reference, tag)
+
+    def load(self, strict=False):
+        warnings = []
+        _, languages = string_source.load_all(self.dir, strict=strict, warn=warnings.append)
+        return dict(languages), warnings
+
+    def close(self):
+        shutil.rmtree(self.dir)
+
+
+class CompilerTest(unittest.TestCase):
+    def setUp(self):
+        self.sources = Sources()
+
+    def tearDown(self):
+        self.sources.close()
+
+    def test_refuses_malformed_translations(self):
+        de = self.sources.template("de-DE")
+        cases = [
+            ("unknown escape", de.replace('"Deutsch"', '"Deu\\qtsch"'), "unknown escape"),
+            ("id out of range", de + '586 STR_EXTRA "x"\n', "out of range"),
+            ("id zero", de + '0 STR_EXTRA "x"\n', "out of range"),
+            ("duplicate id", de + '2 STR_LAN_WLAN_AUTO_SWITCHING "x"\n', "duplicate id 2"),
+            ("never-translated id", de + '7 STR_POWER_ON_WHEN_AC_DETECTED "x"\n', "never translated"),
+            ("symbol of another id", de.replace("2 STR_LAN_WLAN_AUTO_SWITCHING", "2 STR_INTEGRATED_MICROPHONE"),
+             "duplicate symbol"),
+            ("wrong symbol", de.replace("2 STR_LAN_WLAN_AUTO_SWITCHING", "2 STR_LAN_SWITCHING"), "is STR_LAN_WLAN"),
+            ("wrong language tag", de.replace("language de-DE", "language de-AT"), "expected de-DE"),
+            ("no language directive", de.replace("language de-DE", ""), "before the 'language'"),
+            ("wrong language name", de.replace('"Deutsch"', '"German"'), "language name"),
+            ("unterminated text", de.replace('"Deutsch"', '"Deutsch'), "unterminated"),
+            ("entry without text", de.replace('1 STR_LANGUAGE_NAME "Deutsch"', "1 STR_LANGUAGE_NAME"), "no text"),
+            ("not UCS-2", de.replace('"Deutsch"', '"Deutsch\U0001F600"'), "not a UCS-2"),
+            ("stray continuation", de.replace("language de-DE\n", 'language de-DE\n    "x"\n'), "continuation"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name):
+                self.sources.write("de-DE", text)
+                with self.assertRaises(string_source.SourceError) as caught:
+                    self.sources.load()
+                self.assertIn(message, str(caught.exception))
+
+    def test_refuses_per_language_exclusions(self):
+        for tag, string_id in (("da-DA", 194), ("fr-FR", 146), ("ja-JA", 150)):
+            with self.subTest(tag):
+                reference = string_source.parse_source(os.path.join(self.sources.dir, "en-US.txt"))
+                extra = strings_compiler.format_entry(string_id, reference.entries[string_id].symbol, "x")
+                self.sources.write(tag, self.sources.template(tag) + extra)
+                with self.assertRaises(string_source.SourceError) as caught:
+                    self.sources.load()
+                self.assertIn(f"not carried by {tag}", str(caught.exception))
+                os.remove(os.path.join(self.sources.dir, tag + ".txt"))
+
+    def test_template_carries_exactly_the_listed_ids(self):
+        expected_counts = {"da-DA": 460, "de-DE": 461, "fr-FR": 460, "ja-JA": 447, "zh-TW": 461}
+        for tag, count in expected_counts.items():
+            self.sources.write(tag, self.sources.template(tag))
+        languages, warnings = self.sources.load()
+        for tag, count in expected_counts.items():
+            self.assertEqual(len(languages[tag]), count, tag)
+            self.assertEqual(set(languages[tag]), string_source.expected_ids(tag))
+        self.assertEqual(languages["ja-JA"][1], "にほんご")
+        self.assertEqual(len(warnings), 1)  # the languages not written here
+
+    def test_missing_and_partial_translations_warn_or_fail_when_strict(self):
+        de = self.sources.template("de-DE")
+        self.sources.write("de-DE", de.replace('2 STR_LAN_WLAN_AUTO_SWITCHING "LAN / WLAN Auto Switching"\n', ""))
+        languages, warnings = self.sources.load()
+        self.assertEqual(languages["es-ES"], {1: "Español"})
+        self.assertNotIn(2, languages["de-DE"])
+        self.assertTrue(any("de-DE.txt lacks 1 ids" in w for w in warnings))
+        self.assertTrue(any("es-ES" in w for w in warnings))
+        with self.assertRaises(string_source.SourceError):
+            self.sources.load(strict=True)
+
+    def test_english_must_be_complete(self):
+        path = os.path.join(self.sources.dir, "en-US.txt")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace('585 STR_OPTION_ROM_MANAGEMENT_HOTKEY', '# 585'))
+        with self.assertRaises(string_source.SourceError) as caught:
+            self.sources.load()
+        self.assertIn("ids missing: 585", str(caught.exception))
+
+    def test_skips_runs_of_absent_ids_and_dump_reads_them_back(self):
+        package = strings_compiler.build_package("xx-YY", {1: "A", 4: "B\r\n", 585: ""})
+        blocks = package[52:]
+        self.assertEqual(blocks[:5], bytes([0x14, 0x41, 0, 0, 0]))
+        self.assertEqual(blocks[5:8], bytes([0x21, 2, 0]))
+        self.assertEqual(blocks[-7:], bytes([0x21, 0x44, 0x02, 0x14, 0, 0, 0x00]))  # skip 5-584, 585 "", END
+        array = strings_compiler.build_array([("xx-YY", {1: "A", 4: "B\r\n", 585: ""})])
+        self.assertEqual(struct.unpack_from("<I", array)[0], len(array))
+        [(_, length, tag, name_id, texts)] = dump_strings.parse_array(array)
+        self.assertEqual((length, tag, name_id), (len(package), "xx-YY", 1))
+        self.assertEqual(texts, {1: "A", 4: "B\r\n", 585: ""})
+
+
+if __name__ == "__main__":
+    unittest.main()
