@@ -80,6 +80,15 @@ LANGUAGE_EXCLUSIONS = {
 }
 
 
+# Page headings: the heading text, one blank, then dashes up to this width.
+HEADING_IDS = frozenset({280, 398, 412, 418, 419})
+HEADING_WIDTH = 82
+
+# Texts that every language keeps exactly as in English: run-time placeholders
+# and separator rows.
+KEPT_AS_IS = frozenset({130, 308, 354})
+
+
 class SourceError(Exception):
     """A malformed or inconsistent string source; the message names file and line."""
 
@@ -274,10 +283,45 @@ def check_translation(source, reference):
             raise SourceError(f"{where}: id {string_id} ({ref.symbol}) is not carried by {tag}; remove it")
         if entry.symbol != ref.symbol:
             raise SourceError(f"{where}: id {string_id} is {ref.symbol} in {REFERENCE_LANGUAGE}, not {entry.symbol}")
+        problem = layout_problem(string_id, ref.text, entry.text)
+        if problem:
+            raise SourceError(f"{where}: id {string_id} ({ref.symbol}): {problem}")
     language_name = dict(LANGUAGES)[tag]
     if 1 in source.entries and source.entries[1].text != language_name:
         raise SourceError(f"{name}: id 1 must be the language name {language_name!r}")
     return sorted(allowed - set(source.entries))
+
+
+def _leading_blanks(line):
+    return len(line) - len(line.lstrip(" "))
+
+
+def layout_problem(string_id, english, text):
+    """What a translated text breaks of the English layout, or None.
+
+    Placeholders and separators stay as they are, headings keep their fixed
+    width, and multi-line texts keep their lines, their empty lines and the
+    indentation of each line."""
+    if string_id == 1:
+        return None
+    if english.strip(" ") == "" or string_id in KEPT_AS_IS:
+        return None if text == english else f"must stay {english!r} in every language"
+    if string_id in HEADING_IDS:
+        name = text.rstrip("-")
+        if len(text) != HEADING_WIDTH or not name.endswith(" ") or name.strip(" ") == "" or \
+                len(text) - len(name) < 1:
+            return f"a heading is its text, one blank and dashes up to {HEADING_WIDTH} characters"
+        return None
+    english_lines = english.split("\r\n")
+    lines = text.split("\r\n")
+    if len(lines) != len(english_lines):
+        return f"has {len(lines)} lines, the English text has {len(english_lines)}"
+    for number, (a, b) in enumerate(zip(english_lines, lines), 1):
+        if (a == "") != (b == ""):
+            return f"line {number} must be {'empty' if a == '' else 'non-empty'} as in English"
+        if a and _leading_blanks(a) != _leading_blanks(b):
+            return f"line {number} must start with {_leading_blanks(a)} blanks as in English"
+    return None
 
 
 def format_ids(ids):

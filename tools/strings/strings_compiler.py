@@ -175,7 +175,9 @@ def render_template(reference, tag):
     out = [
         f"# Setup strings, {tag}. Translate each text in place; keep the id and\n",
         "# the symbol. Escapes: \\r\\n between lines, \\\" for a quote, \\\\ for a\n",
-        "# backslash. Keep leading and trailing blanks where the English has them.\n",
+        "# backslash. Keep leading and trailing blanks where the English has them,\n",
+        "# and the lines of multi-line texts. Key names (F9, F10, Esc, Enter),\n",
+        "# units, numbers and product names stay as they are.\n",
         "\n",
         f"language {tag}\n",
         "\n",
@@ -183,6 +185,12 @@ def render_template(reference, tag):
     for string_id in sorted(carried):
         entry = reference.entries[string_id]
         text = dict(LANGUAGES)[tag] if string_id == 1 else entry.text
+        if string_id == 1:
+            out.append("# The language name, exactly as the language list shows it.\n")
+        elif string_id in string_source.HEADING_IDS:
+            out.append(f"# Heading: the text, one blank, dashes up to {string_source.HEADING_WIDTH} characters.\n")
+        elif text.strip(" ") == "" or string_id in string_source.KEPT_AS_IS:
+            out.append("# Placeholder or separator: keep as is.\n")
         out.append(format_entry(string_id, entry.symbol, text))
     return "".join(out)
 

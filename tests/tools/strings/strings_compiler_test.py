@@ -66,6 +66,11 @@ class CompilerTest(unittest.TestCase):
             ("entry without text", de.replace('1 STR_LANGUAGE_NAME "Deutsch"', "1 STR_LANGUAGE_NAME"), "no text"),
             ("not UCS-2", de.replace('"Deutsch"', '"Deutsch\U0001F600"'), "not a UCS-2"),
             ("stray continuation", de.replace("language de-DE\n", 'language de-DE\n    "x"\n'), "continuation"),
+            ("placeholder changed", de.replace('111 STR_EMPTY ""', '111 STR_EMPTY "-"'), "must stay ''"),
+            ("heading not padded", de.replace('"SERVICE ---', '"SERVICE ----'), "a heading is"),
+            ("heading without text", de.replace('"SERVICE ', '"--------'), "a heading is"),
+            ("lines lost", de.replace('"  - Update System ROM\\r\\n"', '"  - Update System ROM "'), "has 6 lines"),
+            ("indent lost", de.replace('"    This selection', '"This selection'), "start with 4 blanks"),
         ]
         for name, text, message in cases:
             with self.subTest(name):
