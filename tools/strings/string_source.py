@@ -345,6 +345,11 @@ def load_all(source_dir, strict=False, warn=None):
     if warn is None:
         def warn(message):
             print(f"warning: {message}", file=sys.stderr)
+    known = {tag + ".txt" for tag, _ in LANGUAGES}
+    strays = sorted(f for f in os.listdir(source_dir) if f.endswith(".txt") and f not in known)
+    if strays:
+        raise SourceError(f"{', '.join(strays)}: not a language of the string packages "
+                          f"(tags: {', '.join(tag for tag, _ in LANGUAGES)})")
     reference = parse_source(os.path.join(source_dir, REFERENCE_LANGUAGE + ".txt"), REFERENCE_LANGUAGE)
     check_reference(reference)
     result = [(REFERENCE_LANGUAGE, {i: e.text for i, e in reference.entries.items()})]

@@ -112,6 +112,12 @@ class CompilerTest(unittest.TestCase):
         with self.assertRaises(string_source.SourceError):
             self.sources.load(strict=True)
 
+    def test_refuses_a_file_of_an_unknown_language(self):
+        self.sources.write("ja-JP", self.sources.template("ja-JA").replace("language ja-JA", "language ja-JP"))
+        with self.assertRaises(string_source.SourceError) as caught:
+            self.sources.load()
+        self.assertIn("ja-JP.txt: not a language", str(caught.exception))
+
     def test_english_must_be_complete(self):
         path = os.path.join(self.sources.dir, "en-US.txt")
         with open(path, encoding="utf-8") as f:
