@@ -1,0 +1,558 @@
+#!/usr/bin/env python3
+"""Boots our PE32+ images on OVMF under QEMU and reads the serial console.
+
+Used as a library by the firmware tests and as a command:
+
+    run_qemu.py --image build/uefi/firmware/SetupDriver.efi --startup 'load fs0:\\SetupDriver.efi'
+    run_qemu.py --interactive --image ... --startup ...
+
+Each boot gets a FAT folder (the images and a startup.nsh that the UEFI shell
+runs) and a copy of the firmware's variable store. A `Machine` keeps its
+variable store between boots, so a second boot sees what the first one wrote
+(a reset ends QEMU because it runs with -no-reboot).
+
+The console is a 100 x 31 PC-ANSI terminal. `Screen` replays the stream onto a
+grid so that a test reads what a person would see; `plain_log` is the same
+stream without escape sequences, for logs and for the lines a test app prints.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SCREEN_COLUMNS = 100
+SCREEN_ROWS = 31
+
+# Keys as the firmware's PC-ANSI terminal decodes them on the serial input.
+KEYS = {
+    "up": b"\x1b[A",
+    "down": b"\x1b[B",
+    "right": b"\x1b[C",
+    "left": b"\x1b[D",
+    "home": b"\x1b[H",
+    "end": b"\x1b[F",
+    "pgup": b"\x1b[I",
+    "pgdn": b"\x1b[G",
+    "f9": b"\x1b[U",
+    "f10": b"\x1b[V",
+    "enter": b"\r",
+    "space": b" ",
+    "backspace": b"\x08",
+    "esc": b"\x1b",
+}
+
+# A lone ESC is only taken as the Esc key once the terminal has waited long
+# enough to be sure no sequence follows it.
+ESC_SETTLE_SECONDS = 2.5
+
+# The shell counts down before it runs startup.nsh.
+COUNTDOWN_MARKER = "seconds to skip startup.nsh"
+
+# The firmware prints this when a processor exception stops a driver; it then hangs.
+EXCEPTION_MARKER = re.compile(r"!!!! (X64|IA32) Exception Type")
+
+
+class FirmwareError(Exception):
+    """A boot did not behave: timeout, processor exception, missing files."""
+
+
+def _dpkg_files(package):
+    try:
+        out = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True, check=False).stdout
+    except OSError:
+        return []
+    return [line.strip() for line in out.splitlines() if line.strip()]
+
+
+def find_firmware():
+    """Returns (code, vars) paths of the 4 MiB firmware volumes.
+
+    SETUP_OVMF_CODE / SETUP_OVMF_VARS override; otherwise the files the ovmf
+    package installed, then the usual install folders.
+    """
+    code = os.environ.get("SETUP_OVMF_CODE")
+    variables = os.environ.get("SETUP_OVMF_VARS")
+    if code and variables:
+        return code, variables
+    candidates = _dpkg_files("ovmf")
+    for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu"):
+        candidates += [os.path.join(folder, n) for n in ("OVMF_CODE_4M.fd", "OVMF_VARS_4M.fd")]
+
+    def pick(name):
+        for path in candidates:
+            if os.path.basename(path) == name and os.path.isfile(path):
+                return path
+        return None
+
+    code = code or pick("OVMF_CODE_4M.fd")
+    variables = variables or pick("OVMF_VARS_4M.fd")
+    if not code or not variables:
+        raise FirmwareError("OVMF_CODE_4M.fd / OVMF_VARS_4M.fd not found: install the ovmf package "
+                            "(scripts/install-deps) or set SETUP_OVMF_CODE and SETUP_OVMF_VARS")
+    return code, variables
+
+
+def find_qemu():
+    qemu = os.environ.get("SETUP_QEMU") or shutil.which("qemu-system-x86_64")
+    if not qemu:
+        raise FirmwareError("qemu-system-x86_64 not found: install qemu-system-x86 (scripts/install-deps)")
+    return qemu
+
+
+def _cp437(byte):
+    return bytes([byte]).decode("cp437")
+
+
+class Console:
+    """Replays the terminal stream onto a screen grid and a plain log.
+
+    Understands what the firmware sends: printable ASCII, CP437 bytes (box
+    drawing), CR, LF, backspace, and CSI sequences, of which cursor position
+    (H), clear screen (2J) and erase to end of line (K) change the grid;
+    colours and modes are ignored.
+    """
+
+    def __init__(self):
+        self.grid = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
+        self.row = 0
+        self.col = 0
+        self._plain = []
+        self._plain_at_line_start = True
+        self._state = "text"
+        self._csi = bytearray()
+
+    # Screen operations.
+    def _scroll(self):
+        self.grid.pop(0)
+        self.grid.append([" "] * SCREEN_COLUMNS)
+
+    def _newline(self):
+        if self.row == SCREEN_ROWS - 1:
+            self._scroll()
+        else:
+            self.row += 1
+
+    def _put(self, ch):
+        if self.col >= SCREEN_COLUMNS:
+            self.col = 0
+            self._newline()
+        self.grid[self.row][self.col] = ch
+        self.col += 1
+
+    def _plain_break(self):
+        if not self._plain_at_line_start:
+            self._plain.append("\n")
+            self._plain_at_line_start = True
+
+    def _csi_done(self, final):
+        params = self._csi.decode("ascii", "replace")
+        if final == "H" or final == "f":
+            parts = [p for p in params.split(";")]
+            try:
+                r = int(parts[0]) if parts and parts[0] else 1
+                c = int(parts[1]) if len(parts) > 1 and parts[1] else 1
+            except ValueError:
+                return
+            self.row = min(max(r, 1), SCREEN_ROWS) - 1
+            self.col = min(max(c, 1), SCREEN_COLUMNS) - 1
+            self._plain_break()
+        elif final == "J":
+            if params in ("2", "3"):
+                self.grid = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
+                self._plain_break()
+        elif final == "K":
+            for c in range(self.col, SCREEN_COLUMNS):
+                self.grid[self.row][c] = " "
+        elif final == "A":
+            self.row = max(self.row - int(params or 1), 0)
+        elif final == "B":
+            self.row = min(self.row + int(params or 1), SCREEN_ROWS - 1)
+        elif final == "C":
+            self.col = min(self.col + int(params or 1), SCREEN_COLUMNS - 1)
+        elif final == "D":
+            self.col = max(self.col - int(params or 1), 0)
+        # Colours (m), modes (h/l) and anything else change nothing we read.
+
+    def feed(self, data):
+        for byte in data:
+            if self._state == "esc":
+                if byte == 0x5B:  # '['
+                    self._state = "csi"
+                    self._csi = bytearray()
+                else:
+                    self._state = "text"
+                continue
+            if self._state == "csi":
+                if 0x40 <= byte <= 0x7E:
+                    self._state = "text"
+                    try:
+                        self._csi_done(chr(byte))
+                    except ValueError:
+                        pass
+                elif len(self._csi) < 32:
+                    self._csi.append(byte)
+                else:
+                    self._state = "text"
+                continue
+            if byte == 0x1B:
+                self._state = "esc"
+            elif byte == 0x0D:
+                self.col = 0
+            elif byte == 0x0A:
+                self._newline()
+                self._plain.append("\n")
+                self._plain_at_line_start = True
+            elif byte == 0x08:
+                self.col = max(self.col - 1, 0)
+                if self._plain and not self._plain_at_line_start:
+                    self._plain.pop()
+            elif byte >= 0x20:
+                ch = chr(byte) if byte < 0x80 else _cp437(byte)
+                self._put(ch)
+                self._plain.append(ch)
+                self._plain_at_line_start = False
+
+    def screen_lines(self):
+        return ["".join(r).rstrip() for r in self.grid]
+
+    def screen_text(self):
+        return "\n".join(self.screen_lines())
+
+    def plain_log(self):
+        return "".join(self._plain)
+
+
+class Boot:
+    """One run of QEMU: started by Machine.boot(), ended by QEMU exiting,
+    by stop(), by a processor exception, or by the hard timeout."""
+
+    def __init__(self, command, workdir, timeout, log_path, skip_countdown=True):
+        self._skip_countdown = skip_countdown
+        self._input_lock = threading.Lock()
+        self.command = command
+        self.timeout = timeout
+        self.deadline = time.monotonic() + timeout
+        self.console = Console()
+        self.raw = bytearray()
+        self.crashed = False
+        self.timed_out = False
+        self.returncode = None
+        self._log_path = log_path
+        self._cond = threading.Condition()
+        self._last_output = time.monotonic()
+        self._stderr = open(os.path.join(workdir, "qemu-stderr.txt"), "w+b")
+        self._proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=self._stderr, cwd=workdir)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        self._watchdog = threading.Thread(target=self._watch, daemon=True)
+        self._watchdog.start()
+
+    # Background threads.
+    def _read(self):
+        fd = self._proc.stdout.fileno()
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                chunk = b""
+            with self._cond:
+                if not chunk:
+                    self.returncode = self._proc.wait()
+                    self._cond.notify_all()
+                    return
+                self.raw += chunk
+                self.console.feed(chunk)
+                self._last_output = time.monotonic()
+                if self._skip_countdown and COUNTDOWN_MARKER in self.console.plain_log()[-512:]:
+                    # Any key but Esc starts startup.nsh at once.
+                    self._skip_countdown = False
+                    self._write(b"\r")
+                if not self.crashed and EXCEPTION_MARKER.search(self.console.plain_log()[-4096:]):
+                    self.crashed = True
+                self._cond.notify_all()
+
+    def _watch(self):
+        crash_seen = None
+        while self._proc.poll() is None:
+            now = time.monotonic()
+            if self.crashed and crash_seen is None:
+                crash_seen = now
+            # Give the exception dump a moment to come out in full, then stop.
+            if crash_seen is not None and now - crash_seen > 1.5:
+                self._kill()
+                return
+            if now > self.deadline:
+                self.timed_out = True
+                self._kill()
+                return
+            time.sleep(0.1)
+
+    def _kill(self):
+        try:
+            self._proc.kill()
+        except OSError:
+            pass
+
+    # State.
+    @property
+    def running(self):
+        return self.returncode is None
+
+    def plain_log(self):
+        with self._cond:
+            return self.console.plain_log()
+
+    def screen(self):
+        with self._cond:
+            return self.console.screen_text()
+
+    def screen_lines(self):
+        with self._cond:
+            return self.console.screen_lines()
+
+    def lines(self, prefix):
+        """The lines of the plain log that carry prefix, from the prefix on,
+        without the prefix itself."""
+        out = []
+        for line in self.plain_log().splitlines():
+            i = line.find(prefix)
+            if i >= 0:
+                out.append(line[i + len(prefix):].strip())
+        return out
+
+    def describe(self, tail=40):
+        """A short account for failure messages: how the boot ended and the
+        last lines of the console."""
+        if self.crashed:
+            how = "processor exception"
+        elif self.timed_out:
+            how = "timed out after %d s" % self.timeout
+        elif self.running:
+            how = "still running"
+        else:
+            how = "QEMU exited with %s" % self.returncode
+        lines = [l for l in self.plain_log().splitlines() if l.strip()]
+        self._stderr.seek(0)
+        err = self._stderr.read().decode("utf-8", "replace").strip()
+        text = "boot: %s\n--- serial console (last %d lines) ---\n%s\n" % (how, tail, "\n".join(lines[-tail:]))
+        if err:
+            text += "--- qemu stderr ---\n%s\n" % err
+        text += "--- screen ---\n%s\n" % self.screen()
+        if self._log_path:
+            text += "(full console log, kept after a failure: %s)\n" % self._log_path
+        return text
+
+    # Waiting.
+    def _wait(self, predicate, timeout, what):
+        end = min(time.monotonic() + timeout, self.deadline + 5)
+        with self._cond:
+            while True:
+                value = predicate()
+                if value:
+                    return value
+                if self.crashed:
+                    raise FirmwareError("processor exception while waiting for %s" % what)
+                if not self.running:
+                    raise FirmwareError("QEMU ended while waiting for %s" % what)
+                left = end - time.monotonic()
+                if left <= 0:
+                    raise FirmwareError("timed out waiting for %s" % what)
+                self._cond.wait(min(left, 0.5))
+
+    def wait_log(self, pattern, timeout=60):
+        """Waits until the plain log matches pattern (a regular expression);
+        returns the match."""
+        rx = re.compile(pattern)
+        return self._wait(lambda: rx.search(self.console.plain_log()), timeout, "log /%s/" % pattern)
+
+    def wait_screen(self, pattern, timeout=60):
+        """Waits until the screen grid shows pattern (a regular expression,
+        matched against the rows joined by newlines); returns the match."""
+        rx = re.compile(pattern)
+        return self._wait(lambda: rx.search(self.console.screen_text()), timeout, "screen /%s/" % pattern)
+
+    def settle(self, quiet=0.6, timeout=30):
+        """Waits until the console has been silent for `quiet` seconds."""
+        end = time.monotonic() + timeout
+        while True:
+            with self._cond:
+                idle = time.monotonic() - self._last_output
+                if not self.running or self.crashed:
+                    return
+            if idle >= quiet:
+                return
+            if time.monotonic() > end:
+                raise FirmwareError("console did not settle")
+            time.sleep(min(quiet - idle, 0.2) + 0.01)
+
+    def wait_exit(self, timeout=None):
+        """Waits for QEMU to end (reset, shutdown, crash or timeout)."""
+        end = self.deadline + 5 if timeout is None else time.monotonic() + timeout
+        with self._cond:
+            while self.running:
+                left = end - time.monotonic()
+                if left <= 0:
+                    break
+                self._cond.wait(min(left, 0.5))
+        if self.running:
+            self._kill()
+            self._reader.join(5)
+        self._finish()
+        return self.returncode
+
+    # Input.
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("ascii")
+        if not self._write(data):
+            raise FirmwareError("QEMU no longer reads input")
+
+    def _write(self, data):
+        with self._input_lock:
+            try:
+                self._proc.stdin.write(data)
+                self._proc.stdin.flush()
+                return True
+            except (BrokenPipeError, OSError, ValueError):
+                return False
+
+    def press(self, *keys, quiet=0.6):
+        """Sends keys one at a time (names from KEYS, or literal text), each
+        after the screen has settled from the one before."""
+        for key in keys:
+            data = KEYS.get(key.lower(), None) if isinstance(key, str) and len(key) > 1 else None
+            self.send(data if data is not None else key)
+            if data == KEYS["esc"]:
+                time.sleep(ESC_SETTLE_SECONDS)
+            self.settle(quiet=quiet)
+
+    def stop(self):
+        if self.running:
+            self._kill()
+        self.wait_exit(10)
+
+    def _finish(self):
+        if self._log_path:
+            with open(self._log_path, "w", encoding="utf-8") as f:
+                f.write(self.plain_log())
+            with open(self._log_path + ".raw", "wb") as f:
+                f.write(bytes(self.raw))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
+class Machine:
+    """A virtual machine with one variable store that lasts across boots."""
+
+    def __init__(self, workdir=None, keep=False, vars_path=None):
+        """workdir: where the run's files go (a temporary folder, removed by
+        close() unless kept). vars_path: a variable store to use and keep
+        (made from the firmware's template when missing); by default a fresh
+        copy of the template in workdir."""
+        self.code, template = find_firmware()
+        self.qemu = find_qemu()
+        self.keep = keep or bool(workdir)
+        self.workdir = os.path.abspath(workdir) if workdir else tempfile.mkdtemp(prefix="setup-qemu-")
+        os.makedirs(self.workdir, exist_ok=True)
+        self.vars = os.path.abspath(vars_path) if vars_path else os.path.join(self.workdir, "vars.fd")
+        if not vars_path or not os.path.isfile(self.vars):
+            shutil.copyfile(template, self.vars)
+            os.chmod(self.vars, 0o644)
+        self.boots = 0
+
+    def prepare(self, images, startup):
+        """Lays out a fresh FAT folder: the images (copied under their own
+        names) and startup.nsh with the given shell lines."""
+        self.boots += 1
+        fat = os.path.join(self.workdir, "fat%d" % self.boots)
+        os.makedirs(fat)
+        for image in images:
+            if not os.path.isfile(image):
+                raise FirmwareError("image %s is missing: build it with `cmake --build --preset host`" % image)
+            shutil.copy(image, fat)
+        with open(os.path.join(fat, "startup.nsh"), "w", newline="") as f:
+            f.write("".join(line + "\r\n" for line in startup))
+        return fat
+
+    def command(self, fat):
+        return [self.qemu, "-machine", "q35", "-m", "512", "-nographic", "-no-reboot", "-net", "none",
+                "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
+                "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars,
+                "-drive", "format=raw,file=fat:rw:%s" % fat]
+
+    def boot(self, images, startup, timeout=120, skip_countdown=True):
+        """Starts QEMU; the returned Boot is running. The console log is
+        written to the work folder when the boot ends."""
+        fat = self.prepare(images, startup)
+        log = os.path.join(self.workdir, "console%d.log" % self.boots)
+        return Boot(self.command(fat), self.workdir, timeout, log, skip_countdown)
+
+    def close(self):
+        if not self.keep:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def default_startup(images):
+    """Shell lines that load every driver image (names ending in Driver.efi or
+    Companion.efi, the companion first) and then run every application."""
+    names = [os.path.basename(i) for i in images]
+    drivers = [n for n in names if n.endswith("Companion.efi")] + [n for n in names if n.endswith("Driver.efi")]
+    apps = [n for n in names if n not in drivers]
+    return ["fs0:"] + ["load %s" % n for n in drivers] + apps
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--image", action="append", default=[], help="an .efi file to put on the FAT folder")
+    parser.add_argument("--startup", action="append", default=None,
+                        help="a startup.nsh line (repeat; default: load the drivers, run the apps)")
+    parser.add_argument("--timeout", type=float, default=120, help="hard limit in seconds (batch mode)")
+    parser.add_argument("--interactive", action="store_true", help="attach QEMU to this terminal")
+    parser.add_argument("--workdir", help="keep the run's files (variable store, logs) in this folder")
+    parser.add_argument("--vars", help="variable store to use and keep across runs (made when missing)")
+    parser.add_argument("--screen", action="store_true", help="print the last screen instead of the log")
+    args = parser.parse_args(argv)
+    startup = args.startup if args.startup is not None else default_startup(args.image)
+    try:
+        machine = Machine(workdir=args.workdir, vars_path=args.vars)
+        try:
+            if args.interactive:
+                fat = machine.prepare(args.image, startup)
+                print("QEMU on this terminal (100 x 31 console). Ctrl-A X quits QEMU.", file=sys.stderr)
+                return subprocess.call(machine.command(fat), cwd=machine.workdir)
+            boot = machine.boot(args.image, startup, timeout=args.timeout)
+            boot.wait_exit()
+            print(boot.screen() if args.screen else boot.plain_log())
+            if boot.crashed or boot.timed_out:
+                machine.keep = True
+                print(boot.describe(), file=sys.stderr)
+                return 1
+            return 0
+        finally:
+            machine.close()
+    except FirmwareError as e:
+        print("run_qemu: %s" % e, file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,75 @@
+// Firmware test application. Run from the UEFI shell after the Setup driver
+// has been loaded; checks what the driver left in the firmware and prints one
+// result line per check on ConOut, each starting with kPrefix, so that the
+// QEMU harness can pick the results out of the serial console. The last line
+// is "<prefix>END".
+#include "uefi/platform/formset_handle_protocol.h"
+#include "uefi/protocol/simple_text.h"
+#include "uefi/system_table.h"
+
+namespace {
+
+constexpr CHAR16 kPrefix[] = u"SETUPTEST: ";
+
+// A GUID that names no formset of the driver.
+constexpr EFI_GUID kNoFormsetGuid = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 1}};
+
+struct Reporter {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out;
+
+  void Text(const CHAR16 *text) const { Out->OutputString(Out, text); }
+
+  void Hex(UINT64 value) const {
+    CHAR16 digits[19] = u"0x";
+    int length = 2;
+    bool started = false;
+    for (int shift = 60; shift >= 0; shift -= 4) {
+      UINT64 nibble = (value >> shift) & 0xF;
+      if (nibble == 0 && !started && shift != 0) continue;
+      started = true;
+      digits[length++] = static_cast<CHAR16>(nibble < 10 ? u'0' + nibble : u'A' + nibble - 10);
+    }
+    digits[length] = 0;
+    Text(digits);
+  }
+
+  void Line(const CHAR16 *check, const CHAR16 *result) const {
+    Text(kPrefix);
+    Text(check);
+    Text(u" ");
+    Text(result);
+    Text(u"\r\n");
+  }
+
+  void Status(const CHAR16 *check, EFI_STATUS status) const {
+    Text(kPrefix);
+    Text(check);
+    Text(u" status=");
+    Hex(status);
+    Text(u"\r\n");
+  }
+};
+
+// The driver's entry point installs FormsetHandleProtocol on a handle of its
+// own; an unknown formset GUID gets a null HII handle.
+void CheckFormsetHandleProtocol(const Reporter &report, EFI_BOOT_SERVICES *bs) {
+  VOID *interface = nullptr;
+  EFI_STATUS status = bs->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr, &interface);
+  if (EFI_ERROR(status) || interface == nullptr) {
+    report.Line(u"FormsetHandleProtocol", u"NOT FOUND");
+    return;
+  }
+  report.Line(u"FormsetHandleProtocol", u"FOUND");
+  auto *protocol = static_cast<FormsetHandleProtocol *>(interface);
+  EFI_HII_HANDLE handle = protocol->GetFormsetHiiHandle(&kNoFormsetGuid);
+  report.Line(u"GetFormsetHiiHandle(unknown)", handle == nullptr ? u"NULL" : u"NOT NULL");
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS EFIAPI TestAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  Reporter report{SystemTable->ConOut};
+  CheckFormsetHandleProtocol(report, SystemTable->BootServices);
+  report.Line(u"END", u"");
+  return EFI_SUCCESS;
+}

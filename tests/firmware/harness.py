@@ -1,0 +1,86 @@
+"""Shared pieces of the firmware tests: where the images are, how a check
+fails (with the console lines that show why), and how a test script ends."""
+
+import os
+import re
+import sys
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "firmware", "qemu"))
+
+import run_qemu  # noqa: E402
+
+# Every result line of the test app starts with this.
+PREFIX = "SETUPTEST: "
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def image(name):
+    """Path of a built image; the image folder is the script's first argument."""
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("SETUP_UEFI_IMAGE_DIR", "")
+    path = os.path.join(folder, name)
+    if not os.path.isfile(path):
+        raise CheckFailed("%s is not built: run `cmake --build --preset host` first" % path)
+    return path
+
+
+def check(condition, message, boot):
+    if not condition:
+        raise CheckFailed("%s\n%s" % (message, boot.describe()))
+
+
+def wait_log(boot, pattern, timeout=110):
+    """Waits for pattern in the console log; fails the check with the console
+    lines when the boot crashes, ends or times out first."""
+    try:
+        return boot.wait_log(pattern, timeout=timeout)
+    except run_qemu.FirmwareError as e:
+        raise CheckFailed("%s\n%s" % (e, boot.describe()))
+
+
+def run_app(boot):
+    """Waits until the test app has printed its last line."""
+    wait_log(boot, r"(?m)^" + re.escape(PREFIX) + "END")
+
+
+def check_loaded(boot, name):
+    """The shell's `load` of name reported Success."""
+    rx = re.escape(name) + r"' loaded at [0-9A-Fa-f]+ - Success"
+    check(re.search(rx, boot.plain_log()), "the shell did not report Success for `load %s`" % name, boot)
+
+
+def results(boot):
+    """The test app's result lines as a dict: check name -> result text."""
+    out = {}
+    for line in boot.lines(PREFIX):
+        name, _, value = line.partition(" ")
+        out[name] = value.strip()
+    return out
+
+
+def main(test):
+    """Runs test(machine) on a fresh machine; exit status 0 on success."""
+    try:
+        machine = run_qemu.Machine()
+    except run_qemu.FirmwareError as e:
+        print("FAIL: %s" % e)
+        return 1
+    try:
+        test(machine)
+    except Exception as e:
+        # Keep the variable store and console logs for a look.
+        machine.keep = True
+        if isinstance(e, (CheckFailed, run_qemu.FirmwareError)):
+            print("FAIL: %s" % e)
+        else:
+            traceback.print_exc()
+            print("FAIL: %s" % e)
+        print("files kept in %s" % machine.workdir)
+        return 1
+    finally:
+        machine.close()
+    print("PASS")
+    return 0
