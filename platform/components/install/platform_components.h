@@ -1,0 +1,30 @@
+// Installs the platform components the Setup driver calls, the same way on
+// the host and in the companion driver for real firmware.
+#pragma once
+
+#include "platform/components/callback_registry/callback_registry.h"
+#include "platform/components/machine_data_gate/machine_data_gate.h"
+#include "platform/components/password_service/password_service.h"
+#include "platform/components/platform_feature/platform_feature.h"
+#include "platform/components/platform_setup/platform_setup.h"
+#include "platform/components/setup_info_ready/setup_info_ready.h"
+#include "platform/components/smm/smm_communication.h"
+
+namespace platform {
+
+// What the components answer on one machine (from the platform profile).
+struct PlatformConfig {
+  UINT8 FeatureRecord[kPlatformFeatureRecordSize];
+  UINT8 MachineDataGate;
+  SmmConfig Smm;
+};
+
+// Installs, in this order, the callback registry, the platform feature and
+// machine-data gate services, the SMM communication protocol with its region
+// table, the password service and PlatformSetupProtocol: what a platform has
+// in place before the Setup driver starts. SetupInfoReadyProtocol is not
+// among them: the platform installs it (InstallSetupInfoReady) after the
+// driver has started. Stops at the first failure and returns its status.
+EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const PlatformConfig *Config);
+
+}  // namespace platform

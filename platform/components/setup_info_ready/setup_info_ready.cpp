@@ -1,0 +1,20 @@
+#include "platform/components/setup_info_ready/setup_info_ready.h"
+
+#include "platform/components/support/memory.h"
+
+namespace platform {
+
+EFI_STATUS InstallSetupInfoReady(EFI_SYSTEM_TABLE *SystemTable) {
+  if (SystemTable == nullptr || SystemTable->BootServices == nullptr) return EFI_INVALID_PARAMETER;
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
+  SetupInfoReadyProtocol *protocol = static_cast<SetupInfoReadyProtocol *>(AllocateZeroed(bs, sizeof(*protocol)));
+  if (protocol == nullptr) return EFI_OUT_OF_RESOURCES;
+  protocol->Revision = kSetupInfoReadyProtocolRevision;
+  EFI_HANDLE handle = nullptr;
+  EFI_STATUS status =
+      bs->InstallProtocolInterface(&handle, &kSetupInfoReadyProtocolGuid, EFI_NATIVE_INTERFACE, protocol);
+  if (EFI_ERROR(status)) bs->FreePool(protocol);
+  return status;
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// Reading and writing platform profiles as JSON.
+//
+// A profile file is one JSON object. Every key is optional; what a key
+// leaves out keeps the value of an empty profile (no records, no variables,
+// zero bytes, 4 free SMM regions of 1 page). "note" may stand in any object
+// as a comment. Unknown keys are refused, so a misspelt key is not lost.
+//
+//   {
+//     "name": "Bench machine 7",
+//     "smbios": [
+//       { "type": 1, "handle": "0x0100",
+//         "data": "01 02 03 04 <formatted area after the 4-byte header, hex>",
+//         "strings": ["Maker", "Product", "Version", "Serial"] }
+//     ],
+//     "platformFeatures": "<32 bytes in hex>",
+//     "machineDataGate": 1,
+//     "smm": { "platformQuery": [1, 1], "freeRegions": 4, "regionPages": 1 },
+//     "variables": [
+//       { "name": "VO_BootOptions", "guid": "setup", "attributes": 7, "hex": "00 01 00 00 00 00" },
+//       { "name": "BuildId", "guid": "factory", "attributes": 7, "size": 112, "text": "..." },
+//       { "name": "VO_MUD", "guid": "factory", "attributes": 7, "size": 390,
+//         "fields": [ { "offset": 0, "text": "SERIAL1" }, { "offset": 66, "text": "SKU" } ] }
+//     ]
+//   }
+//
+// Hex texts are pairs of hex digits, blanks allowed between bytes. Numbers
+// are JSON numbers or "0x..." strings. A variable's "guid" is a GUID in the
+// usual 8-4-4-4-12 form or one of the names setup, factory, theft-recovery,
+// network-dns, global. Its bytes are "size" zero bytes (default: just enough
+// for the data) overlaid with the data: "hex", "text" (UCS-2 with its NUL)
+// or "ascii" (8-bit, no NUL) at offset 0, and each entry of "fields" at its
+// "offset". Data that runs past "size" is refused.
+#pragma once
+
+#include <string>
+
+#include "platform/host/profile/profile.h"
+
+namespace host {
+
+// Parses a profile from JSON text; ProfileError names what is wrong.
+PlatformProfile ParseProfile(const std::string &json);
+
+// Reads a profile file; ProfileError when it cannot be read or parsed.
+PlatformProfile LoadProfile(const std::string &path);
+
+// Writes a profile as JSON that ParseProfile reads back to the same profile.
+std::string ProfileToJson(const PlatformProfile &profile);
+
+}  // namespace host
