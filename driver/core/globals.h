@@ -4,13 +4,30 @@
 // where one process runs boot after boot.
 #pragma once
 
+#include "uefi/hii/package.h"
 #include "uefi/system_table.h"
+
+struct EFI_HII_STRING_PROTOCOL;
+struct EFI_HII_DATABASE_PROTOCOL;
+struct EFI_HII_CONFIG_ROUTING_PROTOCOL;
+struct EFI_FORM_BROWSER2_PROTOCOL;
+struct SetupDialogProtocol;
 
 struct DriverGlobals {
   EFI_HANDLE ImageHandle;
   EFI_SYSTEM_TABLE *SystemTable;
   EFI_BOOT_SERVICES *BootServices;
   EFI_RUNTIME_SERVICES *RuntimeServices;
+
+  // HII services located at start; the support layer assumes them present.
+  EFI_HII_STRING_PROTOCOL *HiiString;
+  EFI_HII_DATABASE_PROTOCOL *HiiDatabase;
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *HiiConfigRouting;
+  // The strings-only package list that serves every text code shows.
+  EFI_HII_HANDLE SharedStringsHandle;
+  // Located on first use and kept.
+  EFI_FORM_BROWSER2_PROTOCOL *FormBrowser2;
+  SetupDialogProtocol *SetupDialog;
 };
 
 extern DriverGlobals gDriver;

@@ -1,0 +1,108 @@
+// Reads package lists exported by the HII database (outside input): only the
+// bytes the export reported are looked at.
+#include "driver/hii/package_list.h"
+
+#include "driver/base/memory.h"
+#include "driver/core/globals.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/var_args.h"
+#include "uefi/protocol/hii_database.h"
+
+namespace {
+
+constexpr UINTN kArrayLengthSize = sizeof(UINT32);
+constexpr UINTN kListOverhead = sizeof(EFI_HII_PACKAGE_LIST_HEADER) + sizeof(EFI_HII_PACKAGE_HEADER);
+constexpr UINT8 kEndPackage[4] = {0x04, 0x00, 0x00, EFI_HII_PACKAGE_END};
+
+// The package bytes of an array: its u32 length less the u32 itself. A
+// length below 4 counts as no packages.
+UINTN PackageBytes(const VOID *array) {
+  UINT32 length;
+  MemCopy(&length, array, sizeof(length));
+  return length > kArrayLengthSize ? length - kArrayLengthSize : 0;
+}
+
+}  // namespace
+
+EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE DeviceHandle, ...) {
+  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  if (PackageListGuid == nullptr || database == nullptr) return nullptr;
+
+  VA_LIST arrays;
+  UINTN sum = 0;
+  VA_START(arrays, DeviceHandle);
+  for (const VOID *array = VA_ARG(arrays, const VOID *); array != nullptr; array = VA_ARG(arrays, const VOID *)) {
+    sum += PackageBytes(array);
+  }
+  VA_END(arrays);
+  if (sum == 0 || sum > 0xFFFFFFFFu - kListOverhead) return nullptr;
+
+  PoolBuffer<UINT8> list(static_cast<UINT8 *>(PoolAllocZero(sum + kListOverhead)));
+  if (!list) return nullptr;
+  EFI_HII_PACKAGE_LIST_HEADER header;
+  header.PackageListGuid = *PackageListGuid;
+  header.PackageLength = static_cast<UINT32>(sum + kListOverhead);
+  MemCopy(list.Get(), &header, sizeof(header));
+
+  UINT8 *next = list.Get() + sizeof(header);
+  VA_START(arrays, DeviceHandle);
+  for (const VOID *array = VA_ARG(arrays, const VOID *); array != nullptr; array = VA_ARG(arrays, const VOID *)) {
+    UINTN bytes = PackageBytes(array);
+    MemCopy(next, static_cast<const UINT8 *>(array) + kArrayLengthSize, bytes);
+    next += bytes;
+  }
+  VA_END(arrays);
+  MemCopy(next, kEndPackage, sizeof(kEndPackage));
+
+  // The database keeps its own copy of the list.
+  EFI_HII_HANDLE handle = nullptr;
+  EFI_STATUS status = database->NewPackageList(
+      database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.Get()), DeviceHandle, &handle);
+  return EFI_ERROR(status) ? nullptr : handle;
+}
+
+EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
+  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  if (Guid == nullptr) return EFI_INVALID_PARAMETER;
+  if (database == nullptr) return EFI_NOT_READY;
+
+  UINTN size = 0;
+  EFI_STATUS status = database->ExportPackageLists(database, HiiHandle, &size, nullptr);
+  if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
+  PoolBuffer<EFI_HII_PACKAGE_LIST_HEADER> list(static_cast<EFI_HII_PACKAGE_LIST_HEADER *>(PoolAlloc(size)));
+  if (!list) return EFI_OUT_OF_RESOURCES;
+  UINTN exported = size;
+  status = database->ExportPackageLists(database, HiiHandle, &exported, list.Get());
+  if (EFI_ERROR(status)) return status;
+  if (exported < sizeof(EFI_GUID) || size < sizeof(EFI_GUID)) return EFI_NOT_FOUND;
+  MemCopy(Guid, list.Get(), sizeof(EFI_GUID));
+  return status;
+}
+
+EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid) {
+  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  if (database == nullptr) return nullptr;
+
+  UINTN size = 0;
+  EFI_STATUS status = database->ListPackageLists(database, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &size, nullptr);
+  if (status != EFI_BUFFER_TOO_SMALL) return nullptr;
+  // Whole handle slots for what was reported, plus one null slot at the end.
+  UINTN slots = size / sizeof(EFI_HII_HANDLE) + (size % sizeof(EFI_HII_HANDLE) != 0 ? 1 : 0) + 1;
+  PoolBuffer<EFI_HII_HANDLE> handles(static_cast<EFI_HII_HANDLE *>(PoolAllocZero(slots * sizeof(EFI_HII_HANDLE))));
+  if (!handles) return nullptr;
+  UINTN listed = size;
+  status = database->ListPackageLists(database, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &listed, handles.Get());
+  if (EFI_ERROR(status)) return nullptr;
+  if (PackageListGuid == nullptr) return handles.Release();
+
+  EFI_HII_HANDLE *array = handles.Get();
+  UINTN kept = 0;
+  for (UINTN i = 0; i + 1 < slots && array[i] != nullptr; ++i) {
+    EFI_GUID guid;
+    if (EFI_ERROR(GetPackageListGuid(array[i], &guid))) continue;
+    if (GuidEquals(guid, *PackageListGuid)) array[kept++] = array[i];
+  }
+  if (kept == 0) return nullptr;
+  for (UINTN i = kept; i < slots; ++i) array[i] = nullptr;
+  return handles.Release();
+}

@@ -1,0 +1,25 @@
+// Registering HII package lists and finding them by package-list GUID.
+//
+// A package array is a u32 total length in bytes (the u32 included) followed
+// directly by one or more HII packages with their standard headers.
+#pragma once
+
+#include "uefi/hii/package.h"
+
+// Builds one package list (header with PackageListGuid, the packages of each
+// array in argument order, the end package) and registers it with the HII
+// database under DeviceHandle (may be null). The arguments after
+// DeviceHandle are package arrays (const VOID *) ended by a null pointer.
+// Returns the new handle, or null when the arrays hold no packages, the list
+// cannot be built or the database refuses it.
+EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE DeviceHandle, ...);
+
+// Every registered package-list handle, or (with a GUID) those whose
+// package-list GUID equals it, in listed order, as a null-terminated pool
+// array that the caller frees. Null when there are none or on any failure.
+EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid);
+
+// The package-list GUID of HiiHandle, from its exported package list.
+// Returns the status of the export (EFI_OUT_OF_RESOURCES when no buffer can be
+// had; EFI_NOT_FOUND when the export is too short to hold a list header).
+EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid);

@@ -1,0 +1,241 @@
+#include "platform/components/dialog/setup_dialog.h"
+
+namespace platform {
+
+struct QueuedAnswer {
+  EFI_STATUS Status;
+  UINTN Button;
+  BOOLEAN HasText;
+  CHAR16 Text[kAnswerTextMax + 1];
+};
+
+struct SetupDialogInstance {
+  SetupDialogProtocol Protocol;  // first, so the interface pointer is the instance
+  UINT64 Signature;
+  EFI_BOOT_SERVICES *BootServices;
+  DialogPresenter Presenter;
+  VOID *PresenterContext;
+  UINTN ShownCount;
+  ShownDialog Shown[kShownHistory];
+  UINTN QueueHead;
+  UINTN QueueCount;
+  QueuedAnswer Queue[kAnswerQueueMax];
+};
+
+namespace {
+
+constexpr UINT64 kSignature = 0x474C4444u;  // "DDLG"
+constexpr UINTN kLinesScanned = 256;        // lines and buttons looked at per dialog
+
+SetupDialogInstance *gInstance = nullptr;
+
+VOID ZeroBytes(VOID *buffer, UINTN length) {
+  volatile UINT8 *p = static_cast<volatile UINT8 *>(buffer);
+  for (UINTN i = 0; i < length; ++i) p[i] = 0;
+}
+
+// Copies at most max characters of source and terminates; TRUE when cut.
+BOOLEAN CopyText(CHAR16 *dest, UINTN max, const CHAR16 *source) {
+  UINTN n = 0;
+  if (source != nullptr) {
+    while (n < max && source[n] != 0) {
+      dest[n] = source[n];
+      ++n;
+    }
+  }
+  dest[n] = 0;
+  return source != nullptr && source[n] != 0 ? TRUE : FALSE;
+}
+
+UINTN TextLength(const CHAR16 *text) {
+  UINTN n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+ShownDialog *BeginDialog(SetupDialogInstance *instance, UINT8 type, const CHAR16 *title, DialogLine **lines) {
+  ShownDialog *shown = &instance->Shown[instance->ShownCount % kShownHistory];
+  ++instance->ShownCount;
+  ZeroBytes(shown, sizeof(*shown));
+  shown->Type = type;
+  shown->Truncated = CopyText(shown->Title, kShownTextMax, title);
+  for (UINTN i = 0; i < kLinesScanned && lines[i] != nullptr; ++i) {
+    if (i >= kShownLinesMax) {
+      shown->Truncated = TRUE;
+      break;
+    }
+    DialogLine *line = lines[i];
+    shown->Lines[i].Kind = line->Kind;
+    if (CopyText(shown->Lines[i].Text, kShownTextMax, line->Text)) shown->Truncated = TRUE;
+    shown->LineCount = i + 1;
+  }
+  return shown;
+}
+
+// The answer to the dialog just recorded: the presenter's, else the next
+// queued one, else none (FALSE).
+BOOLEAN NextAnswer(SetupDialogInstance *instance, const ShownDialog *shown, DialogAnswer *answer,
+                   const CHAR16 **text) {
+  *text = nullptr;
+  if (instance->Presenter != nullptr) {
+    *answer = DialogAnswer{EFI_ABORTED, 0, nullptr};
+    instance->Presenter(instance->PresenterContext, shown, answer);
+    *text = answer->Text;
+    return TRUE;
+  }
+  if (instance->QueueCount == 0) return FALSE;
+  QueuedAnswer *queued = &instance->Queue[instance->QueueHead];
+  instance->QueueHead = (instance->QueueHead + 1) % kAnswerQueueMax;
+  --instance->QueueCount;
+  *answer = DialogAnswer{queued->Status, queued->Button, nullptr};
+  if (queued->HasText) *text = queued->Text;
+  return TRUE;
+}
+
+EFI_STATUS EFIAPI Unsupported() { return EFI_UNSUPPORTED; }
+
+EFI_STATUS EFIAPI ShowPopup(const CHAR16 *Title, UINT64 Reserved, DialogLine **Lines, PopupButton **Buttons,
+                            UINT8 Modal, UINT8 DefaultButton, UINT16 TimeoutSeconds, UINT64 *Answer,
+                            UINT8 Option1, UINT8 Option2) {
+  SetupDialogInstance *instance = gInstance;
+  if (instance == nullptr) return EFI_NOT_READY;
+  if (Lines == nullptr || Buttons == nullptr || Buttons[0] == nullptr || Answer == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  ShownDialog *shown = BeginDialog(instance, kShownPopup, Title, Lines);
+  UINTN buttonCount = 0;
+  while (buttonCount < kLinesScanned && Buttons[buttonCount] != nullptr) {
+    if (buttonCount < kShownButtonsMax) {
+      if (CopyText(shown->Buttons[buttonCount].Text, kShownTextMax, Buttons[buttonCount]->Text)) {
+        shown->Truncated = TRUE;
+      }
+      shown->Buttons[buttonCount].Value = Buttons[buttonCount]->Value;
+      shown->ButtonCount = buttonCount + 1;
+    } else {
+      shown->Truncated = TRUE;
+    }
+    ++buttonCount;
+  }
+  shown->DefaultButton = DefaultButton;
+  shown->Option1 = Option1;
+  shown->Option2 = Option2;
+
+  DialogAnswer answer{EFI_SUCCESS, DefaultButton, nullptr};
+  const CHAR16 *text = nullptr;
+  NextAnswer(instance, shown, &answer, &text);
+  EFI_STATUS status = answer.Status;
+  if (!EFI_ERROR(status)) {
+    if (answer.Button < buttonCount) {
+      *Answer = Buttons[answer.Button]->Value;
+      shown->Answer = *Answer;
+    } else {
+      status = EFI_ABORTED;  // no such button: the box was left without a choice
+    }
+  }
+  shown->Result = status;
+  return status;
+}
+
+EFI_STATUS EFIAPI ReadTextInput(const CHAR16 *Title, UINT64 Reserved, DialogLine **Lines, VOID *Reserved2,
+                                UINT16 MaxChars, UINT16 *Count, CHAR16 **Text) {
+  SetupDialogInstance *instance = gInstance;
+  if (instance == nullptr) return EFI_NOT_READY;
+  if (Lines == nullptr || Count == nullptr || Text == nullptr) return EFI_INVALID_PARAMETER;
+  *Count = 0;
+  *Text = nullptr;
+  ShownDialog *shown = BeginDialog(instance, kShownTextInput, Title, Lines);
+  shown->MaxChars = MaxChars;
+
+  DialogAnswer answer{EFI_ABORTED, 0, nullptr};
+  const CHAR16 *typed = nullptr;
+  NextAnswer(instance, shown, &answer, &typed);
+  EFI_STATUS status = answer.Status;
+  if (!EFI_ERROR(status) && typed != nullptr && typed[0] != 0) {
+    UINTN length = TextLength(typed);
+    if (length > MaxChars) length = MaxChars;
+    CHAR16 *copy = nullptr;
+    if (EFI_ERROR(instance->BootServices->AllocatePool(EfiBootServicesData, (length + 1) * sizeof(CHAR16),
+                                                       reinterpret_cast<VOID **>(&copy)))) {
+      status = EFI_OUT_OF_RESOURCES;
+    } else {
+      for (UINTN i = 0; i < length; ++i) copy[i] = typed[i];
+      copy[length] = 0;
+      *Text = copy;
+      *Count = static_cast<UINT16>(length);
+      CopyText(shown->Typed, kAnswerTextMax, copy);
+    }
+  }
+  shown->Result = status;
+  return status;
+}
+
+}  // namespace
+
+EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle,
+                              SetupDialogInstance **Instance) {
+  if (BootServices == nullptr || Handle == nullptr) return EFI_INVALID_PARAMETER;
+  SetupDialogInstance *instance = nullptr;
+  if (EFI_ERROR(BootServices->AllocatePool(EfiBootServicesData, sizeof(SetupDialogInstance),
+                                           reinterpret_cast<VOID **>(&instance)))) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  ZeroBytes(instance, sizeof(*instance));
+  instance->Protocol.Reserved0 = Unsupported;
+  instance->Protocol.Reserved1 = Unsupported;
+  instance->Protocol.Reserved2 = Unsupported;
+  instance->Protocol.ShowPopup = ShowPopup;
+  instance->Protocol.ReadTextInput = ReadTextInput;
+  instance->Signature = kSignature;
+  instance->BootServices = BootServices;
+
+  EFI_STATUS status =
+      BootServices->InstallProtocolInterface(Handle, &kSetupDialogProtocolGuid, EFI_NATIVE_INTERFACE, instance);
+  if (EFI_ERROR(status)) {
+    BootServices->FreePool(instance);
+    return status;
+  }
+  gInstance = instance;
+  if (Instance != nullptr) *Instance = instance;
+  return EFI_SUCCESS;
+}
+
+SetupDialogInstance *SetupDialogFromProtocol(SetupDialogProtocol *Protocol) {
+  SetupDialogInstance *instance = reinterpret_cast<SetupDialogInstance *>(Protocol);
+  return instance != nullptr && instance->Signature == kSignature ? instance : nullptr;
+}
+
+EFI_STATUS QueueDialogAnswer(SetupDialogInstance *Instance, const DialogAnswer *Answer) {
+  if (Instance == nullptr || Answer == nullptr) return EFI_INVALID_PARAMETER;
+  if (Instance->QueueCount == kAnswerQueueMax) return EFI_OUT_OF_RESOURCES;
+  QueuedAnswer *queued = &Instance->Queue[(Instance->QueueHead + Instance->QueueCount) % kAnswerQueueMax];
+  queued->Status = Answer->Status;
+  queued->Button = Answer->Button;
+  queued->HasText = Answer->Text != nullptr ? TRUE : FALSE;
+  CopyText(queued->Text, kAnswerTextMax, Answer->Text);
+  ++Instance->QueueCount;
+  return EFI_SUCCESS;
+}
+
+VOID SetDialogPresenter(SetupDialogInstance *Instance, DialogPresenter Presenter, VOID *Context) {
+  if (Instance == nullptr) return;
+  Instance->Presenter = Presenter;
+  Instance->PresenterContext = Context;
+}
+
+UINTN ShownDialogCount(const SetupDialogInstance *Instance) { return Instance != nullptr ? Instance->ShownCount : 0; }
+
+const ShownDialog *ShownDialogAt(const SetupDialogInstance *Instance, UINTN Index) {
+  if (Instance == nullptr || Index >= Instance->ShownCount || Instance->ShownCount - Index > kShownHistory) {
+    return nullptr;
+  }
+  return &Instance->Shown[Index % kShownHistory];
+}
+
+VOID ClearShownDialogs(SetupDialogInstance *Instance) {
+  if (Instance == nullptr) return;
+  Instance->ShownCount = 0;
+  Instance->QueueHead = 0;
+  Instance->QueueCount = 0;
+}
+
+}  // namespace platform
