@@ -1,0 +1,377 @@
+// Host HII database. Parses outside input: see hii_database.h.
+#include "platform/host/hii/hii_database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace host {
+namespace {
+
+UINT32 Rd32(const UINT8 *p) {
+  return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
+         (static_cast<UINT32>(p[3]) << 24);
+}
+void Put32(UINT8 *p, UINT32 x) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<UINT8>(x >> (8 * i));
+}
+
+UINT8 TypeOf(const std::vector<UINT8> &pkg) { return pkg[3]; }
+
+int ExportRank(UINT8 type) {
+  switch (type) {
+    case EFI_HII_PACKAGE_TYPE_GUID: return 0;
+    case EFI_HII_PACKAGE_FORMS: return 1;
+    case EFI_HII_PACKAGE_KEYBOARD_LAYOUT: return 2;
+    case EFI_HII_PACKAGE_STRINGS: return 3;
+    case EFI_HII_PACKAGE_FONTS: return 4;
+    case EFI_HII_PACKAGE_IMAGES: return 5;
+    case EFI_HII_PACKAGE_SIMPLE_FONTS: return 6;
+    case EFI_HII_PACKAGE_DEVICE_PATH: return 7;
+    case EFI_HII_PACKAGE_ANIMATIONS: return 8;
+    default: return 9;
+  }
+}
+
+bool SameLanguage(const std::string &a, const char *b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool PackageGuidEquals(const std::vector<UINT8> &pkg, const EFI_GUID &guid) {
+  return pkg.size() >= 20 && std::memcmp(pkg.data() + 4, &guid, 16) == 0;
+}
+
+}  // namespace
+
+size_t DevicePathSize(const VOID *devicePath, size_t limit) {
+  if (devicePath == nullptr) return 0;
+  const UINT8 *p = static_cast<const UINT8 *>(devicePath);
+  size_t pos = 0;
+  while (pos + 4 <= limit) {
+    size_t len = static_cast<size_t>(p[pos + 2] | (p[pos + 3] << 8));
+    if (len < 4 || pos + len > limit) return 0;
+    if (p[pos] == END_DEVICE_PATH_TYPE && p[pos + 1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) return pos + len;
+    pos += len;
+  }
+  return 0;
+}
+
+EFI_STATUS SplitPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, std::vector<std::vector<UINT8>> &packages) {
+  packages.clear();
+  if (list == nullptr) return EFI_INVALID_PARAMETER;
+  const UINT8 *base = reinterpret_cast<const UINT8 *>(list);
+  size_t total = list->PackageLength;
+  if (total < sizeof(EFI_HII_PACKAGE_LIST_HEADER) + 4) return EFI_INVALID_PARAMETER;
+  for (size_t pos = sizeof(EFI_HII_PACKAGE_LIST_HEADER);;) {
+    if (total - pos < 4) return EFI_INVALID_PARAMETER;
+    UINT32 word = Rd32(base + pos);
+    size_t len = word & 0x00FFFFFF;
+    UINT8 type = static_cast<UINT8>(word >> 24);
+    if (len < 4 || len > total - pos) return EFI_INVALID_PARAMETER;
+    const UINT8 *pkg = base + pos;
+    if (type == EFI_HII_PACKAGE_END) {
+      // The end package closes the list exactly.
+      if (len != 4 || pos + 4 != total) return EFI_INVALID_PARAMETER;
+      return EFI_SUCCESS;
+    }
+    switch (type) {
+      case EFI_HII_PACKAGE_FORMS:
+        if (EFI_ERROR(CheckFormsPackage(pkg, len))) return EFI_INVALID_PARAMETER;
+        break;
+      case EFI_HII_PACKAGE_STRINGS: {
+        StringPackageModel model;
+        if (EFI_ERROR(ParseStringPackage(pkg, len, model))) return EFI_INVALID_PARAMETER;
+        break;
+      }
+      case EFI_HII_PACKAGE_TYPE_GUID:
+        if (len < sizeof(EFI_HII_GUID_PACKAGE_HDR)) return EFI_INVALID_PARAMETER;
+        break;
+      case EFI_HII_PACKAGE_DEVICE_PATH:
+        if (DevicePathSize(pkg + 4, len - 4) != len - 4) return EFI_INVALID_PARAMETER;
+        break;
+      default:
+        break;
+    }
+    packages.emplace_back(pkg, pkg + len);
+    pos += len;
+  }
+}
+
+EFI_STATUS HiiDatabase::NewPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, EFI_HANDLE driverHandle,
+                                       std::vector<UINT8> devicePath, EFI_HII_HANDLE *handle) {
+  if (list == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
+  auto record = std::make_unique<PackageListRecord>();
+  if (EFI_STATUS s = SplitPackageList(list, record->Packages); EFI_ERROR(s)) return s;
+  record->Guid = list->PackageListGuid;
+  record->DriverHandle = driverHandle;
+  bool hasPathPackage = std::any_of(record->Packages.begin(), record->Packages.end(),
+                                    [](const auto &p) { return TypeOf(p) == EFI_HII_PACKAGE_DEVICE_PATH; });
+  if (!hasPathPackage) record->DevicePath = std::move(devicePath);
+  nextHandle_ += 0x10;
+  record->Handle = reinterpret_cast<EFI_HII_HANDLE>(nextHandle_);
+  *handle = record->Handle;
+  lists_.push_back(std::move(record));
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HiiDatabase::RemovePackageList(EFI_HII_HANDLE handle) {
+  for (auto it = lists_.begin(); it != lists_.end(); ++it) {
+    if ((*it)->Handle == handle) {
+      lists_.erase(it);
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS HiiDatabase::UpdatePackageList(EFI_HII_HANDLE handle, const EFI_HII_PACKAGE_LIST_HEADER *list) {
+  if (list == nullptr) return EFI_INVALID_PARAMETER;
+  PackageListRecord *record = FindMutable(handle);
+  if (record == nullptr) return EFI_NOT_FOUND;
+  std::vector<std::vector<UINT8>> incoming;
+  if (EFI_STATUS s = SplitPackageList(list, incoming); EFI_ERROR(s)) return s;
+  auto replaced = [&](const std::vector<UINT8> &old) {
+    for (const auto &p : incoming) {
+      if (TypeOf(p) != TypeOf(old)) continue;
+      if (TypeOf(p) != EFI_HII_PACKAGE_TYPE_GUID || (old.size() >= 20 && std::memcmp(p.data() + 4, old.data() + 4, 16) == 0)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::vector<UINT8>> kept;
+  for (auto &p : record->Packages) {
+    if (!replaced(p)) kept.push_back(std::move(p));
+  }
+  for (auto &p : incoming) kept.push_back(std::move(p));
+  record->Packages = std::move(kept);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HiiDatabase::ListPackageLists(UINT8 packageType, const EFI_GUID *packageGuid, UINTN *bufferLength,
+                                         EFI_HII_HANDLE *handles) const {
+  if (bufferLength == nullptr || (handles == nullptr && *bufferLength != 0)) return EFI_INVALID_PARAMETER;
+  if ((packageType == EFI_HII_PACKAGE_TYPE_GUID) != (packageGuid != nullptr)) return EFI_INVALID_PARAMETER;
+  std::vector<EFI_HII_HANDLE> found;
+  for (const auto &r : lists_) {
+    bool match = packageType == EFI_HII_PACKAGE_TYPE_ALL;
+    for (const auto &p : r->Packages) {
+      if (TypeOf(p) == packageType && (packageGuid == nullptr || PackageGuidEquals(p, *packageGuid))) match = true;
+    }
+    if (packageType == EFI_HII_PACKAGE_DEVICE_PATH && !r->DevicePath.empty()) match = true;
+    if (match) found.push_back(r->Handle);
+  }
+  if (found.empty()) return EFI_NOT_FOUND;
+  UINTN needed = found.size() * sizeof(EFI_HII_HANDLE);
+  if (*bufferLength < needed) {
+    *bufferLength = needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(handles, found.data(), needed);
+  *bufferLength = needed;
+  return EFI_SUCCESS;
+}
+
+std::vector<UINT8> HiiDatabase::ExportBytes(const PackageListRecord &record) const {
+  std::vector<const std::vector<UINT8> *> order;
+  for (const auto &p : record.Packages) order.push_back(&p);
+  std::vector<UINT8> pathPackage;
+  if (!record.DevicePath.empty()) {
+    pathPackage.assign(4, 0);
+    Put32(pathPackage.data(), static_cast<UINT32>(4 + record.DevicePath.size()) |
+                                  (static_cast<UINT32>(EFI_HII_PACKAGE_DEVICE_PATH) << 24));
+    pathPackage.insert(pathPackage.end(), record.DevicePath.begin(), record.DevicePath.end());
+    order.push_back(&pathPackage);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto *a, const auto *b) { return ExportRank(TypeOf(*a)) < ExportRank(TypeOf(*b)); });
+  std::vector<UINT8> out(sizeof(EFI_HII_PACKAGE_LIST_HEADER));
+  std::memcpy(out.data(), &record.Guid, sizeof(EFI_GUID));
+  for (const auto *p : order) out.insert(out.end(), p->begin(), p->end());
+  const UINT8 end[4] = {4, 0, 0, EFI_HII_PACKAGE_END};
+  out.insert(out.end(), end, end + 4);
+  Put32(out.data() + 16, static_cast<UINT32>(out.size()));
+  return out;
+}
+
+EFI_STATUS HiiDatabase::ExportPackageLists(EFI_HII_HANDLE handle, UINTN *bufferSize,
+                                           EFI_HII_PACKAGE_LIST_HEADER *buffer) const {
+  if (bufferSize == nullptr || (buffer == nullptr && *bufferSize != 0)) return EFI_INVALID_PARAMETER;
+  std::vector<UINT8> bytes;
+  if (handle != nullptr) {
+    const PackageListRecord *r = Find(handle);
+    if (r == nullptr) return EFI_NOT_FOUND;
+    bytes = ExportBytes(*r);
+  } else {
+    for (const auto &r : lists_) {
+      std::vector<UINT8> one = ExportBytes(*r);
+      bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+  }
+  if (*bufferSize < bytes.size()) {
+    *bufferSize = bytes.size();
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+  *bufferSize = bytes.size();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HiiDatabase::GetPackageListHandle(EFI_HII_HANDLE handle, EFI_HANDLE *driverHandle) const {
+  if (driverHandle == nullptr) return EFI_INVALID_PARAMETER;
+  const PackageListRecord *r = Find(handle);
+  if (r == nullptr) return EFI_INVALID_PARAMETER;
+  *driverHandle = r->DriverHandle;
+  return EFI_SUCCESS;
+}
+
+const PackageListRecord *HiiDatabase::Find(EFI_HII_HANDLE handle) const {
+  for (const auto &r : lists_) {
+    if (r->Handle == handle) return r.get();
+  }
+  return nullptr;
+}
+
+PackageListRecord *HiiDatabase::FindMutable(EFI_HII_HANDLE handle) {
+  return const_cast<PackageListRecord *>(Find(handle));
+}
+
+std::vector<std::string> HiiDatabase::Languages(const PackageListRecord &record) const {
+  std::vector<std::string> out;
+  for (const auto &p : record.Packages) {
+    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+    StringPackageModel m;
+    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) continue;
+    if (std::find(out.begin(), out.end(), m.Language) == out.end()) out.push_back(m.Language);
+  }
+  return out;
+}
+
+bool HiiDatabase::LookUpString(const PackageListRecord &record, const std::string &language, EFI_STRING_ID id,
+                               std::u16string &text) const {
+  for (const auto &p : record.Packages) {
+    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+    StringPackageModel m;
+    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language.c_str())) continue;
+    auto it = m.Strings.find(id);
+    if (it == m.Strings.end()) return false;
+    text = it->second.Text;
+    return true;
+  }
+  return false;
+}
+
+EFI_STATUS HiiDatabase::GetString(const CHAR8 *language, EFI_HII_HANDLE handle, EFI_STRING_ID id, CHAR16 *string,
+                                  UINTN *stringSize) const {
+  if (language == nullptr || stringSize == nullptr || (string == nullptr && *stringSize != 0)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const PackageListRecord *r = Find(handle);
+  if (r == nullptr) return EFI_NOT_FOUND;
+  for (const auto &p : r->Packages) {
+    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+    StringPackageModel m;
+    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language)) continue;
+    auto it = m.Strings.find(id);
+    if (id == 0 || it == m.Strings.end()) return EFI_NOT_FOUND;
+    UINTN needed = (it->second.Text.size() + 1) * sizeof(CHAR16);
+    if (*stringSize < needed) {
+      *stringSize = needed;
+      return EFI_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(string, it->second.Text.c_str(), needed);
+    *stringSize = needed;
+    return EFI_SUCCESS;
+  }
+  return EFI_INVALID_LANGUAGE;
+}
+
+EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const CHAR8 *language,
+                                  const CHAR16 *string) {
+  if (language == nullptr || string == nullptr) return EFI_INVALID_PARAMETER;
+  PackageListRecord *r = FindMutable(handle);
+  if (r == nullptr) return EFI_NOT_FOUND;
+  for (auto &p : r->Packages) {
+    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+    StringPackageModel m;
+    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language)) continue;
+    if (id == 0 || id > m.LastId) return EFI_NOT_FOUND;
+    StringEntry &e = m.Strings[id];
+    e.Text.assign(string, string + std::char_traits<CHAR16>::length(string));
+    p = BuildStringPackage(m);
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, const CHAR8 *language,
+                                  const CHAR16 *string) {
+  if (id == nullptr || language == nullptr || string == nullptr) return EFI_INVALID_PARAMETER;
+  PackageListRecord *r = FindMutable(handle);
+  if (r == nullptr) return EFI_NOT_FOUND;
+  std::vector<std::pair<size_t, StringPackageModel>> models;
+  UINT32 last = 0;
+  for (size_t i = 0; i < r->Packages.size(); ++i) {
+    const auto &p = r->Packages[i];
+    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+    StringPackageModel m;
+    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) continue;
+    last = std::max<UINT32>(last, m.LastId);
+    models.emplace_back(i, std::move(m));
+  }
+  if (last >= 0xFFFF) return EFI_OUT_OF_RESOURCES;
+  EFI_STRING_ID newId = static_cast<EFI_STRING_ID>(last + 1);
+  StringEntry entry{std::u16string(string, string + std::char_traits<CHAR16>::length(string))};
+  bool placed = false;
+  for (auto &[index, m] : models) {
+    // The id is reserved in every language; only the named one gets the text.
+    if (!placed && SameLanguage(m.Language, language)) {
+      m.Strings[newId] = entry;
+      placed = true;
+    }
+    m.LastId = newId;
+    r->Packages[index] = BuildStringPackage(m);
+  }
+  if (!placed) {
+    StringPackageModel m = NewStringPackageModel(language);
+    m.Strings[newId] = entry;
+    m.LastId = newId;
+    r->Packages.push_back(BuildStringPackage(m));
+  }
+  *id = newId;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS HiiDatabase::GetLanguages(EFI_HII_HANDLE handle, CHAR8 *languages, UINTN *languagesSize) const {
+  if (languagesSize == nullptr || (languages == nullptr && *languagesSize != 0)) return EFI_INVALID_PARAMETER;
+  const PackageListRecord *r = Find(handle);
+  if (r == nullptr) return EFI_NOT_FOUND;
+  std::string list;
+  for (const std::string &l : Languages(*r)) {
+    if (!list.empty()) list.push_back(';');
+    list += l;
+  }
+  UINTN needed = list.size() + 1;
+  if (*languagesSize < needed) {
+    *languagesSize = needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(languages, list.c_str(), needed);
+  *languagesSize = needed;
+  return EFI_SUCCESS;
+}
+
+std::vector<IfrFormset> HiiDatabase::Formsets(const PackageListRecord &record) const {
+  std::vector<IfrFormset> out;
+  for (const auto &p : record.Packages) {
+    if (TypeOf(p) == EFI_HII_PACKAGE_FORMS) ParseFormsPackage(p.data(), p.size(), out);
+  }
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,552 @@
+// IFR parser and expression evaluator of the form browser. Parses outside
+// input: see ifr_formset.h.
+#include "platform/host/hii/ifr_formset.h"
+
+#include <cstring>
+
+namespace host {
+namespace {
+
+UINT16 Rd16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
+UINT64 RdN(const UINT8 *p, size_t n) {
+  UINT64 v = 0;
+  for (size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+  return v;
+}
+
+// Reads `n` bytes at `at` of an opcode of length `len`; missing bytes read 0.
+UINT64 Field(const UINT8 *op, size_t len, size_t at, size_t n) {
+  UINT8 tmp[8] = {};
+  for (size_t i = 0; i < n && i < 8; ++i) tmp[i] = at + i < len ? op[at + i] : 0;
+  return RdN(tmp, n);
+}
+
+size_t ValueTypeSize(UINT8 type) {
+  switch (type) {
+    case EFI_IFR_TYPE_NUM_SIZE_8: return 1;
+    case EFI_IFR_TYPE_NUM_SIZE_16: return 2;
+    case EFI_IFR_TYPE_NUM_SIZE_32: return 4;
+    case EFI_IFR_TYPE_NUM_SIZE_64: return 8;
+    case EFI_IFR_TYPE_BOOLEAN: return 1;
+    case EFI_IFR_TYPE_TIME: return 3;
+    case EFI_IFR_TYPE_DATE: return 4;
+    case EFI_IFR_TYPE_STRING: return 2;
+    default: return 0;
+  }
+}
+
+bool IsConditionOp(UINT8 op) {
+  return op == EFI_IFR_SUPPRESS_IF_OP || op == EFI_IFR_GRAY_OUT_IF_OP || op == EFI_IFR_DISABLE_IF_OP;
+}
+
+bool IsQuestionOp(UINT8 op) {
+  switch (op) {
+    case EFI_IFR_ONE_OF_OP:
+    case EFI_IFR_CHECKBOX_OP:
+    case EFI_IFR_NUMERIC_OP:
+    case EFI_IFR_PASSWORD_OP:
+    case EFI_IFR_ACTION_OP:
+    case EFI_IFR_REF_OP:
+    case EFI_IFR_DATE_OP:
+    case EFI_IFR_TIME_OP:
+    case EFI_IFR_STRING_OP:
+    case EFI_IFR_ORDERED_LIST_OP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsStatementOp(UINT8 op) {
+  return IsQuestionOp(op) || op == EFI_IFR_SUBTITLE_OP || op == EFI_IFR_TEXT_OP || op == EFI_IFR_RESET_BUTTON_OP;
+}
+
+enum class ScopeKind { Formset, Form, Statement, Condition, Other };
+
+struct Scope {
+  ScopeKind Kind;
+  size_t Index = 0;  // statement index in the current form
+};
+
+}  // namespace
+
+bool IsExpressionOpCode(UINT8 op) {
+  switch (op) {
+    case EFI_IFR_EQ_ID_VAL_OP:
+    case EFI_IFR_EQ_ID_ID_OP:
+    case EFI_IFR_EQ_ID_VAL_LIST_OP:
+    case EFI_IFR_AND_OP:
+    case EFI_IFR_OR_OP:
+    case EFI_IFR_NOT_OP:
+    case EFI_IFR_TO_LOWER_OP:
+    case EFI_IFR_TO_UPPER_OP:
+    case EFI_IFR_MAP_OP:
+    case EFI_IFR_VERSION_OP:
+    case EFI_IFR_MATCH_OP:
+    case EFI_IFR_MATCH2_OP:
+    case EFI_IFR_GET_OP:
+    case EFI_IFR_SET_OP:
+    case EFI_IFR_SECURITY_OP:
+    case EFI_IFR_RULE_REF_OP:
+    case EFI_IFR_QUESTION_REF1_OP:
+    case EFI_IFR_QUESTION_REF2_OP:
+    case EFI_IFR_QUESTION_REF3_OP:
+    case EFI_IFR_UINT8_OP:
+    case EFI_IFR_UINT16_OP:
+    case EFI_IFR_UINT32_OP:
+    case EFI_IFR_UINT64_OP:
+    case EFI_IFR_TRUE_OP:
+    case EFI_IFR_FALSE_OP:
+    case EFI_IFR_TO_UINT_OP:
+    case EFI_IFR_TO_STRING_OP:
+    case EFI_IFR_TO_BOOLEAN_OP:
+    case EFI_IFR_MID_OP:
+    case EFI_IFR_FIND_OP:
+    case EFI_IFR_TOKEN_OP:
+    case EFI_IFR_STRING_REF1_OP:
+    case EFI_IFR_STRING_REF2_OP:
+    case EFI_IFR_CONDITIONAL_OP:
+    case EFI_IFR_ZERO_OP:
+    case EFI_IFR_ONE_OP:
+    case EFI_IFR_ONES_OP:
+    case EFI_IFR_UNDEFINED_OP:
+    case EFI_IFR_LENGTH_OP:
+    case EFI_IFR_DUP_OP:
+    case EFI_IFR_THIS_OP:
+    case EFI_IFR_SPAN_OP:
+    case EFI_IFR_CATENATE_OP:
+      return true;
+    default:
+      return op >= EFI_IFR_EQUAL_OP && op <= EFI_IFR_MODULO_OP;
+  }
+}
+
+const IfrVarstore *IfrFormset::FindVarstore(EFI_VARSTORE_ID id) const {
+  for (const IfrVarstore &v : Varstores) {
+    if (v.Id == id) return &v;
+  }
+  return nullptr;
+}
+
+const IfrStatement *IfrFormset::FindQuestion(EFI_QUESTION_ID id) const {
+  for (const IfrForm &f : Forms) {
+    for (const IfrStatement &s : f.Statements) {
+      if (s.IsQuestion && s.QuestionId == id) return &s;
+    }
+  }
+  return nullptr;
+}
+
+const IfrForm *IfrFormset::FindForm(EFI_FORM_ID id) const {
+  for (const IfrForm &f : Forms) {
+    if (f.Id == id) return &f;
+  }
+  return nullptr;
+}
+
+EFI_STATUS CheckFormsPackage(const UINT8 *package, size_t size) {
+  if (package == nullptr || size < 4) return EFI_INVALID_PARAMETER;
+  for (size_t pos = 4; pos < size;) {
+    if (size - pos < 2) return EFI_INVALID_PARAMETER;
+    size_t len = package[pos + 1] & 0x7F;
+    if (len < 2 || len > size - pos) return EFI_INVALID_PARAMETER;
+    pos += len;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrFormset> &formsets) {
+  if (EFI_STATUS s = CheckFormsPackage(package, size); EFI_ERROR(s)) return s;
+  std::vector<Scope> stack;
+  IfrFormset *formset = nullptr;
+  IfrForm *form = nullptr;
+  std::vector<UINT8> *expr = nullptr;  // expression being collected
+  int exprNesting = 0;                  // scopes opened inside that expression
+
+  auto statementScope = [&]() -> IfrStatement * {
+    if (form == nullptr) return nullptr;
+    for (size_t i = stack.size(); i-- > 0;) {
+      if (stack[i].Kind == ScopeKind::Statement) return &form->Statements[stack[i].Index];
+      if (stack[i].Kind == ScopeKind::Form) return nullptr;
+    }
+    return nullptr;
+  };
+  // Conditions open on the stack; with `insideQuestion`, only those opened
+  // inside the innermost question scope.
+  auto activeConditions = [&](bool insideQuestion) {
+    std::vector<const IfrCondition *> out;
+    size_t from = 0;
+    if (insideQuestion) {
+      for (size_t i = stack.size(); i-- > 0;) {
+        if (stack[i].Kind == ScopeKind::Statement) {
+          from = i + 1;
+          break;
+        }
+      }
+    }
+    for (size_t i = from; i < stack.size(); ++i) {
+      if (stack[i].Kind == ScopeKind::Condition) out.push_back(formset->ConditionStore[stack[i].Index].get());
+    }
+    return out;
+  };
+
+  for (size_t pos = 4; pos < size;) {
+    const UINT8 *op = package + pos;
+    size_t len = op[1] & 0x7F;
+    bool scope = (op[1] & 0x80) != 0;
+    UINT8 code = op[0];
+    pos += len;
+
+    if (expr != nullptr) {
+      if (exprNesting > 0 || IsExpressionOpCode(code)) {
+        expr->insert(expr->end(), op, op + len);
+        if (scope) ++exprNesting;
+        if (code == EFI_IFR_END_OP && exprNesting > 0) --exprNesting;
+        continue;
+      }
+      expr = nullptr;
+    }
+
+    if (code == EFI_IFR_END_OP) {
+      if (!stack.empty()) {
+        Scope top = stack.back();
+        stack.pop_back();
+        if (top.Kind == ScopeKind::Form) form = nullptr;
+        if (top.Kind == ScopeKind::Formset) {
+          formset = nullptr;
+          form = nullptr;
+        }
+        if (top.Kind == ScopeKind::Statement && form != nullptr) {
+          IfrStatement &st = form->Statements[top.Index];
+          if (st.OpCode == EFI_IFR_ORDERED_LIST_OP && !st.Options.empty()) {
+            st.Width = static_cast<UINT16>(st.MaxContainers * ValueTypeSize(st.Options.front().Type));
+          }
+        }
+      }
+      continue;
+    }
+
+    if (code == EFI_IFR_FORM_SET_OP) {
+      formsets.emplace_back();
+      formset = &formsets.back();
+      form = nullptr;
+      if (len >= 16 + 2) std::memcpy(&formset->Guid, op + 2, 16);
+      formset->Title = static_cast<EFI_STRING_ID>(Field(op, len, 18, 2));
+      formset->Help = static_cast<EFI_STRING_ID>(Field(op, len, 20, 2));
+      size_t classes = Field(op, len, 22, 1) & 0x3;
+      for (size_t i = 0; i < classes && 23 + 16 * (i + 1) <= len; ++i) {
+        EFI_GUID g;
+        std::memcpy(&g, op + 23 + 16 * i, 16);
+        formset->ClassGuids.push_back(g);
+      }
+      if (scope) stack.push_back({ScopeKind::Formset});
+      continue;
+    }
+    if (formset == nullptr) {
+      if (scope) stack.push_back({ScopeKind::Other});
+      continue;
+    }
+
+    if (IsConditionOp(code)) {
+      auto cond = std::make_unique<IfrCondition>();
+      cond->Kind = code == EFI_IFR_SUPPRESS_IF_OP   ? ConditionKind::Suppress
+                   : code == EFI_IFR_GRAY_OUT_IF_OP ? ConditionKind::GrayOut
+                                                    : ConditionKind::Disable;
+      expr = &cond->Expression;
+      exprNesting = 0;
+      formset->ConditionStore.push_back(std::move(cond));
+      if (scope) {
+        stack.push_back({ScopeKind::Condition, formset->ConditionStore.size() - 1});
+      }
+      continue;
+    }
+
+    switch (code) {
+      case EFI_IFR_FORM_OP:
+      case EFI_IFR_FORM_MAP_OP: {
+        formset->Forms.emplace_back();
+        form = &formset->Forms.back();
+        form->Id = static_cast<EFI_FORM_ID>(Field(op, len, 2, 2));
+        form->Title = static_cast<EFI_STRING_ID>(Field(op, len, 4, 2));
+        if (scope) stack.push_back({ScopeKind::Form});
+        continue;
+      }
+      case EFI_IFR_DEFAULTSTORE_OP:
+        formset->DefaultStores.push_back(
+            {static_cast<EFI_STRING_ID>(Field(op, len, 2, 2)), static_cast<EFI_DEFAULT_ID>(Field(op, len, 4, 2))});
+        break;
+      case EFI_IFR_VARSTORE_OP:
+      case EFI_IFR_VARSTORE_EFI_OP:
+      case EFI_IFR_VARSTORE_NAME_VALUE_OP: {
+        IfrVarstore v;
+        size_t nameAt = 0;
+        if (code == EFI_IFR_VARSTORE_OP) {
+          if (len >= 18) std::memcpy(&v.Guid, op + 2, 16);
+          v.Id = static_cast<EFI_VARSTORE_ID>(Field(op, len, 18, 2));
+          v.Size = static_cast<UINT16>(Field(op, len, 20, 2));
+          nameAt = 22;
+        } else {
+          v.Kind = code == EFI_IFR_VARSTORE_EFI_OP ? VarstoreKind::Efi : VarstoreKind::NameValue;
+          v.Id = static_cast<EFI_VARSTORE_ID>(Field(op, len, 2, 2));
+          if (len >= 20) std::memcpy(&v.Guid, op + 4, 16);
+          if (code == EFI_IFR_VARSTORE_EFI_OP) {
+            v.Attributes = static_cast<UINT32>(Field(op, len, 20, 4));
+            v.Size = static_cast<UINT16>(Field(op, len, 24, 2));
+            nameAt = 26;
+          }
+        }
+        for (size_t i = nameAt; nameAt != 0 && i < len && op[i] != 0; ++i) v.Name.push_back(static_cast<char>(op[i]));
+        formset->Varstores.push_back(v);
+        break;
+      }
+      case EFI_IFR_GUID_OP:
+        if (len >= 19 && GuidEquals(*reinterpret_cast<const EFI_GUID *>(op + 2), EFI_IFR_TIANO_GUID)) {
+          UINT8 ext = op[18];
+          if (ext == EFI_IFR_EXTEND_OP_CLASS) formset->Class = static_cast<UINT16>(Field(op, len, 19, 2));
+          if (ext == EFI_IFR_EXTEND_OP_SUBCLASS) formset->SubClass = static_cast<UINT16>(Field(op, len, 19, 2));
+        }
+        break;
+      case EFI_IFR_ONE_OF_OPTION_OP: {
+        IfrStatement *st = statementScope();
+        if (st != nullptr) {
+          IfrOption o;
+          o.Text = static_cast<EFI_STRING_ID>(Field(op, len, 2, 2));
+          o.Flags = static_cast<UINT8>(Field(op, len, 4, 1));
+          o.Type = static_cast<UINT8>(Field(op, len, 5, 1));
+          size_t n = ValueTypeSize(o.Type);
+          o.Value = Field(op, len, 6, n == 0 ? 0 : (n > 8 ? 8 : n));
+          o.Conditions = activeConditions(true);
+          st->Options.push_back(std::move(o));
+        }
+        break;
+      }
+      case EFI_IFR_DEFAULT_OP: {
+        IfrStatement *st = statementScope();
+        if (st != nullptr) {
+          IfrDefault d;
+          d.DefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 2, 2));
+          d.Type = static_cast<UINT8>(Field(op, len, 4, 1));
+          if (len > 5) d.Value.assign(op + 5, op + len);
+          st->Defaults.push_back(std::move(d));
+          if (scope && len <= 5) {
+            expr = &st->Defaults.back().Expression;
+            exprNesting = 0;
+          }
+        }
+        break;
+      }
+      default:
+        break;
+    }
+
+    if (IsStatementOp(code) && form != nullptr) {
+      IfrStatement st;
+      st.OpCode = code;
+      st.Prompt = static_cast<EFI_STRING_ID>(Field(op, len, 2, 2));
+      st.Help = static_cast<EFI_STRING_ID>(Field(op, len, 4, 2));
+      st.Conditions = activeConditions(false);
+      if (IsQuestionOp(code)) {
+        st.IsQuestion = true;
+        st.QuestionId = static_cast<EFI_QUESTION_ID>(Field(op, len, 6, 2));
+        st.VarStoreId = static_cast<EFI_VARSTORE_ID>(Field(op, len, 8, 2));
+        st.VarOffset = static_cast<UINT16>(Field(op, len, 10, 2));
+        st.QuestionFlags = static_cast<UINT8>(Field(op, len, 12, 1));
+      }
+      switch (code) {
+        case EFI_IFR_SUBTITLE_OP:
+          st.Flags = static_cast<UINT8>(Field(op, len, 6, 1));
+          break;
+        case EFI_IFR_TEXT_OP:
+          st.TextTwo = static_cast<EFI_STRING_ID>(Field(op, len, 6, 2));
+          break;
+        case EFI_IFR_RESET_BUTTON_OP:
+          st.ResetDefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 6, 2));
+          break;
+        case EFI_IFR_ONE_OF_OP:
+        case EFI_IFR_NUMERIC_OP: {
+          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+          size_t w = size_t{1} << (st.Flags & EFI_IFR_NUMERIC_SIZE);
+          st.Width = static_cast<UINT16>(w);
+          st.Minimum = Field(op, len, 14, w);
+          st.Maximum = Field(op, len, 14 + w, w);
+          st.Step = Field(op, len, 14 + 2 * w, w);
+          break;
+        }
+        case EFI_IFR_CHECKBOX_OP:
+          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+          st.Width = 1;
+          break;
+        case EFI_IFR_DATE_OP:
+          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+          st.Width = (st.Flags & EFI_QF_DATE_STORAGE) == QF_DATE_STORAGE_NORMAL ? 4 : 0;
+          break;
+        case EFI_IFR_TIME_OP:
+          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+          st.Width = (st.Flags & QF_TIME_STORAGE) == QF_TIME_STORAGE_NORMAL ? 3 : 0;
+          break;
+        case EFI_IFR_STRING_OP:
+          st.MinSize = static_cast<UINT16>(Field(op, len, 13, 1));
+          st.MaxSize = static_cast<UINT16>(Field(op, len, 14, 1));
+          st.Flags = static_cast<UINT8>(Field(op, len, 15, 1));
+          st.Width = static_cast<UINT16>(st.MaxSize * 2);
+          break;
+        case EFI_IFR_PASSWORD_OP:
+          st.MinSize = static_cast<UINT16>(Field(op, len, 13, 2));
+          st.MaxSize = static_cast<UINT16>(Field(op, len, 15, 2));
+          st.Width = static_cast<UINT16>(st.MaxSize * 2);
+          break;
+        case EFI_IFR_ORDERED_LIST_OP:
+          st.MaxContainers = static_cast<UINT8>(Field(op, len, 13, 1));
+          st.Flags = static_cast<UINT8>(Field(op, len, 14, 1));
+          break;
+        case EFI_IFR_ACTION_OP:
+          st.QuestionConfig = static_cast<EFI_STRING_ID>(Field(op, len, 13, 2));
+          break;
+        case EFI_IFR_REF_OP:
+          if (len >= 15) st.RefFormId = Rd16(op + 13);
+          if (len >= 17) st.RefQuestionId = Rd16(op + 15);
+          if (len >= 33) {
+            st.HasRefFormSet = true;
+            std::memcpy(&st.RefFormSetGuid, op + 17, 16);
+          }
+          if (len >= 35) st.RefDevicePath = Rd16(op + 33);
+          break;
+        default:
+          break;
+      }
+      form->Statements.push_back(std::move(st));
+      if (scope) stack.push_back({ScopeKind::Statement, form->Statements.size() - 1});
+      continue;
+    }
+
+    if (scope) stack.push_back({ScopeKind::Other});
+  }
+  return EFI_SUCCESS;
+}
+
+bool EvaluateExpression(const std::vector<UINT8> &expression, const ExpressionContext &context, UINT64 &result) {
+  std::vector<UINT64> stack;
+  const UINT8 *p = expression.data();
+  size_t size = expression.size();
+  auto pop = [&](UINT64 &v) {
+    if (stack.empty()) return false;
+    v = stack.back();
+    stack.pop_back();
+    return true;
+  };
+  for (size_t pos = 0; pos < size;) {
+    const UINT8 *op = p + pos;
+    if (size - pos < 2) return false;
+    size_t len = op[1] & 0x7F;
+    if (len < 2 || len > size - pos) return false;
+    pos += len;
+    UINT64 a = 0, b = 0, c = 0, v = 0;
+    switch (op[0]) {
+      case EFI_IFR_EQ_ID_VAL_OP:
+        if (len < 6 || !context.QuestionValue(Rd16(op + 2), v)) return false;
+        stack.push_back(v == Rd16(op + 4));
+        break;
+      case EFI_IFR_EQ_ID_ID_OP:
+        if (len < 6 || !context.QuestionValue(Rd16(op + 2), a) || !context.QuestionValue(Rd16(op + 4), b)) return false;
+        stack.push_back(a == b);
+        break;
+      case EFI_IFR_EQ_ID_VAL_LIST_OP: {
+        if (len < 6 || !context.QuestionValue(Rd16(op + 2), v)) return false;
+        size_t count = Rd16(op + 4);
+        bool found = false;
+        for (size_t i = 0; i < count && 6 + 2 * i + 2 <= len; ++i) found |= (v == Rd16(op + 6 + 2 * i));
+        stack.push_back(found);
+        break;
+      }
+      case EFI_IFR_QUESTION_REF1_OP:
+        if (len < 4 || !context.QuestionValue(Rd16(op + 2), v)) return false;
+        stack.push_back(v);
+        break;
+      case EFI_IFR_TRUE_OP:
+      case EFI_IFR_ONE_OP:
+        stack.push_back(1);
+        break;
+      case EFI_IFR_FALSE_OP:
+      case EFI_IFR_ZERO_OP:
+        stack.push_back(0);
+        break;
+      case EFI_IFR_ONES_OP:
+        stack.push_back(~UINT64{0});
+        break;
+      case EFI_IFR_UINT8_OP:
+      case EFI_IFR_UINT16_OP:
+      case EFI_IFR_UINT32_OP:
+      case EFI_IFR_UINT64_OP: {
+        size_t n = size_t{1} << (op[0] - EFI_IFR_UINT8_OP);
+        if (len < 2 + n) return false;
+        stack.push_back(RdN(op + 2, n));
+        break;
+      }
+      case EFI_IFR_NOT_OP:
+        if (!pop(a)) return false;
+        stack.push_back(a == 0);
+        break;
+      case EFI_IFR_TO_BOOLEAN_OP:
+        if (!pop(a)) return false;
+        stack.push_back(a != 0);
+        break;
+      case EFI_IFR_TO_UINT_OP:
+        break;
+      case EFI_IFR_BITWISE_NOT_OP:
+        if (!pop(a)) return false;
+        stack.push_back(~a);
+        break;
+      case EFI_IFR_DUP_OP:
+        if (stack.empty()) return false;
+        stack.push_back(stack.back());
+        break;
+      case EFI_IFR_CONDITIONAL_OP:
+        // Pushed in the order condition, value if true, value if false.
+        if (!pop(c) || !pop(b) || !pop(a)) return false;
+        stack.push_back(a != 0 ? b : c);
+        break;
+      case EFI_IFR_END_OP:
+        break;
+      default: {
+        UINT8 code = op[0];
+        if (code == EFI_IFR_AND_OP || code == EFI_IFR_OR_OP || (code >= EFI_IFR_EQUAL_OP && code <= EFI_IFR_MODULO_OP)) {
+          if (!pop(b) || !pop(a)) return false;
+          switch (code) {
+            case EFI_IFR_AND_OP: v = (a != 0 && b != 0); break;
+            case EFI_IFR_OR_OP: v = (a != 0 || b != 0); break;
+            case EFI_IFR_EQUAL_OP: v = a == b; break;
+            case EFI_IFR_NOT_EQUAL_OP: v = a != b; break;
+            case EFI_IFR_GREATER_THAN_OP: v = a > b; break;
+            case EFI_IFR_GREATER_EQUAL_OP: v = a >= b; break;
+            case EFI_IFR_LESS_THAN_OP: v = a < b; break;
+            case EFI_IFR_LESS_EQUAL_OP: v = a <= b; break;
+            case EFI_IFR_BITWISE_AND_OP: v = a & b; break;
+            case EFI_IFR_BITWISE_OR_OP: v = a | b; break;
+            case EFI_IFR_SHIFT_LEFT_OP: v = b >= 64 ? 0 : a << b; break;
+            case EFI_IFR_SHIFT_RIGHT_OP: v = b >= 64 ? 0 : a >> b; break;
+            case EFI_IFR_ADD_OP: v = a + b; break;
+            case EFI_IFR_SUBTRACT_OP: v = a - b; break;
+            case EFI_IFR_MULTIPLY_OP: v = a * b; break;
+            case EFI_IFR_DIVIDE_OP:
+              if (b == 0) return false;
+              v = a / b;
+              break;
+            case EFI_IFR_MODULO_OP:
+              if (b == 0) return false;
+              v = a % b;
+              break;
+            default: return false;
+          }
+          stack.push_back(v);
+          break;
+        }
+        return false;  // an opcode this browser does not evaluate
+      }
+    }
+  }
+  if (stack.size() != 1) return false;
+  result = stack.back();
+  return true;
+}
+
+}  // namespace host

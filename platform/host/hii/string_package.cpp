@@ -1,0 +1,327 @@
+// String package parser and builder. Parses outside input: see string_package.h.
+#include "platform/host/hii/string_package.h"
+
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr size_t kHeaderFixed = offsetof(EFI_HII_STRING_PACKAGE_HDR, Language);  // 46
+
+UINT16 Rd16(const UINT8 *p) { return static_cast<UINT16>(p[0] | (p[1] << 8)); }
+UINT32 Rd32(const UINT8 *p) {
+  return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
+         (static_cast<UINT32>(p[3]) << 24);
+}
+void Wr16(std::vector<UINT8> &v, UINT16 x) {
+  v.push_back(static_cast<UINT8>(x));
+  v.push_back(static_cast<UINT8>(x >> 8));
+}
+void Put32(UINT8 *p, UINT32 x) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<UINT8>(x >> (8 * i));
+}
+
+// Reads a NUL-terminated, possibly unaligned UCS-2 string.
+bool ReadUcs2(const UINT8 *p, size_t size, std::u16string &text, size_t &used) {
+  text.clear();
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    CHAR16 c = Rd16(p + i);
+    if (c == 0) {
+      used = i + 2;
+      return true;
+    }
+    text.push_back(c);
+  }
+  return false;
+}
+
+// Offsets of the SCSU window numbers.
+UINT32 ScsuWindowOffset(UINT8 x, bool &ok) {
+  ok = true;
+  if (x >= 0x01 && x <= 0x67) return x * 0x80u;
+  if (x >= 0x68 && x <= 0xA7) return x * 0x80u + 0xAC00u;
+  switch (x) {
+    case 0xF9: return 0x00C0;
+    case 0xFA: return 0x0250;
+    case 0xFB: return 0x0370;
+    case 0xFC: return 0x0530;
+    case 0xFD: return 0x3040;
+    case 0xFE: return 0x30A0;
+    case 0xFF: return 0xFF60;
+    default: ok = false; return 0;
+  }
+}
+
+void PushCodePoint(std::u16string &text, UINT32 c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    text.push_back(static_cast<CHAR16>(0xD800 + (c >> 10)));
+    text.push_back(static_cast<CHAR16>(0xDC00 + (c & 0x3FF)));
+  } else {
+    text.push_back(static_cast<CHAR16>(c));
+  }
+}
+
+}  // namespace
+
+bool DecodeScsu(const UINT8 *p, size_t size, std::u16string &text, size_t &used) {
+  static constexpr UINT32 kStatic[8] = {0x0000, 0x0080, 0x0100, 0x0300, 0x2000, 0x2080, 0x2100, 0x3000};
+  UINT32 dynamic[8] = {0x0080, 0x00C0, 0x0400, 0x0600, 0x0900, 0x3040, 0x30A0, 0xFF00};
+  unsigned active = 0;
+  bool unicode = false;
+  text.clear();
+  size_t i = 0;
+  auto need = [&](size_t n) { return i + n <= size; };
+  while (i < size) {
+    UINT8 b = p[i++];
+    UINT32 c;
+    bool ok = true;
+    if (!unicode) {
+      if (b == 0x00) {
+        used = i;
+        return true;
+      }
+      if (b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b <= 0x7F)) {
+        c = b;
+      } else if (b >= 0x80) {
+        c = dynamic[active] + (b - 0x80);
+      } else if (b >= 0x01 && b <= 0x08) {  // quote one character from a window
+        if (!need(1)) return false;
+        UINT8 x = p[i++];
+        c = x < 0x80 ? kStatic[b - 1] + x : dynamic[b - 1] + (x - 0x80);
+      } else if (b == 0x0B) {  // define an extended window
+        if (!need(2)) return false;
+        UINT8 hi = p[i++], lo = p[i++];
+        active = hi >> 5;
+        dynamic[active] = 0x10000 + ((((hi & 0x1Fu) << 8) | lo) * 0x80u);
+        continue;
+      } else if (b == 0x0E) {  // quote one UCS-2 character
+        if (!need(2)) return false;
+        c = static_cast<UINT32>(p[i] << 8 | p[i + 1]);
+        i += 2;
+      } else if (b == 0x0F) {
+        unicode = true;
+        continue;
+      } else if (b >= 0x10 && b <= 0x17) {
+        active = b - 0x10;
+        continue;
+      } else if (b >= 0x18 && b <= 0x1F) {
+        if (!need(1)) return false;
+        UINT32 off = ScsuWindowOffset(p[i++], ok);
+        if (!ok) return false;
+        active = b - 0x18;
+        dynamic[active] = off;
+        continue;
+      } else {
+        return false;  // 0x0C is reserved
+      }
+    } else {
+      if (b >= 0xE0 && b <= 0xE7) {
+        active = b - 0xE0;
+        unicode = false;
+        continue;
+      }
+      if (b >= 0xE8 && b <= 0xEF) {
+        if (!need(1)) return false;
+        UINT32 off = ScsuWindowOffset(p[i++], ok);
+        if (!ok) return false;
+        active = b - 0xE8;
+        dynamic[active] = off;
+        unicode = false;
+        continue;
+      }
+      if (b == 0xF1) {
+        if (!need(2)) return false;
+        UINT8 hi = p[i++], lo = p[i++];
+        active = hi >> 5;
+        dynamic[active] = 0x10000 + ((((hi & 0x1Fu) << 8) | lo) * 0x80u);
+        unicode = false;
+        continue;
+      }
+      if (b == 0xF2) return false;
+      if (b == 0xF0) {
+        if (!need(2)) return false;
+        c = static_cast<UINT32>(p[i] << 8 | p[i + 1]);
+        i += 2;
+      } else {
+        if (!need(1)) return false;
+        c = static_cast<UINT32>(b << 8 | p[i++]);
+      }
+      if (c == 0) {
+        used = i;
+        return true;
+      }
+    }
+    PushCodePoint(text, c);
+  }
+  return false;
+}
+
+EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageModel &model) {
+  model = StringPackageModel{};
+  if (package == nullptr || size < kHeaderFixed + 1) return EFI_INVALID_PARAMETER;
+  UINT32 length = Rd32(package) & 0x00FFFFFF;
+  if (length != size || (Rd32(package) >> 24) != EFI_HII_PACKAGE_STRINGS) return EFI_INVALID_PARAMETER;
+  UINT32 hdrSize = Rd32(package + 4);
+  UINT32 infoOffset = Rd32(package + 8);
+  if (hdrSize < kHeaderFixed + 1 || hdrSize > size || infoOffset < hdrSize || infoOffset > size) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const UINT8 *lang = package + kHeaderFixed;
+  size_t langMax = hdrSize - kHeaderFixed;
+  const void *nul = std::memchr(lang, 0, langMax);
+  if (nul == nullptr) return EFI_INVALID_PARAMETER;
+  model.Language.assign(reinterpret_cast<const char *>(lang), static_cast<const UINT8 *>(nul) - lang);
+  model.Header.assign(package, package + infoOffset);
+
+  UINT32 id = 1;  // the id the next string block receives
+  size_t pos = infoOffset;
+  std::map<EFI_STRING_ID, EFI_STRING_ID> duplicates;
+  auto addString = [&](std::u16string text, bool hasFont, UINT8 font) -> bool {
+    if (id > 0xFFFF) return false;
+    model.Strings[static_cast<EFI_STRING_ID>(id)] = StringEntry{std::move(text), hasFont, font};
+    ++id;
+    return true;
+  };
+  while (pos < size) {
+    const UINT8 *b = package + pos;
+    size_t left = size - pos;
+    UINT8 type = b[0];
+    size_t used = 0;
+    std::u16string text;
+    switch (type) {
+      case EFI_HII_SIBT_END:
+        for (auto &[dupId, ofId] : duplicates) {
+          auto it = model.Strings.find(ofId);
+          if (it != model.Strings.end()) model.Strings[dupId] = it->second;
+        }
+        model.LastId = static_cast<EFI_STRING_ID>(id - 1);
+        return EFI_SUCCESS;
+      case EFI_HII_SIBT_STRING_SCSU:
+      case EFI_HII_SIBT_STRING_SCSU_FONT: {
+        size_t fixed = type == EFI_HII_SIBT_STRING_SCSU ? 1 : 2;
+        if (left < fixed || !DecodeScsu(b + fixed, left - fixed, text, used)) return EFI_INVALID_PARAMETER;
+        if (!addString(std::move(text), fixed == 2, fixed == 2 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+        pos += fixed + used;
+        break;
+      }
+      case EFI_HII_SIBT_STRINGS_SCSU:
+      case EFI_HII_SIBT_STRINGS_SCSU_FONT: {
+        size_t fixed = type == EFI_HII_SIBT_STRINGS_SCSU ? 3 : 4;
+        if (left < fixed) return EFI_INVALID_PARAMETER;
+        UINT16 count = Rd16(b + fixed - 2);
+        size_t off = fixed;
+        for (UINT16 k = 0; k < count; ++k) {
+          if (!DecodeScsu(b + off, left - off, text, used)) return EFI_INVALID_PARAMETER;
+          if (!addString(text, fixed == 4, fixed == 4 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+          off += used;
+        }
+        pos += off;
+        break;
+      }
+      case EFI_HII_SIBT_STRING_UCS2:
+      case EFI_HII_SIBT_STRING_UCS2_FONT: {
+        size_t fixed = type == EFI_HII_SIBT_STRING_UCS2 ? 1 : 2;
+        if (left < fixed || !ReadUcs2(b + fixed, left - fixed, text, used)) return EFI_INVALID_PARAMETER;
+        if (!addString(std::move(text), fixed == 2, fixed == 2 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+        pos += fixed + used;
+        break;
+      }
+      case EFI_HII_SIBT_STRINGS_UCS2:
+      case EFI_HII_SIBT_STRINGS_UCS2_FONT: {
+        size_t fixed = type == EFI_HII_SIBT_STRINGS_UCS2 ? 3 : 4;
+        if (left < fixed) return EFI_INVALID_PARAMETER;
+        UINT16 count = Rd16(b + fixed - 2);
+        size_t off = fixed;
+        for (UINT16 k = 0; k < count; ++k) {
+          if (!ReadUcs2(b + off, left - off, text, used)) return EFI_INVALID_PARAMETER;
+          if (!addString(text, fixed == 4, fixed == 4 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+          off += used;
+        }
+        pos += off;
+        break;
+      }
+      case EFI_HII_SIBT_DUPLICATE:
+        if (left < 3 || id > 0xFFFF) return EFI_INVALID_PARAMETER;
+        duplicates[static_cast<EFI_STRING_ID>(id)] = Rd16(b + 1);
+        ++id;
+        pos += 3;
+        break;
+      case EFI_HII_SIBT_SKIP2:
+        if (left < 3) return EFI_INVALID_PARAMETER;
+        id += Rd16(b + 1);
+        pos += 3;
+        break;
+      case EFI_HII_SIBT_SKIP1:
+        if (left < 2) return EFI_INVALID_PARAMETER;
+        id += b[1];
+        pos += 2;
+        break;
+      case EFI_HII_SIBT_EXT1:
+      case EFI_HII_SIBT_EXT2:
+      case EFI_HII_SIBT_EXT4: {
+        size_t fixed = type == EFI_HII_SIBT_EXT1 ? 3 : type == EFI_HII_SIBT_EXT2 ? 4 : 6;
+        if (left < fixed) return EFI_INVALID_PARAMETER;
+        size_t blockLength = type == EFI_HII_SIBT_EXT1 ? b[2] : type == EFI_HII_SIBT_EXT2 ? Rd16(b + 2) : Rd32(b + 2);
+        if (blockLength < fixed || blockLength > left) return EFI_INVALID_PARAMETER;
+        model.ExtBlocks.emplace_back(b, b + blockLength);
+        pos += blockLength;
+        break;
+      }
+      default:
+        return EFI_INVALID_PARAMETER;
+    }
+    if (id > 0x10000) return EFI_INVALID_PARAMETER;
+  }
+  return EFI_INVALID_PARAMETER;  // no END block
+}
+
+std::vector<UINT8> BuildStringPackage(const StringPackageModel &model) {
+  std::vector<UINT8> out = model.Header;
+  for (const auto &ext : model.ExtBlocks) out.insert(out.end(), ext.begin(), ext.end());
+  UINT32 next = 1;
+  auto skipTo = [&](UINT32 id) {
+    while (next < id) {
+      UINT32 gap = id - next;
+      if (gap > 0xFF) {
+        UINT16 n = static_cast<UINT16>(gap > 0xFFFF ? 0xFFFF : gap);
+        out.push_back(EFI_HII_SIBT_SKIP2);
+        Wr16(out, n);
+        next += n;
+      } else {
+        out.push_back(EFI_HII_SIBT_SKIP1);
+        out.push_back(static_cast<UINT8>(gap));
+        next += gap;
+      }
+    }
+  };
+  for (const auto &[id, entry] : model.Strings) {
+    skipTo(id);
+    if (entry.HasFont) {
+      out.push_back(EFI_HII_SIBT_STRING_UCS2_FONT);
+      out.push_back(entry.FontId);
+    } else {
+      out.push_back(EFI_HII_SIBT_STRING_UCS2);
+    }
+    for (CHAR16 c : entry.Text) Wr16(out, c);
+    Wr16(out, 0);
+    next = static_cast<UINT32>(id) + 1;
+  }
+  skipTo(static_cast<UINT32>(model.LastId) + 1);
+  out.push_back(EFI_HII_SIBT_END);
+  Put32(out.data(), static_cast<UINT32>(out.size()) | (static_cast<UINT32>(EFI_HII_PACKAGE_STRINGS) << 24));
+  Put32(out.data() + 8, static_cast<UINT32>(model.Header.size()));
+  return out;
+}
+
+StringPackageModel NewStringPackageModel(const std::string &language) {
+  StringPackageModel m;
+  m.Language = language;
+  m.Header.assign(kHeaderFixed + language.size() + 1, 0);
+  Put32(m.Header.data() + 4, static_cast<UINT32>(m.Header.size()));
+  Put32(m.Header.data() + 8, static_cast<UINT32>(m.Header.size()));
+  std::memcpy(m.Header.data() + kHeaderFixed, language.data(), language.size());
+  return m;
+}
+
+}  // namespace host
