@@ -10,6 +10,11 @@ set(SETUP_FREESTANDING_FLAGS
   -Wall -Wextra
   -Wno-unused-parameter     # protocol slots take arguments they may not use
 )
+# On the host, ResetSystem and Exit leave the driver by unwinding through its
+# frames (platform/host/reset.h): that needs unwind tables, exceptions or not.
+if(NOT SETUP_TARGET STREQUAL "uefi")
+  list(APPEND SETUP_FREESTANDING_FLAGS -funwind-tables)
+endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # A global constructor would never run in firmware.
   list(APPEND SETUP_FREESTANDING_FLAGS -Werror=global-constructors -Werror=exit-time-destructors)

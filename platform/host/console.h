@@ -1,0 +1,84 @@
+// Host emulation of the firmware console: ConOut/StdErr capture what is
+// written, ConIn plays keys that a test or setup-sim scripts.
+//
+//   host::Console &console = host::Boot::Current().GetConsole();
+//   console.PushKey(SCAN_NULL, u'\r');       // queue one key
+//   console.PushText(u"abc");                // queue one key per character
+//   std::u16string seen = console.Output();  // everything written so far
+//
+// Text modes as on the serial console of the real firmware: mode 0 is 80x25,
+// mode 1 (80x50) is not supported, mode 2 is 100x31 and is the one set at
+// boot. Scripted keys are not discarded by ConIn->Reset: they stand for
+// keys typed later.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "uefi/protocol/simple_text.h"
+
+namespace host {
+
+class EventDispatcher;
+
+class Console {
+ public:
+  explicit Console(EventDispatcher &events);
+  Console(const Console &) = delete;
+  Console &operator=(const Console &) = delete;
+  ~Console();
+
+  EFI_SIMPLE_TEXT_INPUT_PROTOCOL *ConIn() { return &in_.protocol; }
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *ConOut() { return &out_.protocol; }
+
+  void PushKey(UINT16 scanCode, CHAR16 unicodeChar);
+  void PushText(const std::u16string &text);
+  size_t PendingKeys() const { return keys_.size(); }
+  // Called when the key queue is empty and someone reads or waits for a key;
+  // it may push keys (setup-sim reads the terminal here).
+  void SetKeySource(std::function<void(Console &)> source) { keySource_ = std::move(source); }
+
+  const std::u16string &Output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+  size_t ClearScreenCount() const { return clears_; }
+  // Called with every string written, after it was recorded.
+  void SetOutputObserver(std::function<void(const std::u16string &)> observer) { observer_ = std::move(observer); }
+
+ private:
+  struct InRecord {
+    EFI_SIMPLE_TEXT_INPUT_PROTOCOL protocol;
+    Console *owner;
+  };
+  struct OutRecord {
+    EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL protocol;
+    Console *owner;
+  };
+  static Console *From(EFI_SIMPLE_TEXT_INPUT_PROTOCOL *p);
+  static Console *From(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *p);
+  static EFI_STATUS EFIAPI InReset(EFI_SIMPLE_TEXT_INPUT_PROTOCOL *This, BOOLEAN Extended);
+  static EFI_STATUS EFIAPI ReadKeyStroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL *This, EFI_INPUT_KEY *Key);
+  static VOID EFIAPI WaitForKeyNotify(EFI_EVENT Event, VOID *Context);
+  static EFI_STATUS EFIAPI OutReset(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, BOOLEAN Extended);
+  static EFI_STATUS EFIAPI OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, const CHAR16 *String);
+  static EFI_STATUS EFIAPI TestString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, const CHAR16 *String);
+  static EFI_STATUS EFIAPI QueryMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, UINTN Mode, UINTN *Columns, UINTN *Rows);
+  static EFI_STATUS EFIAPI SetMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, UINTN Mode);
+  static EFI_STATUS EFIAPI SetAttribute(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, UINTN Attribute);
+  static EFI_STATUS EFIAPI ClearScreen(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This);
+  static EFI_STATUS EFIAPI SetCursorPosition(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, UINTN Column, UINTN Row);
+  static EFI_STATUS EFIAPI EnableCursor(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, BOOLEAN Visible);
+  void FillKeys();
+
+  EventDispatcher &events_;
+  InRecord in_;
+  OutRecord out_;
+  SIMPLE_TEXT_OUTPUT_MODE mode_;
+  std::deque<EFI_INPUT_KEY> keys_;
+  std::function<void(Console &)> keySource_;
+  std::u16string output_;
+  size_t clears_ = 0;
+  std::function<void(const std::u16string &)> observer_;
+};
+
+}  // namespace host

@@ -1,0 +1,102 @@
+// A persistent host machine: what survives a reset.
+//
+// It holds the variable store (non-volatile variables persisted to a text
+// file, see nv_file.h), the real-time clock, the record of resets, the
+// images its firmware volume offers (see image_loader.h) and the platform
+// set-up steps every boot runs before the driver. Other host modules keep
+// their own persistent state (CMOS, profile) with State<T>().
+//
+//   host::Machine machine("/tmp/nv.txt");   // throws NvFileError if damaged
+//   machine.AddSetupStep("hii", [](host::Boot &boot) { ... });
+//   { host::Boot boot(machine); ... }        // one boot after another
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/host/reset.h"
+#include "platform/host/variable_store.h"
+
+namespace host {
+
+class Boot;
+
+// An image the platform can load: by its device path (FilePath bytes, end
+// node included) or by SourceBuffer holding exactly its file bytes.
+struct RegisteredImage {
+  std::string name;
+  std::vector<UINT8> devicePath;
+  std::vector<UINT8> fileBytes;  // defaults to "host image: <name>"
+  EFI_IMAGE_ENTRY_POINT entry = nullptr;
+  bool application = true;                 // applications are unloaded when they return
+  EFI_STATUS loadStatus = EFI_SUCCESS;     // EFI_SECURITY_VIOLATION loads but cannot start
+};
+
+class Machine {
+ public:
+  using SetupStep = std::function<void(Boot &)>;
+
+  // An empty path keeps the variables in memory only. A damaged file is
+  // refused with NvFileError and left as it is.
+  explicit Machine(std::string nvPath = "");
+  Machine(const Machine &) = delete;
+  Machine &operator=(const Machine &) = delete;
+  ~Machine();
+
+  VariableStore &Variables() { return variables_; }
+  const std::string &NvPath() const { return nvPath_; }
+  // Why the last write of the NV file failed; empty when it succeeded.
+  const std::string &NvWriteError() const { return nvError_; }
+
+  // The real-time clock GetTime reads and SetTime sets.
+  const EFI_TIME &Clock() const { return clock_; }
+  void SetClock(const EFI_TIME &time) { clock_ = time; }
+
+  size_t ResetCount() const { return resets_; }
+  const ResetRecord &LastReset() const { return lastReset_; }
+  void RecordReset(ResetRecord record);
+
+  // Set-up steps run, in the order added, at the start of every boot
+  // (Boot::RunSetupSteps), before the driver's entry point.
+  void AddSetupStep(std::string name, SetupStep step);
+  const std::vector<std::pair<std::string, SetupStep>> &SetupSteps() const { return steps_; }
+
+  void RegisterImage(RegisteredImage image);
+  const std::vector<RegisteredImage> &Images() const { return images_; }
+
+  // Persistent state of another host module, made on first use.
+  template <class T>
+  T &State() {
+    for (auto &[type, state] : states_) {
+      if (type == std::type_index(typeid(T))) return *static_cast<T *>(state.get());
+    }
+    auto state = std::make_shared<T>();
+    T &ref = *state;
+    states_.emplace_back(std::type_index(typeid(T)), std::move(state));
+    return ref;
+  }
+
+  // The boot running on this machine, or null.
+  Boot *CurrentBoot() const { return boot_; }
+
+ private:
+  friend class Boot;
+  bool PersistNv();
+
+  std::string nvPath_;
+  std::string nvError_;
+  VariableStore variables_;
+  EFI_TIME clock_;
+  size_t resets_ = 0;
+  ResetRecord lastReset_;
+  std::vector<std::pair<std::string, SetupStep>> steps_;
+  std::vector<RegisteredImage> images_;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
+  Boot *boot_ = nullptr;
+};
+
+}  // namespace host

@@ -1,0 +1,73 @@
+#include "tests/support/host_fixture.h"
+#include "uefi/protocol/loaded_image.h"
+
+namespace {
+
+constexpr EFI_GUID kTableGuid = {0x2c4f61a8, 0x93d7, 0x4e0b, {0xb1, 0x5a, 0x70, 0x2e, 0x9c, 0x48, 0x3d, 0x06}};
+
+class BootTest : public HostTest {
+ protected:
+  void PrepareMachine(host::Machine &machine) override {
+    machine.AddSetupStep("first", [this](host::Boot &) { order += "m"; });
+  }
+  std::string order;
+};
+
+TEST_F(BootTest, SetupStepsRunOnceBeforeTheDriver) {
+  Boot().AddSetupStep([this](host::Boot &) { order += "b"; });
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  Boot().RunSetupSteps();
+  EXPECT_EQ("mb", order);
+
+  EFI_LOADED_IMAGE_PROTOCOL *loaded = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->HandleProtocol(Boot().DriverImageHandle(), &EFI_LOADED_IMAGE_PROTOCOL_GUID,
+                                                        reinterpret_cast<VOID **>(&loaded)));
+  EXPECT_EQ(SystemTable(), loaded->SystemTable);
+  EXPECT_EQ(EfiBootServicesCode, loaded->ImageCodeType);
+
+  Reboot();  // machine steps run again on every boot, boot steps do not
+  Boot().RunSetupSteps();
+  EXPECT_EQ("mbm", order);
+}
+
+TEST_F(BootTest, TablesCarrySignaturesAndCrcs) {
+  EFI_SYSTEM_TABLE *st = SystemTable();
+  EXPECT_EQ(EFI_SYSTEM_TABLE_SIGNATURE, st->Hdr.Signature);
+  EXPECT_EQ(BootServices(), st->BootServices);
+  EXPECT_EQ(RuntimeServices(), st->RuntimeServices);
+  EXPECT_NE(nullptr, st->FirmwareVendor);
+  EXPECT_NE(nullptr, st->ConOut);
+  UINT32 crc = st->Hdr.CRC32, check = 0;
+  st->Hdr.CRC32 = 0;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->CalculateCrc32(st, sizeof(*st), &check));
+  st->Hdr.CRC32 = crc;
+  EXPECT_EQ(crc, check);
+
+  int table = 0;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallConfigurationTable(&kTableGuid, &table));
+  ASSERT_EQ(1u, st->NumberOfTableEntries);
+  EXPECT_TRUE(GuidEquals(kTableGuid, st->ConfigurationTable[0].VendorGuid));
+  EXPECT_EQ(&table, st->ConfigurationTable[0].VendorTable);
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallConfigurationTable(&kTableGuid, nullptr));
+  EXPECT_EQ(0u, st->NumberOfTableEntries);
+  EXPECT_EQ(EFI_NOT_FOUND, BootServices()->InstallConfigurationTable(&kTableGuid, nullptr));
+}
+
+TEST_F(BootTest, ClockIsSettableAndChecked) {
+  EFI_TIME time = {};
+  ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->GetTime(&time, nullptr));
+  time.Year = 2024, time.Month = 2, time.Day = 29;
+  ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->SetTime(&time));
+  EXPECT_EQ(29, Machine().Clock().Day);
+  const EFI_TIME bad[] = {
+      {2023, 2, 29, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2023, 13, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2023, 1, 1, 24, 0, 0, 0, 0, 0, 0, 0},
+      {2023, 1, 1, 0, 0, 0, 0, 1000000000, 0, 0, 0},
+      {2023, 1, 1, 0, 0, 0, 0, 0, 1441, 0, 0},
+  };
+  for (EFI_TIME t : bad) EXPECT_EQ(EFI_INVALID_PARAMETER, RuntimeServices()->SetTime(&t)) << t.Month << "/" << t.Day;
+  EXPECT_EQ(EFI_INVALID_PARAMETER, RuntimeServices()->GetTime(nullptr, nullptr));
+}
+
+}  // namespace

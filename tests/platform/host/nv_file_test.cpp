@@ -1,0 +1,96 @@
+#include <fstream>
+#include <sstream>
+
+#include "platform/host/nv_file.h"
+#include "tests/support/host_fixture.h"
+
+namespace {
+
+constexpr EFI_GUID kGuid = {0xFB3B9ECE, 0x4ABA, 0x4933, {0xB4, 0x9D, 0xB4, 0xD6, 0x7D, 0x89, 0x23, 0x51}};
+
+class NvFile : public HostTest {
+ protected:
+  std::string ReadFile() {
+    std::ifstream in(NvPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteFile(const std::string &text) { std::ofstream(NvPath()) << text; }
+};
+
+TEST_F(NvFile, NonVolatileVariablesSurviveBootsAndVolatileOnesDoNot) {
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Kept", kGuid, kNvBsRt, {0xDE, 0xAD}));
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Dropped", kGuid, kBsRt, {1}));
+  Reboot();
+  UINT32 attributes = 0;
+  EXPECT_EQ((std::vector<UINT8>{0xDE, 0xAD}), GetVariable(u"Kept", kGuid, &attributes));
+  EXPECT_EQ(kNvBsRt, attributes);
+  EXPECT_FALSE(GetVariable(u"Dropped", kGuid));
+
+  // A new machine on the same file sees the same non-volatile variables.
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Name with space\\", kGuid, kNvBs, {0, 0xFF}));
+  PowerCycle();
+  EXPECT_EQ((std::vector<UINT8>{0xDE, 0xAD}), GetVariable(u"Kept", kGuid));
+  EXPECT_EQ((std::vector<UINT8>{0, 0xFF}), GetVariable(u"Name with space\\", kGuid, &attributes));
+  EXPECT_EQ(kNvBs, attributes);
+}
+
+TEST_F(NvFile, FileIsReadableTextAndWrittenThroughATemporaryFile) {
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SetupMemFlags", kGuid, kNvBsRt, {0x01, 0xA0, 0xFF}));
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Volatile", kGuid, kBs, {1}));
+  EXPECT_EQ(
+      "host-nv-variables 1\n# name GUID attributes data\n"
+      "SetupMemFlags FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000007 01a0ff\n",
+      ReadFile());
+  EXPECT_FALSE(std::ifstream(NvPath() + ".tmp").good());
+  ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"SetupMemFlags", kGuid));
+  EXPECT_EQ("host-nv-variables 1\n# name GUID attributes data\n", ReadFile());
+}
+
+TEST_F(NvFile, DamagedFileIsRefusedWithItsLineAndLeftAlone) {
+  const std::string header = "host-nv-variables 1\n";
+  const std::string good = "Good FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003 01\n";
+  struct {
+    std::string content;
+    const char *message;
+  } const cases[] = {
+      {"", "header is missing"},
+      {"nv 1\n", "line 1: expected the header"},
+      {"host-nv-variables 2\n", "line 1: unsupported version 2"},
+      {header + good + "Short FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003\n", "line 3: expected four fields"},
+      {header + "Bad FB3B9ECE-4ABA-4933-B49D 0x00000003 01\n", "line 2: bad GUID"},
+      {header + "Bad FB3B9ECE-4ABA-4933-B49D-B4D67D892351 7 01\n", "line 2: bad attributes"},
+      {header + "Bad FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000002 01\n", "not those of a non-volatile variable"},
+      {header + "Bad FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003 0g\n", "line 2: bad data"},
+      {header + "Bad FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003 012\n", "line 2: bad data"},
+      {header + "B\\u00 FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003 01\n", "line 2: bad variable name"},
+      {header + good + good, "line 3: variable Good appears twice"},
+  };
+  for (const auto &c : cases) {
+    WriteFile(c.content);
+    try {
+      host::Machine machine(NvPath());
+      ADD_FAILURE() << "accepted: " << c.content;
+    } catch (const host::NvFileError &e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(NvPath())) << e.what();
+    }
+    EXPECT_EQ(c.content, ReadFile());
+  }
+}
+
+TEST(NvFileText, NamesAndGuidsRoundTrip) {
+  const std::u16string names[] = {u"Plain", u"with space", u"back\\slash", u"\u00e9t\u00e9"};
+  for (const auto &name : names) {
+    std::u16string back;
+    ASSERT_TRUE(host::NameFromText(host::NameToText(name), &back));
+    EXPECT_EQ(name, back);
+  }
+  EFI_GUID guid = {};
+  ASSERT_TRUE(host::GuidFromText(host::GuidToText(kGuid), &guid));
+  EXPECT_TRUE(GuidEquals(kGuid, guid));
+  EXPECT_FALSE(host::GuidFromText("FB3B9ECE-4ABA-4933-B49D-B4D67D89235", &guid));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "tests/support/host_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string TemporaryNvPath() {
+  static unsigned counter = 0;
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+  for (char &c : name) {
+    if (c == '/') c = '_';
+  }
+  return ::testing::TempDir() + "nv_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name +
+         ".txt";
+}
+
+}  // namespace
+
+void HostTest::SetUp() {
+  nvPath_ = TemporaryNvPath();
+  std::remove(nvPath_.c_str());
+  machine_ = std::make_unique<host::Machine>(nvPath_);
+  PrepareMachine(*machine_);
+  boot_ = std::make_unique<host::Boot>(*machine_);
+}
+
+void HostTest::TearDown() {
+  EndBoot();
+  machine_.reset();
+  std::remove(nvPath_.c_str());
+  std::remove((nvPath_ + ".tmp").c_str());
+}
+
+void HostTest::EndBoot() {
+  if (!boot_) return;
+  for (const auto &error : boot_->Errors()) ADD_FAILURE() << "host firmware: " << error;
+  boot_.reset();
+}
+
+void HostTest::Reboot() {
+  EndBoot();
+  boot_ = std::make_unique<host::Boot>(*machine_);
+}
+
+void HostTest::PowerCycle() {
+  EndBoot();
+  machine_.reset();
+  machine_ = std::make_unique<host::Machine>(nvPath_);
+  PrepareMachine(*machine_);
+  boot_ = std::make_unique<host::Boot>(*machine_);
+}
+
+EFI_STATUS HostTest::SetVariable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                                 const std::vector<UINT8> &data) {
+  return RuntimeServices()->SetVariable(name.c_str(), &guid, attributes, data.size(),
+                                        data.empty() ? nullptr : data.data());
+}
+
+EFI_STATUS HostTest::DeleteVariable(const std::u16string &name, const EFI_GUID &guid) {
+  return RuntimeServices()->SetVariable(name.c_str(), &guid, 0, 0, nullptr);
+}
+
+std::optional<std::vector<UINT8>> HostTest::GetVariable(const std::u16string &name, const EFI_GUID &guid,
+                                                        UINT32 *attributes) {
+  UINTN size = 0;
+  EFI_STATUS status = RuntimeServices()->GetVariable(name.c_str(), &guid, attributes, &size, nullptr);
+  if (status != EFI_BUFFER_TOO_SMALL) return std::nullopt;
+  std::vector<UINT8> data(size);
+  status = RuntimeServices()->GetVariable(name.c_str(), &guid, attributes, &size, data.data());
+  if (status != EFI_SUCCESS) return std::nullopt;
+  data.resize(size);
+  return data;
+}
