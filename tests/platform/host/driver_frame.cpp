@@ -1,5 +1,9 @@
 // Freestanding frames standing for the driver's own code (see reset_test.cpp).
 #include "uefi/system_table.h"
+// Built freestanding here, so these headers are checked as the driver sees them.
+#include "uefi/protocol/firmware_volume2.h"
+#include "uefi/protocol/graphics_output.h"
+#include "uefi/protocol/smbios.h"
 
 extern "C" {
 
