@@ -1,0 +1,41 @@
+// Brings a platform profile to life on the host: the set-up step that a
+// machine runs at the start of every boot, before the Setup driver.
+//
+//   host::Machine machine(nvPath);
+//   host::PlatformProfile profile = host::DefaultProfile();
+//   host::AddFormDefaults(profile, forms);       // the varstores of the forms
+//   host::AddPlatformSetup(machine, profile);
+//   host::Boot boot(machine);
+//   boot.StartDriver();                          // step runs first
+//   host::SignalSetupInfoReady(boot);            // after the driver started
+#pragma once
+
+#include "platform/host/boot.h"
+#include "platform/host/machine.h"
+#include "platform/host/profile/profile.h"
+
+namespace host {
+
+// Adds the set-up step "platform" to Machine: at every boot it installs the
+// platform components configured from Profile (InstallPlatformComponents)
+// and creates each of the profile's variables that does not exist yet, with
+// the profile's attributes and bytes; existing variables are left as they
+// are, so settings saved in an earlier boot stay. The profile becomes the
+// machine's profile (MachineProfile).
+void AddPlatformSetup(Machine &machine, PlatformProfile profile);
+
+// The same work for one boot, without a step. Returns the status of the
+// component installation; variables are created even if it failed.
+EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile);
+
+// Creates the profile's variables that are missing; returns how many it made.
+size_t CreateMissingVariables(Boot &boot, const PlatformProfile &profile);
+
+// The profile AddPlatformSetup gave the machine, or null.
+const PlatformProfile *MachineProfile(Machine &machine);
+
+// Installs SetupInfoReadyProtocol, as the platform does once the facts of
+// the System Information pages can be read (after the driver has started).
+EFI_STATUS SignalSetupInfoReady(Boot &boot);
+
+}  // namespace host
