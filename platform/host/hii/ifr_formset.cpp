@@ -299,13 +299,16 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
         formset->Varstores.push_back(v);
         break;
       }
-      case EFI_IFR_GUID_OP:
-        if (len >= 19 && GuidEquals(*reinterpret_cast<const EFI_GUID *>(op + 2), EFI_IFR_TIANO_GUID)) {
+      case EFI_IFR_GUID_OP: {
+        EFI_GUID extension;  // copied: opcodes are not aligned
+        if (len >= 19) std::memcpy(&extension, op + 2, sizeof extension);
+        if (len >= 19 && GuidEquals(extension, EFI_IFR_TIANO_GUID)) {
           UINT8 ext = op[18];
           if (ext == EFI_IFR_EXTEND_OP_CLASS) formset->Class = static_cast<UINT16>(Field(op, len, 19, 2));
           if (ext == EFI_IFR_EXTEND_OP_SUBCLASS) formset->SubClass = static_cast<UINT16>(Field(op, len, 19, 2));
         }
         break;
+      }
       case EFI_IFR_ONE_OF_OPTION_OP: {
         IfrStatement *st = statementScope();
         if (st != nullptr) {
