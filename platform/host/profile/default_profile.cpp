@@ -4,6 +4,7 @@
 // Setup's forms bind.
 #include <cstring>
 
+#include "platform/components/install/default_config.h"
 #include "platform/components/smm/factory_variables.h"
 #include "platform/host/profile/profile.h"
 
@@ -301,15 +302,12 @@ PlatformProfile DefaultProfile() {
   p.name = "Reference mobile workstation (built in)";
   p.smbios = Smbios();
 
-  // Feature record bytes, as PlatformSupport shows them: 6/7 batteries,
-  // 8 ME firmware line, 9 embedded controller, 10 RAID option, 11 serial
-  // port A, 17 TPM, 19 second MAC, 23 LAN, 30 CD-ROM boot, 31 panel.
-  p.featureRecord = {};
-  for (int byte : {0, 1, 6, 7, 8, 9, 10, 11, 17, 19, 23, 30, 31}) p.featureRecord[byte] = 1;
-  p.machineDataGate = 1;
-  p.platformQueryAnswers = {1, 1};
-  p.commFreeRegions = 4;
-  p.commRegionPages = 1;
+  const platform::PlatformConfig &config = platform::kDefaultPlatformConfig;
+  std::memcpy(p.featureRecord.data(), config.FeatureRecord, p.featureRecord.size());
+  p.machineDataGate = config.MachineDataGate;
+  p.platformQueryAnswers = {config.Smm.PlatformQueryAnswers[0], config.Smm.PlatformQueryAnswers[1]};
+  p.commFreeRegions = config.Smm.FreeRegionCount;
+  p.commRegionPages = config.Smm.RegionPages;
 
   // The varstores of the forms join with AddFormDefaults (form_defaults.h).
 

@@ -16,6 +16,7 @@ namespace host {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 [[noreturn]] void Fail(const std::string &where, const std::string &what) {
   throw ProfileError("profile: " + where + ": " + what);
@@ -276,6 +277,21 @@ SmbiosRecord ParseSmbios(const json &r, const std::string &where) {
   return record;
 }
 
+// True when Data is a printable UCS-2 text, its NUL and zero bytes to the
+// end: such a variable is written as "text" rather than hex.
+bool AsText(const std::vector<uint8_t> &data, std::u16string *text) {
+  size_t i = 0;
+  text->clear();
+  for (; i + 1 < data.size(); i += 2) {
+    char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0) break;
+    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    text->push_back(c);
+  }
+  if (text->empty() || i + 1 >= data.size()) return false;
+  return std::all_of(data.begin() + static_cast<std::ptrdiff_t>(i), data.end(), [](uint8_t b) { return b == 0; });
+}
+
 }  // namespace
 
 PlatformProfile ParseProfile(const std::string &text) {
@@ -349,26 +365,35 @@ PlatformProfile LoadProfile(const std::string &path) {
 }
 
 std::string ProfileToJson(const PlatformProfile &profile) {
-  json root = json::object();
+  ordered_json root = ordered_json::object();
   root["name"] = profile.name;
-  json smbios = json::array();
+  ordered_json smbios = ordered_json::array();
   for (const SmbiosRecord &r : profile.smbios) {
     char handle[8];
     std::snprintf(handle, sizeof(handle), "0x%04X", r.handle);
-    smbios.push_back({{"type", r.type}, {"handle", handle}, {"data", ToHex(r.formatted)}, {"strings", r.strings}});
+    ordered_json record = {{"type", r.type}, {"handle", handle}, {"data", ToHex(r.formatted)}};
+    record["strings"] = r.strings;
+    smbios.push_back(record);
   }
   root["smbios"] = smbios;
   root["platformFeatures"] =
       ToHex(std::vector<uint8_t>(profile.featureRecord.begin(), profile.featureRecord.end()));
   root["machineDataGate"] = profile.machineDataGate;
-  root["smm"] = {{"platformQuery", {profile.platformQueryAnswers[0], profile.platformQueryAnswers[1]}},
-                 {"freeRegions", profile.commFreeRegions},
-                 {"regionPages", profile.commRegionPages}};
-  json variables = json::array();
+  ordered_json smm = ordered_json::object();
+  smm["platformQuery"] = {profile.platformQueryAnswers[0], profile.platformQueryAnswers[1]};
+  smm["freeRegions"] = profile.commFreeRegions;
+  smm["regionPages"] = profile.commRegionPages;
+  root["smm"] = smm;
+  ordered_json variables = ordered_json::array();
   for (const ProfileVariable &v : profile.variables) {
-    json item = {{"name", Utf8(v.name)}, {"guid", GuidToProfile(v.guid)}, {"attributes", v.attributes}};
+    ordered_json item = {{"name", Utf8(v.name)}, {"guid", GuidToProfile(v.guid)}, {"attributes", v.attributes}};
     item["size"] = v.data.size();
-    if (!v.data.empty()) item["hex"] = ToHex(v.data);
+    std::u16string text;
+    if (AsText(v.data, &text)) {
+      item["text"] = Utf8(text);
+    } else if (std::any_of(v.data.begin(), v.data.end(), [](uint8_t b) { return b != 0; })) {
+      item["hex"] = ToHex(v.data);
+    }
     variables.push_back(item);
   }
   root["variables"] = variables;
