@@ -140,6 +140,8 @@ bool Boot::RunUntilReset(const std::function<void()> &code) {
   try {
     code();
   } catch (const ResetRequest &) {
+    // The machine restarts: whatever TPL the caller of ResetSystem held is gone.
+    events_->DropTpl(TPL_APPLICATION);
     return true;
   }
   return false;

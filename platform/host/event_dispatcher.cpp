@@ -117,10 +117,14 @@ void EventDispatcher::Dispatch(EFI_TPL downTo) {
     e->queued = false;
     // A signal-type event is no longer signalled once its notify function runs.
     if ((e->type & EVT_NOTIFY_SIGNAL) != 0) e->signaled = false;
-    EFI_TPL saved = tpl_;
+    // Restores the TPL also when a reset unwinds out of the notify function.
+    struct TplScope {
+      EFI_TPL &tpl;
+      EFI_TPL saved;
+      ~TplScope() { tpl = saved; }
+    } scope{tpl_, tpl_};
     tpl_ = level;
     e->notify(e, e->context);
-    tpl_ = saved;
   }
 }
 
@@ -205,8 +209,13 @@ void EventDispatcher::Restore(EFI_TPL oldTpl) {
     errors_.push_back("RestoreTPL: " + std::to_string(oldTpl) + " above the current " + std::to_string(tpl_));
     return;
   }
+  // The TPL ends at oldTpl also when a reset unwinds out of a notify function.
+  struct Lower {
+    EFI_TPL &tpl;
+    EFI_TPL to;
+    ~Lower() { tpl = to; }
+  } lower{tpl_, oldTpl};
   Dispatch(oldTpl);
-  tpl_ = oldTpl;
 }
 
 }  // namespace host

@@ -42,6 +42,9 @@ class EventDispatcher {
   EFI_TPL Raise(EFI_TPL newTpl);
   void Restore(EFI_TPL oldTpl);
   EFI_TPL CurrentTpl() const { return tpl_; }
+  // Lowers the TPL without running what is pending: for code that is being
+  // unwound by a reset, where no notify function may run any more.
+  void DropTpl(EFI_TPL oldTpl) { tpl_ = oldTpl; }
 
   // Signals every open event of a group (e.g. EFI_END_OF_DXE_EVENT_GROUP_GUID).
   void SignalGroup(const EFI_GUID &group);
@@ -65,6 +68,7 @@ class EventDispatcher {
   // Misuse seen so far (TPL raised below the current one, waits that could
   // never end), one line each.
   const std::vector<std::string> &Errors() const { return errors_; }
+  void ClearErrors() { errors_.clear(); }
 
  private:
   struct Event;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "platform/host/event_dispatcher.h"
 #include "platform/host/pool.h"
@@ -30,19 +31,28 @@ struct HandleDatabase::Registration {
 namespace {
 
 // Runs a database change at TPL_NOTIFY, as firmware's protocol lock does, so
-// that notify functions run once the whole change is done.
+// that notify functions run once the whole change is done. When a reset
+// unwinds through the change, nothing more runs.
 class ProtocolLock {
  public:
-  explicit ProtocolLock(EventDispatcher &events) : events_(events) {
+  explicit ProtocolLock(EventDispatcher &events) : events_(events), exceptions_(std::uncaught_exceptions()) {
     raised_ = events_.CurrentTpl() < TPL_NOTIFY;
     if (raised_) old_ = events_.Raise(TPL_NOTIFY);
   }
-  ~ProtocolLock() {
-    if (raised_) events_.Restore(old_);
+  // Restoring the TPL runs notify functions, which may reset: this destructor
+  // may throw.
+  ~ProtocolLock() noexcept(false) {
+    if (!raised_) return;
+    if (std::uncaught_exceptions() > exceptions_) {
+      events_.DropTpl(old_);
+    } else {
+      events_.Restore(old_);
+    }
   }
 
  private:
   EventDispatcher &events_;
+  int exceptions_;
   bool raised_;
   EFI_TPL old_ = TPL_APPLICATION;
 };

@@ -34,13 +34,23 @@ Pool::~Pool() {
 
 bool Pool::ShouldFail() {
   ++attempts_;
-  if (failOnly_ != 0 && attempts_ == failOnly_) return true;
-  return failFrom_ != 0 && attempts_ >= failFrom_;
+  bool fail = (failOnly_ != 0 && attempts_ == failOnly_) || (failFrom_ != 0 && attempts_ >= failFrom_);
+  if (fail) ++injected_;
+  return fail;
 }
 
-void Pool::FailAllocation(uint64_t nth) { failOnly_ = nth == 0 ? 0 : attempts_ + nth; }
-void Pool::FailAllocationsFrom(uint64_t nth) { failFrom_ = nth == 0 ? 0 : attempts_ + nth; }
-void Pool::ClearFailures() { failOnly_ = failFrom_ = 0; }
+void Pool::FailAllocation(uint64_t nth) {
+  failOnly_ = nth == 0 ? 0 : attempts_ + nth;
+  injected_ = 0;
+}
+void Pool::FailAllocationsFrom(uint64_t nth) {
+  failFrom_ = nth == 0 ? 0 : attempts_ + nth;
+  injected_ = 0;
+}
+void Pool::ClearFailures() {
+  failOnly_ = failFrom_ = 0;
+  injected_ = 0;
+}
 
 EFI_STATUS Pool::Allocate(EFI_MEMORY_TYPE type, UINTN size, VOID **buffer) {
   if (buffer == nullptr || !IsAllocatableType(type)) return EFI_INVALID_PARAMETER;

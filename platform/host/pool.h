@@ -12,6 +12,7 @@
 //   size_t before = pool.LiveBlocks();
 //   pool.FailAllocation(3);          // the third allocation from now fails
 //   pool.FailAllocationsFrom(1);     // every allocation from now on fails
+//   pool.InjectedFailures();         // how many failed on purpose since
 //   pool.SetFreeHook([](const UINT8 *p, size_t n) { ... });
 #pragma once
 
@@ -65,6 +66,9 @@ class Pool {
   void FailAllocation(uint64_t nth);
   void FailAllocationsFrom(uint64_t nth);
   void ClearFailures();
+  // Allocations failed on purpose since the last of the three calls above:
+  // 0 after a run tells a sweep that the run made fewer allocations than nth.
+  uint64_t InjectedFailures() const { return injected_; }
 
   void SetFreeHook(FreeHook hook) { freeHook_ = std::move(hook); }
 
@@ -87,6 +91,7 @@ class Pool {
   uint64_t attempts_ = 0;
   uint64_t failOnly_ = 0;   // attempt number that fails, 0 = none
   uint64_t failFrom_ = 0;   // first attempt number of a failing run, 0 = none
+  uint64_t injected_ = 0;
   FreeHook freeHook_;
   std::vector<std::string> errors_;
 };

@@ -120,14 +120,15 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16 *name, const EFI_GUID *guid, 
   // A write without access bits is a deletion only; it cannot create.
   if (remove && it == variables_.end()) return attributes != 0 && dataSize != 0 ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
 
-  bool nonVolatile;
+  if (!remove && append && dataSize == 0) return EFI_SUCCESS;
+  bool nonVolatile = ((it != variables_.end() ? it->attributes : stored) & EFI_VARIABLE_NON_VOLATILE) != 0;
+  // A store that cannot be persisted keeps its old content, as flash does
+  // when a write fails.
+  std::vector<Variable> before;
+  if (nonVolatile && onNvChange_) before = variables_;
   if (remove) {
-    nonVolatile = (it->attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
     variables_.erase(it);
-  } else if (append && dataSize == 0) {
-    return EFI_SUCCESS;
   } else {
-    nonVolatile = (stored & EFI_VARIABLE_NON_VOLATILE) != 0;
     const UINT8 *bytes = static_cast<const UINT8 *>(data);
     Variable updated = it != variables_.end() ? *it : Variable{key, *guid, stored, {}};
     if (append) {
@@ -146,7 +147,10 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16 *name, const EFI_GUID *guid, 
       variables_.push_back(std::move(updated));
     }
   }
-  if (nonVolatile && onNvChange_ && !onNvChange_()) return EFI_DEVICE_ERROR;
+  if (nonVolatile && onNvChange_ && !onNvChange_()) {
+    variables_ = std::move(before);
+    return EFI_DEVICE_ERROR;
+  }
   return EFI_SUCCESS;
 }
 

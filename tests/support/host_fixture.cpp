@@ -74,3 +74,16 @@ std::optional<std::vector<UINT8>> HostTest::GetVariable(const std::u16string &na
   data.resize(size);
   return data;
 }
+
+uint64_t HostTest::SweepAllocationFailures(const std::function<void(uint64_t nth)> &run) {
+  constexpr uint64_t kLimit = 100000;  // a run that allocates without end is a bug of its own
+  for (uint64_t nth = 1; nth <= kLimit; ++nth) {
+    Pool().FailAllocation(nth);
+    run(nth);
+    bool hit = Pool().InjectedFailures() != 0;
+    Pool().ClearFailures();
+    if (!hit) return nth - 1;
+  }
+  ADD_FAILURE() << "allocation failure sweep did not end after " << kLimit << " runs";
+  return kLimit;
+}

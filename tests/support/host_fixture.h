@@ -51,6 +51,11 @@ class HostTest : public ::testing::Test {
   EFI_STATUS StartDriver(EFI_IMAGE_ENTRY_POINT entry = &SetupDriverEntry) { return boot_->StartDriver(entry); }
   // True when ResetSystem ended the boot inside code.
   bool RunUntilReset(const std::function<void()> &code) { return boot_->RunUntilReset(code); }
+  // Failure sweep: calls run(n) for n = 1, 2, ... with the n-th allocation
+  // from the start of the call failing, until a run makes fewer than n
+  // allocations; run does the operation and checks status and leaks itself.
+  // Returns the number of runs that hit a failure.
+  uint64_t SweepAllocationFailures(const std::function<void(uint64_t nth)> &run);
   // Ends the boot (checking it) and starts a new one on the same machine.
   void Reboot();
   // Ends the boot and drops the machine; a new one is made from the same NV

@@ -94,3 +94,18 @@ TEST(NvFileText, NamesAndGuidsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NvFileWrite, FailedWriteLeavesTheVariableUnchanged) {
+  host::Machine machine(::testing::TempDir() + "no-such-directory/nv.txt");
+  const CHAR16 name[] = u"V";
+  const UINT8 data = 1;
+  EXPECT_EQ(EFI_DEVICE_ERROR, machine.Variables().SetVariable(name, &kGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &data));
+  EXPECT_EQ(nullptr, machine.Variables().Find(u"V", kGuid));
+  EXPECT_NE(std::string::npos, machine.NvWriteError().find("no-such-directory"));
+  // Volatile variables do not touch the file.
+  EXPECT_EQ(EFI_SUCCESS, machine.Variables().SetVariable(name, &kGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &data));
+}
+
+}  // namespace

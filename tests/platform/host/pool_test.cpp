@@ -87,3 +87,35 @@ TEST_F(PoolTest, BadFreesAreRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+class Sweep : public HostTest {};
+
+// Three allocations, each failure handled: the sweep fails each in turn.
+EFI_STATUS AllocateThree(EFI_BOOT_SERVICES *bs) {
+  VOID *blocks[3] = {};
+  EFI_STATUS status = EFI_SUCCESS;
+  for (auto &block : blocks) {
+    status = bs->AllocatePool(EfiBootServicesData, 16, &block);
+    if (EFI_ERROR(status)) break;
+  }
+  for (VOID *block : blocks) {
+    if (block != nullptr) bs->FreePool(block);
+  }
+  return status;
+}
+
+TEST_F(Sweep, FailsEachAllocationOfAnOperationInTurn) {
+  size_t blocks = Pool().LiveBlocks();
+  std::vector<EFI_STATUS> statuses;
+  uint64_t runs = SweepAllocationFailures([&](uint64_t) {
+    statuses.push_back(AllocateThree(BootServices()));
+    EXPECT_EQ(blocks, Pool().LiveBlocks());
+  });
+  EXPECT_EQ(3u, runs);
+  EXPECT_EQ((std::vector<EFI_STATUS>{EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES, EFI_SUCCESS}),
+            statuses);
+}
+
+}  // namespace

@@ -47,3 +47,39 @@ TEST_F(Reset, ExitLeavesTheImageForStartImage) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr EFI_GUID kWatched = {0x55d2a3b1, 0x7c0e, 0x4f2a, {0x91, 0x6b, 0x0d, 0x3e, 0x5f, 0x72, 0x8a, 0x15}};
+
+struct ResetContext {
+  EFI_SYSTEM_TABLE *st;
+  int runs = 0;
+};
+
+VOID EFIAPI ResetFromNotify(EFI_EVENT, VOID *context) {
+  auto *c = static_cast<ResetContext *>(context);
+  if (++c->runs == 1) c->st->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+}
+
+class ResetInNotify : public HostTest {};
+
+TEST_F(ResetInNotify, NothingRunsWhileAResetUnwinds) {
+  ResetContext context{SystemTable()};
+  EFI_EVENT first = nullptr, second = nullptr;
+  VOID *key1 = nullptr, *key2 = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &ResetFromNotify, &context, &first));
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &ResetFromNotify, &context, &second));
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->RegisterProtocolNotify(&kWatched, first, &key1));
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->RegisterProtocolNotify(&kWatched, second, &key2));
+  int interface = 0;
+  EFI_HANDLE handle = nullptr;
+  EXPECT_TRUE(RunUntilReset([&] {
+    BootServices()->InstallProtocolInterface(&handle, &kWatched, EFI_NATIVE_INTERFACE, &interface);
+  }));
+  EXPECT_EQ(1, context.runs);
+  EXPECT_EQ(TPL_APPLICATION, Boot().Events().CurrentTpl());
+  EXPECT_EQ(EfiResetCold, Machine().LastReset().type);
+}
+
+}  // namespace
