@@ -35,12 +35,15 @@ endif()
 
 if(SETUP_WITH_FIRMWARE)
   include(ExternalProject)
+  # The built-in machine for the companion driver, written by tools/profile_export.
+  set(SETUP_COMPANION_PROFILE ${SETUP_GENERATED_DIR}/companion_profile_data.cpp)
   ExternalProject_Add(uefi_images
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${PROJECT_BINARY_DIR}/uefi
     CMAKE_ARGS -G Ninja
                -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/uefi-toolchain.cmake
                -DSETUP_TARGET=uefi
+               -DSETUP_COMPANION_PROFILE=${SETUP_COMPANION_PROFILE}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)

@@ -159,9 +159,13 @@ class Console:
                 c = int(parts[1]) if len(parts) > 1 and parts[1] else 1
             except ValueError:
                 return
-            self.row = min(max(r, 1), SCREEN_ROWS) - 1
-            self.col = min(max(c, 1), SCREEN_COLUMNS) - 1
-            self._plain_break()
+            row = min(max(r, 1), SCREEN_ROWS) - 1
+            col = min(max(c, 1), SCREEN_COLUMNS) - 1
+            # The log starts a new line unless the cursor only moves on
+            # along the row it is writing (the shell's echo does that).
+            if row != self.row or col < self.col:
+                self._plain_break()
+            self.row, self.col = row, col
         elif final == "J":
             if params in ("2", "3"):
                 self.grid = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
@@ -378,9 +382,20 @@ class Boot:
         rx = re.compile(pattern)
         return self._wait(lambda: rx.search(self.console.screen_text()), timeout, "screen /%s/" % pattern)
 
-    def settle(self, quiet=0.6, timeout=30):
-        """Waits until the console has been silent for `quiet` seconds."""
+    def settle(self, quiet=0.6, timeout=30, since=None, response=3.0):
+        """Waits until the console has been silent for `quiet` seconds. With
+        `since` (a time.monotonic() value, e.g. when a key was sent), first
+        waits up to `response` seconds for output that came after it, so
+        that a screen that has not started to react is not taken as settled."""
         end = time.monotonic() + timeout
+        if since is not None:
+            first = min(since + response, end)
+            with self._cond:
+                while self._last_output <= since and self.running and not self.crashed:
+                    left = first - time.monotonic()
+                    if left <= 0:
+                        break
+                    self._cond.wait(min(left, 0.2))
         while True:
             with self._cond:
                 idle = time.monotonic() - self._last_output
@@ -428,10 +443,11 @@ class Boot:
         after the screen has settled from the one before."""
         for key in keys:
             data = KEYS.get(key.lower(), None) if isinstance(key, str) and len(key) > 1 else None
+            sent = time.monotonic()
             self.send(data if data is not None else key)
             if data == KEYS["esc"]:
                 time.sleep(ESC_SETTLE_SECONDS)
-            self.settle(quiet=quiet)
+            self.settle(quiet=quiet, since=sent)
 
     def stop(self):
         if self.running:
@@ -525,13 +541,20 @@ def main(argv=None):
     parser.add_argument("--image", action="append", default=[], help="an .efi file to put on the FAT folder")
     parser.add_argument("--startup", action="append", default=None,
                         help="a startup.nsh line (repeat; default: load the drivers, run the apps)")
+    parser.add_argument("--startup-file", help="take the startup.nsh lines from this file")
     parser.add_argument("--timeout", type=float, default=120, help="hard limit in seconds (batch mode)")
     parser.add_argument("--interactive", action="store_true", help="attach QEMU to this terminal")
     parser.add_argument("--workdir", help="keep the run's files (variable store, logs) in this folder")
     parser.add_argument("--vars", help="variable store to use and keep across runs (made when missing)")
     parser.add_argument("--screen", action="store_true", help="print the last screen instead of the log")
     args = parser.parse_args(argv)
-    startup = args.startup if args.startup is not None else default_startup(args.image)
+    if args.startup_file:
+        with open(args.startup_file) as f:
+            startup = [line.rstrip("\r\n") for line in f if line.strip()]
+    elif args.startup is not None:
+        startup = args.startup
+    else:
+        startup = default_startup(args.image)
     try:
         machine = Machine(workdir=args.workdir, vars_path=args.vars)
         try:

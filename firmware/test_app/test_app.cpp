@@ -3,6 +3,8 @@
 // result line per check on ConOut, each starting with kPrefix, so that the
 // QEMU harness can pick the results out of the serial console. The last line
 // is "<prefix>END".
+#include "firmware/companion/companion_profile.h"
+#include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/simple_text.h"
 #include "uefi/system_table.h"
@@ -40,14 +42,6 @@ struct Reporter {
     Text(result);
     Text(u"\r\n");
   }
-
-  void Status(const CHAR16 *check, EFI_STATUS status) const {
-    Text(kPrefix);
-    Text(check);
-    Text(u" status=");
-    Hex(status);
-    Text(u"\r\n");
-  }
 };
 
 // The driver's entry point installs FormsetHandleProtocol on a handle of its
@@ -65,10 +59,51 @@ void CheckFormsetHandleProtocol(const Reporter &report, EFI_BOOT_SERVICES *bs) {
   report.Line(u"GetFormsetHiiHandle(unknown)", handle == nullptr ? u"NULL" : u"NOT NULL");
 }
 
+// The companion driver ran: its control protocol is installed and every
+// variable of the built-in machine exists, non-volatile, with the profile's
+// attributes and size (an earlier boot or the companion created it).
+void CheckCompanion(const Reporter &report, EFI_SYSTEM_TABLE *st) {
+  VOID *interface = nullptr;
+  EFI_STATUS status = st->BootServices->LocateProtocol(&kCompanionControlProtocolGuid, nullptr, &interface);
+  report.Line(u"CompanionControlProtocol", EFI_ERROR(status) || interface == nullptr ? u"NOT FOUND" : u"FOUND");
+
+  UINTN bad = 0;
+  for (UINTN i = 0; i < kCompanionVariableCount; ++i) {
+    const CompanionVariable &v = kCompanionVariables[i];
+    VOID *buffer = nullptr;
+    UINTN size = v.Size + 1;
+    if (EFI_ERROR(st->BootServices->AllocatePool(EfiBootServicesData, size, &buffer))) {
+      report.Line(u"ProfileVariables", u"OUT OF RESOURCES");
+      return;
+    }
+    UINT32 attributes = 0;
+    status = st->RuntimeServices->GetVariable(v.Name, &v.Guid, &attributes, &size, buffer);
+    st->BootServices->FreePool(buffer);
+    if (!EFI_ERROR(status) && attributes == v.Attributes && size == v.Size) continue;
+    ++bad;
+    report.Text(kPrefix);
+    report.Text(u"ProfileVariable ");
+    report.Text(v.Name);
+    report.Text(u" status=");
+    report.Hex(status);
+    report.Text(u" attributes=");
+    report.Hex(attributes);
+    report.Text(u" size=");
+    report.Hex(size);
+    report.Text(u"\r\n");
+  }
+  report.Text(kPrefix);
+  report.Text(u"ProfileVariables ");
+  report.Text(bad == 0 ? u"OK " : u"BAD ");
+  report.Hex(kCompanionVariableCount);
+  report.Text(u"\r\n");
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI TestAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   Reporter report{SystemTable->ConOut};
+  CheckCompanion(report, SystemTable);
   CheckFormsetHandleProtocol(report, SystemTable->BootServices);
   report.Line(u"END", u"");
   return EFI_SUCCESS;

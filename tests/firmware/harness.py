@@ -27,6 +27,10 @@ def image(name):
     return path
 
 
+def images(*names):
+    return [image(n) for n in names]
+
+
 def check(condition, message, boot):
     if not condition:
         raise CheckFailed("%s\n%s" % (message, boot.describe()))
@@ -37,6 +41,14 @@ def wait_log(boot, pattern, timeout=110):
     lines when the boot crashes, ends or times out first."""
     try:
         return boot.wait_log(pattern, timeout=timeout)
+    except run_qemu.FirmwareError as e:
+        raise CheckFailed("%s\n%s" % (e, boot.describe()))
+
+
+def wait_screen(boot, pattern, timeout=90):
+    """Waits for pattern on the screen grid, as wait_log does for the log."""
+    try:
+        return boot.wait_screen(pattern, timeout=timeout)
     except run_qemu.FirmwareError as e:
         raise CheckFailed("%s\n%s" % (e, boot.describe()))
 

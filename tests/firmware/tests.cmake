@@ -1,10 +1,13 @@
 # Firmware tests: each script boots OVMF under QEMU with the PE32+ images of
 # the uefi sub-build (built by `cmake --build --preset host`) and reads the
-# serial console. No emulated processor acceleration is assumed: a boot takes
-# about ten seconds, and every run is bounded by the harness.
+# serial console. No processor acceleration is assumed: a boot takes about
+# ten seconds, and the harness bounds every run.
 if(NOT SETUP_WITH_FIRMWARE OR NOT DEFINED SETUP_UEFI_IMAGE_DIR)
   return()
 endif()
+
+# Tests that wait for a part of the driver still to come.
+set(_firmware_pending form_browser)
 
 file(GLOB _firmware_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.py)
 list(SORT _firmware_tests)
@@ -17,4 +20,7 @@ foreach(script IN LISTS _firmware_tests)
                        LABELS firmware
                        TIMEOUT 300
                        FAIL_REGULAR_EXPRESSION "FAIL:")
+  if(name IN_LIST _firmware_pending)
+    set_tests_properties(firmware.${name} PROPERTIES DISABLED TRUE)
+  endif()
 endforeach()

@@ -1,0 +1,54 @@
+// The companion driver: on real firmware it stands in for the platform
+// around the Setup driver. Loaded before the Setup driver, it creates the
+// built-in machine's variables that are missing, installs the platform
+// components with the machine's answers, and installs
+// CompanionControlProtocol, through which the launcher asks for the later
+// platform steps.
+#include "firmware/companion/companion_profile.h"
+#include "platform/components/install/platform_components.h"
+#include "platform/components/setup_info_ready/setup_info_ready.h"
+#include "platform/components/support/memory.h"
+#include "uefi/platform/companion_control_protocol.h"
+
+namespace {
+
+// The protocol instance; SignalSetupInfoReady gets back to it from This.
+struct CompanionInstance {
+  CompanionControlProtocol Protocol;  // first: This points here
+  EFI_SYSTEM_TABLE *SystemTable;
+  BOOLEAN InfoReadySignalled;
+};
+static_assert(offsetof(CompanionInstance, Protocol) == 0);
+
+EFI_STATUS EFIAPI SignalSetupInfoReady(CompanionControlProtocol *This) {
+  if (This == nullptr) return EFI_INVALID_PARAMETER;
+  auto *instance = reinterpret_cast<CompanionInstance *>(This);
+  if (instance->InfoReadySignalled) return EFI_ALREADY_STARTED;
+  EFI_STATUS status = platform::InstallSetupInfoReady(instance->SystemTable);
+  if (!EFI_ERROR(status)) instance->InfoReadySignalled = TRUE;
+  return status;
+}
+
+}  // namespace
+
+extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
+  // A variable that cannot be created leaves a setting at the Setup
+  // driver's mercy but the platform still stands: go on, report it at the end.
+  EFI_STATUS variables = CreateProfileVariables(SystemTable->RuntimeServices);
+  EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &kCompanionPlatformConfig);
+  if (EFI_ERROR(status)) return status;
+
+  auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));
+  if (instance == nullptr) return EFI_OUT_OF_RESOURCES;
+  instance->Protocol.SignalSetupInfoReady = SignalSetupInfoReady;
+  instance->SystemTable = SystemTable;
+  EFI_HANDLE handle = nullptr;
+  status = bs->InstallProtocolInterface(&handle, &kCompanionControlProtocolGuid, EFI_NATIVE_INTERFACE,
+                                        &instance->Protocol);
+  if (EFI_ERROR(status)) {
+    bs->FreePool(instance);
+    return status;
+  }
+  return variables;
+}

@@ -1,0 +1,4 @@
+fs0:
+load SetupCompanion.efi
+load SetupDriver.efi
+SetupLauncher.efi
