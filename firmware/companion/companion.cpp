@@ -5,6 +5,7 @@
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps.
 #include "firmware/companion/companion_profile.h"
+#include "platform/components/install/default_config.h"
 #include "platform/components/install/platform_components.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/support/memory.h"
@@ -36,7 +37,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   // A variable that cannot be created leaves a setting at the Setup
   // driver's mercy but the platform still stands: go on, report it at the end.
   EFI_STATUS variables = CreateProfileVariables(SystemTable->RuntimeServices);
-  EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &kCompanionPlatformConfig);
+  EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &platform::kDefaultPlatformConfig);
   if (EFI_ERROR(status)) return status;
 
   auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));

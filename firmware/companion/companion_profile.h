@@ -1,10 +1,9 @@
-// The built-in machine as the companion driver presents it on real firmware:
-// the platform components' answers and the variables that exist before
-// Setup first runs. The tables are generated from the host's built-in
-// profile (tools/profile_export), so both targets describe one machine.
+// The variables of the built-in machine that exist before Setup first runs,
+// as the companion driver creates them on real firmware. The table is
+// generated from the host's built-in profile and the forms' varstore
+// defaults (tools/profile_export), so both targets describe one machine.
 #pragma once
 
-#include "platform/components/install/platform_components.h"
 #include "uefi/system_table.h"
 
 struct CompanionVariable {
@@ -15,7 +14,6 @@ struct CompanionVariable {
   const UINT8 *Data;  // Size bytes; null when Size is 0
 };
 
-extern const platform::PlatformConfig kCompanionPlatformConfig;
 extern const CompanionVariable kCompanionVariables[];
 extern const UINTN kCompanionVariableCount;
 

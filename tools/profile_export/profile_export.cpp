@@ -1,6 +1,8 @@
-// Writes the built-in machine as a freestanding C++ source for the companion
-// driver (firmware/companion/companion_profile.h): the platform components'
-// answers and every variable that exists before Setup first runs.
+// Writes the variables of the built-in machine (the host's default profile
+// with the varstores of the driver's forms) as a freestanding C++ source for
+// the companion driver (firmware/companion/companion_profile.h). The
+// components' answers need no export: both targets take
+// platform::kDefaultPlatformConfig.
 //   profile_export OUTPUT.cpp
 // The file is rewritten only when its text changes.
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "driver/content/form_packages.h"
+#include "platform/host/profile/form_defaults.h"
 #include "platform/host/profile/profile.h"
 
 namespace {
@@ -56,12 +60,6 @@ std::string Source(const host::PlatformProfile &profile) {
   if (profile.variables.empty()) out << "    {nullptr, {}, 0, 0, nullptr},\n";
   out << "};\nconst UINTN kCompanionVariableCount = " << profile.variables.size() << ";\n\n";
 
-  platform::PlatformConfig c = profile.ComponentConfig();
-  out << "const platform::PlatformConfig kCompanionPlatformConfig = {\n"
-      << "    {" << ByteList(c.FeatureRecord) << "},\n"
-      << "    " << Hex(c.MachineDataGate, 2) << ",\n"
-      << "    {{" << Hex(c.Smm.PlatformQueryAnswers[0], 2) << ", " << Hex(c.Smm.PlatformQueryAnswers[1], 2) << "}, "
-      << c.Smm.FreeRegionCount << ", " << c.Smm.RegionPages << "},\n};\n";
   return out.str();
 }
 
@@ -72,7 +70,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: profile_export OUTPUT.cpp\n");
     return 2;
   }
-  const std::string text = Source(host::DefaultProfile());
+  host::PlatformProfile profile = host::DefaultProfile();
+  std::vector<host::FormsPackage> forms;
+  for (const FormPackage &p : kFormPackages) forms.push_back({p.Array + 4, p.Size - 4});
+  host::AddFormDefaults(profile, forms);
+  const std::string text = Source(profile);
   std::ifstream in(argv[1], std::ios::binary);
   const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (old == text) return 0;
