@@ -37,6 +37,11 @@ constexpr const SetupVarstore &SetupVarstoreOf(SetupVarstoreIndex index) {
   return kSetupVarstores[static_cast<UINTN>(index)];
 }
 
+// Custom defaults: each varstore's bytes are saved under its name followed by
+// this suffix, with its GUID and size, boot-service access only.
+inline constexpr CHAR16 kCustomDefaultsSuffix[] = u"_CUSTOM_BS";
+inline constexpr UINT32 kCustomDefaultsAttributes = 0x00000002;  // EFI_VARIABLE_BOOTSERVICE_ACCESS
+
 // Looks a varstore up by vendor GUID and variable name (exact, NUL-terminated
 // UCS-2). Returns nullptr for a null argument or when no varstore matches.
 const SetupVarstore *FindSetupVarstore(const EFI_GUID *guid, const CHAR16 *name);

@@ -23,8 +23,12 @@ below it, and indentation is the only scope there is. Comments start with ';'.
   time S question Q flags F [help S] default HH:MM:SS
   label N
 
-S is a string id. Help is string 111 unless given (subtitles: 0). Questions
-without storage use varstore 0 and offset 0xFFFF.
+  subtitlehelp S                                 help of the subtitles that name none
+                                                 (emits nothing; default 0)
+
+S is a string id. Help is string 111 unless given (subtitles: 0, or the
+subtitlehelp of the file). Questions without storage use varstore 0 and
+offset 0xFFFF.
 
 EXPR: terms [Q]=V, [Q]<K (the OR of [Q]=0 .. [Q]=K-1), true, false; 'not'
 binds to the term after it; 'and' and 'or' apply left to right; parentheses
@@ -251,6 +255,7 @@ class FormsetCompiler:
         self.questions = {}
         self.guid = None
         self.title = None
+        self.subtitle_help = 0
 
     def fail(self, line, message):
         raise Error("%s:%d: %s" % (self.path, line.lineno, message))
@@ -325,6 +330,10 @@ class FormsetCompiler:
                 raise Error("a condition needs indented lines")
             name = {"hide": "SUPPRESS_IF", "gray": "GRAY_OUT_IF", "disable": "DISABLE_IF"}[kw]
             return op(name, scope=True) + compile_expr(" ".join(rest[1:])) + self.children(l) + end()
+        if kw == "subtitlehelp":
+            self.no_children(l)
+            self.subtitle_help = num(Args(rest, 1, set(), set()).pos[0])
+            return b""
         if kw == "class" or kw == "subclass":
             self.no_children(l)
             a = Args(rest, 1, set(), set())
@@ -356,7 +365,7 @@ class FormsetCompiler:
         if kw == "subtitle":
             self.no_children(l)
             a = Args(rest, 1, {"help", "flags"}, set())
-            return op("SUBTITLE", struct.pack("<HHB", num(a.pos[0]), a.get("help", 0), a.get("flags", 0)),
+            return op("SUBTITLE", struct.pack("<HHB", num(a.pos[0]), a.get("help", self.subtitle_help), a.get("flags", 0)),
                       scope=True) + end()
         if kw == "text":
             self.no_children(l)
