@@ -1,17 +1,81 @@
+// Driver start-up: registers the four formsets and the strings-only package
+// list, installs the driver's protocols, writes the start-up flags and arms
+// the System Information fill and the end-of-DXE refresh.
 #include "driver/core/entry.h"
 
 #include "driver/base/memory.h"
+#include "driver/content/string_packages.h"
+#include "driver/core/callback.h"
+#include "driver/core/config_access.h"
+#include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/core/setup_flags.h"
+#include "driver/hii/notify.h"
+#include "driver/hii/package_list.h"
+#include "driver/hii/pool.h"
+#include "driver/info/system_information.h"
 #include "uefi/platform/formset_handle_protocol.h"
+#include "uefi/platform/platform_setup_protocol.h"
+#include "uefi/platform/setup_info_ready_protocol.h"
 
 DriverGlobals gDriver;
 
 namespace {
 
-// No formset is registered yet: every GUID answers null.
-EFI_HII_HANDLE EFIAPI GetFormsetHiiHandle(const EFI_GUID *FormsetGuid) { return nullptr; }
-
 const FormsetHandleProtocol kFormsetHandleProtocol = {GetFormsetHiiHandle};
+const InfoStringLocatorProtocol kInfoStringLocatorProtocol = {LocateInfoString};
+const CHAR8 kPlatformSetupNotifyContext[] = "VoSetup";
+
+VOID EFIAPI OnPlatformSetupInstalled(EFI_EVENT Event, VOID *Context);
+
+// Locates PlatformSetupProtocol; while it is absent a notification for its
+// installation stays armed. Nothing else of the driver uses the result.
+VOID LocatePlatformSetup() {
+  VOID *protocol = nullptr;
+  EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kPlatformSetupProtocolGuid, nullptr, &protocol);
+  gDriver.PlatformSetup = protocol;
+  if (!EFI_ERROR(status)) {
+    gDriver.PlatformSetupPresent = 1;
+    return;
+  }
+  gDriver.PlatformSetupPresent = 0;
+  CreateProtocolNotify(&kPlatformSetupProtocolGuid, OnPlatformSetupInstalled,
+                       const_cast<CHAR8 *>(kPlatformSetupNotifyContext), nullptr);
+}
+
+// The old event stays open when a fresh notification is armed.
+VOID EFIAPI OnPlatformSetupInstalled(EFI_EVENT Event, VOID *Context) { LocatePlatformSetup(); }
+
+EFI_STATUS RegisterFormsets() {
+  for (UINTN i = 0; i < kFormsetCount; ++i) {
+    const FormsetEntry &row = kFormsetEntries[i];
+    FormsetPrivate &record = gDriver.Formsets[i];
+
+    auto *devicePath = static_cast<FormsetVendorDevicePath *>(PoolAlloc(sizeof(FormsetVendorDevicePath)));
+    if (devicePath == nullptr) return EFI_OUT_OF_RESOURCES;
+    MemCopy(devicePath, &kFormsetDevicePathTemplate, sizeof(*devicePath));
+    MemCopy(&devicePath->Vendor.Guid, &row.Guid, sizeof(EFI_GUID));
+
+    record.Signature = kFormsetPrivateSignature;
+    record.ConfigAccess.ExtractConfig = SetupExtractConfig;
+    record.ConfigAccess.RouteConfig = SetupRouteConfig;
+    record.ConfigAccess.Callback = SetupCallback;
+    record.FormsetGuid = row.Guid;
+
+    EFI_STATUS status = gDriver.BootServices->InstallMultipleProtocolInterfaces(
+        &record.DriverHandle, &EFI_DEVICE_PATH_PROTOCOL_GUID, devicePath, &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID,
+        &record.ConfigAccess, nullptr);
+    if (EFI_ERROR(status)) {
+      // The path was never handed to the handle database.
+      PoolFreeAndClear(reinterpret_cast<VOID **>(&devicePath));
+      return status;
+    }
+
+    record.HiiHandle = AddPackageList(&row.Guid, record.DriverHandle, kStringPackages, row.FormPackages, nullptr);
+    if (record.HiiHandle == nullptr) return EFI_OUT_OF_RESOURCES;
+  }
+  return EFI_SUCCESS;
+}
 
 }  // namespace
 
@@ -22,8 +86,47 @@ extern "C" EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM
   gDriver.BootServices = SystemTable->BootServices;
   gDriver.RuntimeServices = SystemTable->RuntimeServices;
 
-  EFI_HANDLE handle = nullptr;
-  gDriver.BootServices->InstallMultipleProtocolInterfaces(
-      &handle, &kFormsetHandleProtocolGuid, const_cast<FormsetHandleProtocol *>(&kFormsetHandleProtocol), nullptr);
-  return EFI_SUCCESS;
+  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
+  VOID *protocol = nullptr;
+  bs->LocateProtocol(&EFI_HII_STRING_PROTOCOL_GUID, nullptr, &protocol);
+  gDriver.HiiString = static_cast<EFI_HII_STRING_PROTOCOL *>(protocol);
+  protocol = nullptr;
+  bs->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, &protocol);
+  gDriver.HiiDatabase = static_cast<EFI_HII_DATABASE_PROTOCOL *>(protocol);
+  protocol = nullptr;
+  bs->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr, &protocol);
+  gDriver.HiiConfigRouting = static_cast<EFI_HII_CONFIG_ROUTING_PROTOCOL *>(protocol);
+  // Every later step stands on the HII services; without them nothing can
+  // be registered.
+  if (gDriver.HiiString == nullptr || gDriver.HiiDatabase == nullptr || gDriver.HiiConfigRouting == nullptr) {
+    return EFI_NOT_FOUND;
+  }
+
+  LocatePlatformSetup();
+
+  EFI_STATUS status;
+  gDriver.Formsets = static_cast<FormsetPrivate *>(PoolAllocZero(sizeof(FormsetPrivate) * kFormsetCount));
+  if (gDriver.Formsets == nullptr) {
+    status = EFI_OUT_OF_RESOURCES;
+  } else {
+    status = RegisterFormsets();
+  }
+
+  gDriver.SharedStringsHandle = AddPackageList(&kStringsPackageListGuid, nullptr, kStringPackages, nullptr);
+
+  EFI_HANDLE serviceHandle = nullptr;
+  bs->InstallMultipleProtocolInterfaces(&serviceHandle, &kFormsetHandleProtocolGuid,
+                                        const_cast<FormsetHandleProtocol *>(&kFormsetHandleProtocol),
+                                        &kInfoStringLocatorProtocolGuid,
+                                        const_cast<InfoStringLocatorProtocol *>(&kInfoStringLocatorProtocol),
+                                        nullptr);
+
+  InitializeSetupFlags();
+
+  if (EFI_ERROR(status)) return status;
+
+  CreateProtocolNotify(&kSetupInfoReadyProtocolGuid, FillSystemInformation, gDriver.Formsets, nullptr);
+  EFI_EVENT endOfDxe = nullptr;
+  return bs->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RefreshPlatformSupport, nullptr,
+                           &EFI_END_OF_DXE_EVENT_GROUP_GUID, &endOfDxe);
 }

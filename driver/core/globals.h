@@ -11,7 +11,11 @@ struct EFI_HII_STRING_PROTOCOL;
 struct EFI_HII_DATABASE_PROTOCOL;
 struct EFI_HII_CONFIG_ROUTING_PROTOCOL;
 struct EFI_FORM_BROWSER2_PROTOCOL;
+struct EFI_SMM_COMMUNICATION_PROTOCOL;
 struct SetupDialogProtocol;
+struct PlatformFeatureProtocol;
+struct CallbackRegistryProtocol;
+struct FormsetPrivate;
 
 struct DriverGlobals {
   EFI_HANDLE ImageHandle;
@@ -25,9 +29,32 @@ struct DriverGlobals {
   EFI_HII_CONFIG_ROUTING_PROTOCOL *HiiConfigRouting;
   // The strings-only package list that serves every text code shows.
   EFI_HII_HANDLE SharedStringsHandle;
+
+  // PlatformSetupProtocol: located at start or, while absent, on its
+  // installation. Nothing else of the driver consults it.
+  VOID *PlatformSetup;
+  UINT8 PlatformSetupPresent;
+
+  // The four formset records, one pool block.
+  FormsetPrivate *Formsets;
+
   // Located on first use and kept.
   EFI_FORM_BROWSER2_PROTOCOL *FormBrowser2;
   SetupDialogProtocol *SetupDialog;
+  EFI_SMM_COMMUNICATION_PROTOCOL *SmmCommunication;
+  PlatformFeatureProtocol *PlatformFeature;
+  CallbackRegistryProtocol *CallbackRegistry;
+
+  // The question table has been registered with the callback registry.
+  UINT8 QuestionHandlersRegistered;
+
+  // A password was created, changed or removed and not yet committed.
+  BOOLEAN PasswordsChanged;
+
+  // Start-up flags: the PlatformSupport image and the two feature records.
+  UINT8 PlatformSupport[39];
+  UINT8 FeatureRecord[32];
+  UINT8 FeatureRecordAtEndOfDxe[32];
 };
 
 extern DriverGlobals gDriver;

@@ -1,0 +1,71 @@
+#include "driver/core/callback.h"
+
+#include "driver/base/memory.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/core/question_table.h"
+
+namespace {
+
+CallbackRegistryProtocol *LocateRegistry() {
+  VOID *registry = nullptr;
+  gDriver.BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &registry);
+  return static_cast<CallbackRegistryProtocol *>(registry);
+}
+
+// Registers the question table once, at the first callback after the
+// registry exists.
+void RegisterQuestionHandlers() {
+  if (gDriver.QuestionHandlersRegistered) return;
+  CallbackRegistryProtocol *registry = LocateRegistry();
+  if (registry == nullptr) return;
+  gDriver.QuestionHandlersRegistered = 1;
+  for (const QuestionHandlerEntry &row : kQuestionHandlers) {
+    registry->RegisterQuestionHandler(static_cast<UINTN>(row.QuestionId), row.Handler);
+  }
+}
+
+bool TextModeUefiDriver() {
+  UINT8 value = 0;
+  UINTN size = sizeof(value);
+  EFI_STATUS status =
+      gDriver.RuntimeServices->GetVariable(u"VO_IsTextModeUefiDriver", &SetupVariableGuid, nullptr, &size, &value);
+  return status == EFI_SUCCESS && value != 0;
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action,
+                                EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
+                                EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
+  RegisterQuestionHandlers();
+  if (TextModeUefiDriver()) return EFI_UNSUPPORTED;
+
+  HandlerArgs args;
+  MemZero(&args, sizeof(args));
+  args.This = const_cast<EFI_HII_CONFIG_ACCESS_PROTOCOL *>(This);
+  args.Action = Action;
+  args.QuestionId = QuestionId;
+  args.Type = Type;
+  args.Value = Value;
+  args.ActionRequest = ActionRequest;
+
+  if (gDriver.CallbackRegistry == nullptr) {
+    VOID *registry = nullptr;
+    EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &registry);
+    if (EFI_ERROR(status)) return status;
+    if (registry == nullptr) return EFI_NOT_FOUND;
+    gDriver.CallbackRegistry = static_cast<CallbackRegistryProtocol *>(registry);
+  }
+
+  EFI_STATUS result = EFI_SUCCESS;
+  EFI_STATUS lookup;
+  do {
+    QuestionHandler handler = nullptr;
+    lookup = gDriver.CallbackRegistry->FindQuestionHandler(static_cast<UINTN>(QuestionId), &handler);
+    if ((lookup == EFI_SUCCESS || lookup == EFI_VOLUME_FULL) && handler != nullptr) {
+      result = handler(&args);
+    }
+  } while (lookup == EFI_VOLUME_FULL);
+  return result;
+}

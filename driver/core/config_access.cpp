@@ -1,0 +1,143 @@
+// ExtractConfig and RouteConfig. The requests come from the form browser
+// through the routing protocol: outside input, parsed by ParseConfigHeader.
+#include "driver/core/config_access.h"
+
+#include "driver/base/memory.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/core/smm_channel.h"
+#include "driver/hii/browser_data.h"
+#include "driver/hii/config_string.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/strings.h"
+#include "driver/hii/variables.h"
+#include "driver/security/pending_passwords.h"
+
+namespace {
+
+bool NameIs(const CHAR16 *name, const CHAR16 *expected) {
+  for (;; ++name, ++expected) {
+    if (*name != *expected) return false;
+    if (*name == 0) return true;
+  }
+}
+
+// Gives the browser's copy of TpmOptions the stored bytes again: the SMM side
+// may change them when it stores the feature byte.
+void RefreshBrowserTpmOptions() {
+  VOID *data = nullptr;
+  UINTN size = 0;
+  if (ReadVariableAlloc(u"TpmOptions", &SetupVariableGuid, &data, &size) != EFI_SUCCESS) return;
+  // A shorter variable than the four bytes the browser holds is left alone.
+  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, data);
+  PoolFreeAndClear(&data);
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request,
+                                     CHAR16 **Progress, CHAR16 **Results) {
+  if (Progress == nullptr || Results == nullptr) return EFI_INVALID_PARAMETER;
+  if (Request == nullptr) return EFI_NOT_FOUND;
+  *Progress = const_cast<CHAR16 *>(Request);
+
+  EFI_GUID guid;
+  CHAR16 *name = nullptr;
+  EFI_STATUS status = ParseConfigHeader(Request, &guid, &name);
+  if (EFI_ERROR(status)) {
+    PoolFreeAndClear(&name);
+    return status;
+  }
+
+  VOID *data = nullptr;
+  UINTN size = 0;
+  status = ReadVariableAlloc(name, &guid, &data, &size);
+  PoolFreeAndClear(&name);
+  if (EFI_ERROR(status)) return status;
+
+  status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, static_cast<UINT8 *>(data),
+                                                   size, Results, Progress);
+  if (status == EFI_SUCCESS && FindOffsetKeyword(Request) == nullptr) {
+    *Progress = const_cast<CHAR16 *>(Request) + StrLength(Request);
+  }
+  PoolFreeAndClear(&data);
+  return status;
+}
+
+EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Configuration,
+                                   CHAR16 **Progress) {
+  if (Configuration == nullptr || Progress == nullptr) return EFI_INVALID_PARAMETER;
+  *Progress = const_cast<CHAR16 *>(Configuration);
+
+  EFI_GUID guid;
+  CHAR16 *name = nullptr;
+  EFI_STATUS status = ParseConfigHeader(Configuration, &guid, &name);
+  if (EFI_ERROR(status)) {
+    PoolFreeAndClear(&name);
+    return status;
+  }
+  if (NameIs(name, u"FactoryConfigFlags")) {
+    PoolFreeAndClear(&name);
+    return EFI_SUCCESS;
+  }
+
+  // Read the variable with its attributes; a missing one is not created.
+  UINT32 attributes = 0;
+  UINTN size = 0;
+  status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &size, nullptr);
+  if (status != EFI_BUFFER_TOO_SMALL) {
+    PoolFreeAndClear(&name);
+    return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
+  }
+  // One zero character more than the variable holds, so that the factory
+  // texts handed to SMM are always terminated inside this buffer.
+  UINT8 *data = static_cast<UINT8 *>(PoolAllocZero(size + sizeof(CHAR16)));
+  if (data == nullptr) {
+    PoolFreeAndClear(&name);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  UINTN readSize = size;
+  status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &readSize, data);
+  if (EFI_ERROR(status)) {
+    PoolFreeAndClear(reinterpret_cast<VOID **>(&data));
+    PoolFreeAndClear(&name);
+    return status;
+  }
+
+  // An unchanged copy tells whether anything has to be written; without it
+  // the data counts as changed.
+  VOID *original = PoolAllocCopy(size, data);
+
+  UINTN blockSize = size;
+  status = gDriver.HiiConfigRouting->ConfigToBlock(gDriver.HiiConfigRouting, Configuration, data, &blockSize,
+                                                   Progress);
+  bool changed = true;
+  if (!EFI_ERROR(status) && original != nullptr) {
+    changed = MemCompare(original, data, size) != 0;
+  }
+  PoolFreeAndClear(&original);
+
+  if (!EFI_ERROR(status) && changed) {
+    if (NameIs(name, u"FactoryConfig")) {
+      FactoryDataRequest request = {kFactoryDataStoreFeatureByte, reinterpret_cast<CHAR16 *>(data),
+                                    EFI_INVALID_PARAMETER};
+      status = SubmitFactoryData(&request);
+      RefreshBrowserTpmOptions();
+    } else if (NameIs(name, u"BuildId")) {
+      FactoryDataRequest request = {kFactoryDataStoreBuildId, reinterpret_cast<CHAR16 *>(data),
+                                    EFI_INVALID_PARAMETER};
+      status = SubmitFactoryData(&request);
+    } else {
+      status = gDriver.RuntimeServices->SetVariable(name, &guid, attributes, size, data);
+    }
+  }
+
+  if (status == EFI_SUCCESS && gDriver.PasswordsChanged) {
+    FinishPasswordChanges(gDriver.PasswordsChanged);
+    gDriver.PasswordsChanged = FALSE;
+  }
+
+  PoolFreeAndClear(reinterpret_cast<VOID **>(&data));
+  PoolFreeAndClear(&name);
+  return status;
+}

@@ -1,0 +1,113 @@
+#include "driver/core/setup_flags.h"
+
+#include "driver/base/memory.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/core/smm_channel.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/variables.h"
+#include "uefi/platform/machine_data_gate_protocol.h"
+#include "uefi/platform/platform_feature_protocol.h"
+
+namespace {
+
+constexpr UINT32 kVolatileFlags = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+
+VOID WriteFlags(const CHAR16 *name, UINTN size, const VOID *data) {
+  gDriver.RuntimeServices->SetVariable(name, &SetupVariableGuid, kVolatileFlags, size, data);
+}
+
+// Fills Record from PlatformFeatureProtocol, located on first use and kept.
+EFI_STATUS GetPlatformFeatures(UINT8 *record) {
+  if (gDriver.PlatformFeature == nullptr) {
+    VOID *protocol = nullptr;
+    gDriver.BootServices->LocateProtocol(&kPlatformFeatureProtocolGuid, nullptr, &protocol);
+    gDriver.PlatformFeature = static_cast<PlatformFeatureProtocol *>(protocol);
+  }
+  if (gDriver.PlatformFeature == nullptr) return EFI_NOT_FOUND;
+  return gDriver.PlatformFeature->GetPlatformFeatures(record);
+}
+
+// PlatformSupport byte <- feature record byte, for the bytes copied one to one.
+struct ByteMapping {
+  UINT8 Support;
+  UINT8 Record;
+};
+constexpr ByteMapping kSupportMap[] = {
+    {0, 6},   {1, 7},   {7, 8},   {8, 0},   {9, 1},   {11, 2},  {12, 3},  {14, 4},  {15, 5},
+    {16, 9},  {17, 10}, {18, 11}, {19, 12}, {20, 13}, {21, 14}, {22, 15}, {23, 16}, {24, 17},
+    {25, 18}, {26, 19}, {28, 20}, {29, 21}, {30, 22}, {31, 23}, {33, 25}, {34, 26}, {35, 27},
+    {36, 29}, {37, 30}, {38, 31},
+};
+
+}  // namespace
+
+UINT8 ReadMachineDataGate() {
+  VOID *protocol = nullptr;
+  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kMachineDataGateProtocolGuid, nullptr, &protocol)) ||
+      protocol == nullptr) {
+    return 0;
+  }
+  return static_cast<MachineDataGateProtocol *>(protocol)->GetMachineDataGate();
+}
+
+VOID BuildPlatformSupport() {
+  if (GetPlatformFeatures(gDriver.FeatureRecord) == EFI_SUCCESS) {
+    for (const ByteMapping &m : kSupportMap) gDriver.PlatformSupport[m.Support] = gDriver.FeatureRecord[m.Record];
+    UINT8 query[2] = {kQueryPlatformSupport, 0};
+    QueryPlatform(query);
+    gDriver.PlatformSupport[27] = query[1];
+  }
+  WriteFlags(u"PlatformSupport", kPlatformSupportSize, gDriver.PlatformSupport);
+}
+
+VOID InitializeSetupFlags() {
+  BuildPlatformSupport();
+
+  UINT8 miscMemFlags[5] = {};
+  WriteFlags(u"SetupMiscMemFlags", sizeof(miscMemFlags), miscMemFlags);
+
+  UINT8 memFlags[4] = {};
+  VOID *hdd = nullptr;
+  UINTN hddSize = 0;
+  if (ReadVariableAlloc(u"HddOptions", &SetupVariableGuid, &hdd, &hddSize) == EFI_SUCCESS && hddSize >= 1 &&
+      static_cast<UINT8 *>(hdd)[0] == 2) {
+    memFlags[3] = 1;
+  }
+  PoolFreeAndClear(&hdd);
+  WriteFlags(u"SetupMemFlags", sizeof(memFlags), memFlags);
+
+  UINT8 securityMemFlags[9] = {};
+  securityMemFlags[7] = ReadMachineDataGate();
+  WriteFlags(u"SecurtiyMemFlags", sizeof(securityMemFlags), securityMemFlags);
+
+  ResetDisplayFlag(u"MudAndSysIdsDisplay", 2);
+  ResetDisplayFlag(u"RestoreApplyDisplay", 4);
+  ResetDisplayFlag(u"PwDisplay", 2);
+}
+
+VOID EFIAPI RefreshPlatformSupport(EFI_EVENT Event, VOID *Context) {
+  VOID *support = nullptr;
+  UINTN size = 0;
+  if (ReadVariableAlloc(u"PlatformSupport", &SetupVariableGuid, &support, &size) == EFI_SUCCESS &&
+      GetPlatformFeatures(gDriver.FeatureRecordAtEndOfDxe) == EFI_SUCCESS) {
+    // The variable is written as 39 bytes at start; a shorter one left by
+    // another component is completed with zeros rather than read past.
+    UINT8 image[kPlatformSupportSize] = {};
+    MemCopy(image, support, size < kPlatformSupportSize ? size : kPlatformSupportSize);
+    image[32] = gDriver.FeatureRecordAtEndOfDxe[24];
+    image[37] = gDriver.FeatureRecordAtEndOfDxe[30];
+    WriteFlags(u"PlatformSupport", kPlatformSupportSize, image);
+  }
+  PoolFreeAndClear(&support);
+  gDriver.BootServices->CloseEvent(Event);
+}
+
+VOID ResetDisplayFlag(const CHAR16 *Name, UINTN Size) {
+  UINTN probe = 0;
+  EFI_STATUS status = gDriver.RuntimeServices->GetVariable(Name, &SetupVariableGuid, nullptr, &probe, nullptr);
+  if (EFI_ERROR(status)) {
+    UINT8 zeros[8] = {};
+    WriteFlags(Name, Size, zeros);
+  }
+}
