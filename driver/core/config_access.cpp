@@ -9,8 +9,8 @@
 #include "driver/hii/browser_data.h"
 #include "driver/hii/config_string.h"
 #include "driver/hii/pool.h"
-#include "driver/hii/strings.h"
-#include "driver/hii/variables.h"
+#include "driver/hii/bounded_string.h"
+#include "driver/hii/variable.h"
 #include "driver/security/pending_passwords.h"
 
 namespace {
@@ -29,7 +29,7 @@ void RefreshBrowserTpmOptions() {
   UINTN size = 0;
   if (ReadVariableAlloc(u"TpmOptions", &SetupVariableGuid, &data, &size) != EFI_SUCCESS) return;
   // A shorter variable than the four bytes the browser holds is left alone.
-  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, data);
+  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, static_cast<const UINT8 *>(data));
   PoolFreeAndClear(&data);
 }
 

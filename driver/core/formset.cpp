@@ -1,13 +1,12 @@
 #include "driver/core/formset.h"
 
-#include "driver/content/form_packages.h"
 #include "driver/core/globals.h"
 
 const FormsetEntry kFormsetEntries[kFormsetCount] = {
-    {kUefiDriversFormsetGuid, kUefiDriversFormPackages},
-    {kAdvancedFormsetGuid, kAdvancedFormPackages},
-    {kSecurityFormsetGuid, kSecurityFormPackages},
-    {kMainFormsetGuid, kMainFormPackages},
+    {kUefiDriversFormsetGuid, kUefiDriversForms},
+    {kAdvancedFormsetGuid, kAdvancedForms},
+    {kSecurityFormsetGuid, kSecurityForms},
+    {kMainFormsetGuid, kMainForms},
 };
 
 const FormsetVendorDevicePath kFormsetDevicePathTemplate = {

@@ -5,7 +5,7 @@
 #include "driver/core/globals.h"
 #include "driver/core/smm_channel.h"
 #include "driver/hii/pool.h"
-#include "driver/hii/variables.h"
+#include "driver/hii/variable.h"
 #include "uefi/platform/machine_data_gate_protocol.h"
 #include "uefi/platform/platform_feature_protocol.h"
 

@@ -4,7 +4,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/strings.h"
+#include "driver/hii/bounded_string.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {

@@ -5,8 +5,13 @@
 #include "driver/core/setup_flags.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/pool.h"
-#include "driver/hii/variables.h"
+#include "driver/hii/variable.h"
 #include "uefi/platform/password_service_protocol.h"
+
+namespace {
+// The bytes of VO_SecurityOptions the policy form shows.
+constexpr UINTN kSecurityOptionsBytes = 15;
+}  // namespace
 
 VOID FinishPasswordChanges(BOOLEAN Commit) {
   VOID *protocol = nullptr;
@@ -24,8 +29,8 @@ VOID FinishPasswordChanges(BOOLEAN Commit) {
   VOID *options = nullptr;
   UINTN size = 0;
   if (ReadVariableAlloc(u"VO_SecurityOptions", &SetupVariableGuid, &options, &size) == EFI_SUCCESS &&
-      size >= kSecurityOptionsSize) {
-    SetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", kSecurityOptionsSize, options);
+      size >= kSecurityOptionsBytes) {
+    SetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", kSecurityOptionsBytes, static_cast<const UINT8 *>(options));
   }
   PoolFreeAndClear(&options);
 }
