@@ -5,6 +5,7 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "uefi/protocol/hii_config_routing.h"
 #include "driver/core/smm_channel.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/config_string.h"

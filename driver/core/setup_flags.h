@@ -2,10 +2,10 @@
 // written at start and, for PlatformSupport, refreshed at the end of DXE.
 #pragma once
 
+#include "uefi/platform/platform_feature_protocol.h"
 #include "uefi/system_table.h"
 
 constexpr UINTN kPlatformSupportSize = 39;
-constexpr UINTN kPlatformFeatureRecordSize = 32;
 
 // Writes PlatformSupport, SetupMiscMemFlags, SetupMemFlags, SecurtiyMemFlags
 // and zeroes the three display flags. Called once by start-up.

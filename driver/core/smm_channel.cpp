@@ -34,20 +34,14 @@ RegionEntry Entry(UINT8 *table, UINTN index) {
   return result;
 }
 
+// The communicate header: which handler, and how long the payload is.
 #pragma pack(push, 1)
 struct CommHeader {
   EFI_GUID HeaderGuid;
   UINT64 MessageLength;
 };
-struct FactoryDataPayload {
-  UINT8 Kind;
-  UINT8 Reserved[7];
-  UINT64 TextAddress;
-  UINT64 Status;
-};
 #pragma pack(pop)
 static_assert(sizeof(CommHeader) == 24);
-static_assert(sizeof(FactoryDataPayload) == 24);
 
 }  // namespace
 

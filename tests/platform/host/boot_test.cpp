@@ -5,6 +5,10 @@ namespace {
 
 constexpr EFI_GUID kTableGuid = {0x2c4f61a8, 0x93d7, 0x4e0b, {0xb1, 0x5a, 0x70, 0x2e, 0x9c, 0x48, 0x3d, 0x06}};
 
+// Stands in for a driver: this test is about the boot, not about what the
+// Setup driver needs around it.
+EFI_STATUS EFIAPI EmptyEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
+
 class BootTest : public HostTest {
  protected:
   void PrepareMachine(host::Machine &machine) override {
@@ -15,7 +19,7 @@ class BootTest : public HostTest {
 
 TEST_F(BootTest, SetupStepsRunOnceBeforeTheDriver) {
   Boot().AddSetupStep([this](host::Boot &) { order += "b"; });
-  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  ASSERT_EQ(EFI_SUCCESS, StartDriver(&EmptyEntry));
   Boot().RunSetupSteps();
   EXPECT_EQ("mb", order);
 
