@@ -55,10 +55,11 @@ def load_strings(path):
 
 
 class Dumper:
-    def __init__(self, data, strings, raw=False):
+    def __init__(self, data, strings, raw=False, storage_names=False):
         self.data = data
         self.strings = strings
         self.raw = raw
+        self.storage_names = storage_names
         self.out = []
         self.varstores = {}
         self.hidden = {}
@@ -122,7 +123,10 @@ class Dumper:
             kind = item[0]
             if kind == "eq":
                 q, v = item[1], item[2]
-                stack.append(("t", "[0x%X]=%d" % (q, v)))
+                if self.storage_names and q in self.hidden:
+                    stack.append(("t", "%s=%d" % (self.hidden[q], v)))
+                else:
+                    stack.append(("t", "[0x%X]=%d" % (q, v)))
             elif kind in ("true", "false"):
                 stack.append(("t", kind))
             elif kind == "not":
@@ -164,6 +168,11 @@ class Dumper:
                 vid, size = struct.unpack_from("<HH", body, 16)
                 name = body[20:].split(b"\0", 1)[0].decode("ascii", "replace")
                 self.varstores[vid] = (name, size)
+        for _, code, _, body in ops:
+            if code == 0x07 and len(body) >= 11:
+                prompt, _, qid, vid, off = struct.unpack_from("<HHHHH", body)
+                if prompt == 0 and vid in self.varstores:
+                    self.hidden[qid] = "%s[%d]" % (self.varstores[vid][0], off)
         self.walk(ops)
         return "\n".join(self.out)
 
@@ -341,11 +350,13 @@ def main(argv):
                    help="English strings source (default: the repository's en-US.txt)")
     p.add_argument("--no-strings", action="store_true", help="print string ids only")
     p.add_argument("--raw", action="store_true", help="also print every opcode's bytes")
+    p.add_argument("--storage", action="store_true",
+                   help="name the bytes hidden questions read in conditions (SetupMemFlags[2]=0)")
     args = p.parse_args(argv[1:])
     with open(args.package, "rb") as f:
         data = f.read()
     strings = {} if args.no_strings else load_strings(args.strings)
-    d = Dumper(data, strings, args.raw)
+    d = Dumper(data, strings, args.raw, args.storage)
     try:
         text = d.dump()
     except DumpError as e:

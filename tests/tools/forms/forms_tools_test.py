@@ -105,6 +105,8 @@ class Dump(unittest.TestCase):
         self.assertIn('hide if [0x2F]=0 or [0x26]=1 or [0x26]=2', main)
         self.assertIn('subtitle #394 "BASIC SYSTEM INFORMATION"', main)
         self.assertIn("hidden question 0x2E VoCpuFlags+2 (2 bytes) range 0..65535", main)
+        security = dump(os.path.join(GENERATED, "Security.bin"), "--storage").stdout
+        self.assertIn("gray if SetupMiscMemFlags[0]=0 or PwDisplay[0]=1\n", security)
 
     def test_damaged_package_is_reported_not_crashed(self):
         with open(os.path.join(GENERATED, "Main.bin"), "rb") as f:
