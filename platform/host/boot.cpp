@@ -191,4 +191,10 @@ std::vector<std::string> Boot::Errors() const {
   return all;
 }
 
+void Boot::ClearErrors() {
+  errors_.clear();
+  pool_->ClearErrors();
+  events_->ClearErrors();
+}
+
 }  // namespace host

@@ -105,6 +105,8 @@ class Boot {
   // boot; the test fixture fails a test that leaves any.
   std::vector<std::string> Errors() const;
   void RecordError(std::string error) { errors_.push_back(std::move(error)); }
+  // For tests that provoke misuse on purpose.
+  void ClearErrors();
 
   // Called by ResetSystem: records the reset and unwinds (never returns).
   [[noreturn]] void Reset(EFI_RESET_TYPE type, EFI_STATUS status, UINTN dataSize, const VOID *data);

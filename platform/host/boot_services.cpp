@@ -83,9 +83,13 @@ EFI_STATUS EFIAPI ExitBootServices(EFI_HANDLE, UINTN) {
   return EFI_UNSUPPORTED;  // a host boot never leaves boot services
 }
 
+struct MonotonicCount {
+  UINT64 value = 0;
+};
+
 EFI_STATUS EFIAPI GetNextMonotonicCount(UINT64 *Count) {
   if (Count == nullptr) return EFI_INVALID_PARAMETER;
-  *Count = B().State<UINT64>()++;
+  *Count = B().State<MonotonicCount>().value++;
   return EFI_SUCCESS;
 }
 EFI_STATUS EFIAPI Stall(UINTN Microseconds) {

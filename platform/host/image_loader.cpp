@@ -122,7 +122,7 @@ void ImageLoader::Remove(Image *image) {
 
 EFI_STATUS ImageLoader::Start(EFI_HANDLE handle, UINTN *exitDataSize, CHAR16 **exitData) {
   Image *image = Find(handle);
-  if (image == nullptr || image->started) return EFI_INVALID_PARAMETER;
+  if (image == nullptr || image->started || image->entry == nullptr) return EFI_INVALID_PARAMETER;
   if (!image->startable) return EFI_SECURITY_VIOLATION;
   image->started = true;
   started_.push_back(image->name);

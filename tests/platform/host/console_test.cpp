@@ -54,7 +54,7 @@ TEST_F(ConsoleTest, WaitingForAKeyThatCanNeverComeFails) {
   EXPECT_EQ(EFI_NOT_READY, BootServices()->WaitForEvent(1, &wait, &index));
   ASSERT_EQ(1u, Boot().Errors().size());
   EXPECT_NE(std::string::npos, Boot().Errors()[0].find("WaitForEvent"));
-  Boot().Events().ClearErrors();
+  Boot().ClearErrors();
 }
 
 }  // namespace

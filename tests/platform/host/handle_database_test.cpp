@@ -200,3 +200,50 @@ TEST_F(Handles, ProtocolsPerHandleListsInstallOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+class OpenClose : public HostTest {};
+
+TEST_F(OpenClose, DriverOpensGuardTheInterface) {
+  int a = 0, agent1 = 0, agent2 = 0;
+  EFI_HANDLE handle = nullptr, driver1 = nullptr, driver2 = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&handle, &kProtoA, EFI_NATIVE_INTERFACE, &a));
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&driver1, &kProtoB, EFI_NATIVE_INTERFACE, &agent1));
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&driver2, &kProtoB, EFI_NATIVE_INTERFACE, &agent2));
+  VOID *found = nullptr;
+  EXPECT_EQ(EFI_SUCCESS, BootServices()->OpenProtocol(handle, &kProtoA, nullptr, nullptr, nullptr,
+                                                      EFI_OPEN_PROTOCOL_TEST_PROTOCOL));
+  EXPECT_EQ(EFI_UNSUPPORTED, BootServices()->OpenProtocol(handle, &kProtoB, &found, driver1, nullptr,
+                                                          EFI_OPEN_PROTOCOL_GET_PROTOCOL));
+  EXPECT_EQ(EFI_SUCCESS,
+            BootServices()->OpenProtocol(handle, &kProtoA, &found, driver1, handle, EFI_OPEN_PROTOCOL_BY_DRIVER));
+  EXPECT_EQ(&a, found);
+  EXPECT_EQ(EFI_ALREADY_STARTED,
+            BootServices()->OpenProtocol(handle, &kProtoA, &found, driver1, handle, EFI_OPEN_PROTOCOL_BY_DRIVER));
+  EXPECT_EQ(EFI_ACCESS_DENIED,
+            BootServices()->OpenProtocol(handle, &kProtoA, &found, driver2, handle, EFI_OPEN_PROTOCOL_BY_DRIVER));
+  EXPECT_EQ(EFI_ACCESS_DENIED, BootServices()->UninstallProtocolInterface(handle, &kProtoA, &a));
+  EXPECT_EQ(EFI_NOT_FOUND, BootServices()->CloseProtocol(handle, &kProtoA, driver2, handle));
+  EXPECT_EQ(EFI_SUCCESS, BootServices()->CloseProtocol(handle, &kProtoA, driver1, handle));
+  EXPECT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handle, &kProtoA, &a));
+}
+
+TEST_F(OpenClose, ReinstallSignalsTheNotifyAgain) {
+  int a = 0, b = 0, fired = 0;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&handle, &kProtoA, EFI_NATIVE_INTERFACE, &a));
+  EFI_EVENT event = nullptr;
+  auto count = [](EFI_EVENT, VOID *context) EFIAPI { ++*static_cast<int *>(context); };
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, count, &fired, &event));
+  VOID *key = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->RegisterProtocolNotify(&kProtoA, event, &key));
+  EXPECT_EQ(EFI_NOT_FOUND, BootServices()->ReinstallProtocolInterface(handle, &kProtoA, &b, &a));
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->ReinstallProtocolInterface(handle, &kProtoA, &a, &b));
+  EXPECT_EQ(1, fired);
+  VOID *found = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kProtoA, key, &found));
+  EXPECT_EQ(&b, found);
+}
+
+}  // namespace
