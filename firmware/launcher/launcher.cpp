@@ -96,8 +96,11 @@ const CHAR16 *Open(Launcher &l, UINTN i) {
   if (l.Handles[i] == nullptr) return u"That menu is not registered.";
   if (l.Browser == nullptr) return u"This firmware has no form browser.";
   EFI_HII_HANDLE handle = l.Handles[i];
+  // The firmware's browser takes a null formset GUID to mean the standard
+  // platform-setup class, which ours are not: name the formset.
+  EFI_GUID formset = kFormsets[i].Guid;
   EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-  l.LastStatus = l.Browser->SendForm(l.Browser, &handle, 1, nullptr, 0, nullptr, &request);
+  l.LastStatus = l.Browser->SendForm(l.Browser, &handle, 1, &formset, 0, nullptr, &request);
   if (request == EFI_BROWSER_ACTION_REQUEST_RESET) {
     l.System->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   }
