@@ -1,0 +1,54 @@
+// Fuzz target: configuration headers and hex texts as the routing protocol
+// and the browser hand them to the driver. Any input must parse or be
+// refused without reading past its terminator and without leaking pool.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "driver/base/memory.h"
+#include "driver/core/globals.h"
+#include "driver/hii/config_string.h"
+#include "driver/hii/pool.h"
+#include "platform/host/boot.h"
+#include "platform/host/machine.h"
+
+namespace {
+
+host::Boot &TheBoot() {
+  static host::Machine *machine = new host::Machine("");
+  static host::Boot *boot = new host::Boot(*machine);
+  return *boot;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  host::Boot &boot = TheBoot();
+  MemZero(&gDriver, sizeof(gDriver));
+  gDriver.BootServices = boot.BootServices();
+  gDriver.RuntimeServices = boot.RuntimeServices();
+
+  // The input as UCS-2 in a buffer of exactly its characters and a NUL, so
+  // that the sanitizer sees any read past the terminator.
+  size_t count = size / 2;
+  std::unique_ptr<CHAR16[]> text(new CHAR16[count + 1]);
+  for (size_t i = 0; i < count; ++i) text[i] = static_cast<CHAR16>(data[2 * i] | (data[2 * i + 1] << 8));
+  text[count] = 0;
+
+  size_t blocks = boot.GetPool().LiveBlocks();
+  EFI_GUID guid;
+  CHAR16 *name = nullptr;
+  ParseConfigHeader(text.get(), &guid, &name);
+  PoolFree(name);
+  if (boot.GetPool().LiveBlocks() != blocks) abort();
+
+  UINT8 bytes[8];
+  UINTN length = sizeof(bytes);
+  HexToBytes(bytes, &length, text.get(), nullptr);
+  CHAR16 decoded[8];
+  UINTN decodedSize = sizeof(decoded);
+  DecodeHexName(decoded, &decodedSize, text.get());
+  FindOffsetKeyword(text.get());
+  return 0;
+}
