@@ -66,7 +66,7 @@ Boot::Boot(Machine &machine) : machine_(machine) {
   systemTable_.FirmwareRevision = kFirmwareRevision;
   systemTable_.BootServices = &bootServices_;
   systemTable_.RuntimeServices = &runtimeServices_;
-  images_ = std::make_unique<ImageLoader>(machine_, *handles_, &systemTable_);
+  images_ = std::make_unique<ImageLoader>(machine_, *handles_, *pool_, &systemTable_);
 
   gCurrent = this;
   machine_.boot_ = this;
@@ -128,7 +128,8 @@ void Boot::RunSetupSteps() {
 EFI_STATUS Boot::StartDriver(EFI_IMAGE_ENTRY_POINT entry) {
   RunSetupSteps();
   EFI_HANDLE image = nullptr;
-  EFI_STATUS status = images_->LoadEntry(entry, VendorPath(kDriverImageGuid), false, &image);
+  const std::vector<UINT8> &path = machine_.DriverImagePath();
+  EFI_STATUS status = images_->LoadEntry(entry, path.empty() ? VendorPath(kDriverImageGuid) : path, false, &image);
   if (EFI_ERROR(status)) return status;
   driverImage_ = image;
   return images_->Start(image, nullptr, nullptr);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/host/handle_database.h"
+#include "platform/host/pool.h"
+#include "uefi/protocol/firmware_volume2.h"
 #include "platform/host/reset.h"
 
 namespace host {
@@ -20,8 +22,8 @@ struct ImageLoader::Image {
   std::vector<UINT8> filePath;
 };
 
-ImageLoader::ImageLoader(Machine &machine, HandleDatabase &handles, EFI_SYSTEM_TABLE *systemTable)
-    : machine_(machine), handles_(handles), systemTable_(systemTable) {}
+ImageLoader::ImageLoader(Machine &machine, HandleDatabase &handles, Pool &pool, EFI_SYSTEM_TABLE *systemTable)
+    : machine_(machine), handles_(handles), pool_(pool), systemTable_(systemTable) {}
 
 ImageLoader::~ImageLoader() = default;
 
@@ -79,6 +81,16 @@ EFI_STATUS ImageLoader::Load(BOOLEAN bootPolicy, EFI_HANDLE parent, EFI_DEVICE_P
   if (devicePath != nullptr && pathSize == 0 && sourceBuffer == nullptr) return EFI_NOT_FOUND;
   const auto &images = machine_.Images();
   auto match = images.end();
+  std::vector<UINT8> fileBytes;
+  if (sourceBuffer == nullptr && pathSize != 0) {
+    EFI_STATUS status = ReadFromVolume(devicePath, &fileBytes);
+    if (status == EFI_SUCCESS) {
+      sourceBuffer = fileBytes.data();
+      sourceSize = fileBytes.size();
+    } else if (status != EFI_UNSUPPORTED) {
+      return status;
+    }
+  }
   if (sourceBuffer != nullptr) {
     match = std::find_if(images.begin(), images.end(), [&](const RegisteredImage &r) {
       return r.fileBytes.size() == sourceSize && std::memcmp(r.fileBytes.data(), sourceBuffer, sourceSize) == 0;
@@ -99,6 +111,33 @@ EFI_STATUS ImageLoader::Load(BOOLEAN bootPolicy, EFI_HANDLE parent, EFI_DEVICE_P
     Find(*image)->startable = false;
     return EFI_SECURITY_VIOLATION;
   }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ImageLoader::ReadFromVolume(EFI_DEVICE_PATH_PROTOCOL *devicePath, std::vector<UINT8> *bytes) {
+  // EFI_UNSUPPORTED: the path does not lead into a volume, try the registry.
+  EFI_DEVICE_PATH_PROTOCOL *remaining = devicePath;
+  EFI_HANDLE volume = nullptr;
+  if (handles_.LocateDevicePath(&EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &remaining, &volume) != EFI_SUCCESS) {
+    return EFI_UNSUPPORTED;
+  }
+  if (remaining->Type != MEDIA_DEVICE_PATH || remaining->SubType != MEDIA_PIWG_FW_FILE_DP ||
+      DevicePathNodeLength(remaining) != sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH)) {
+    return EFI_UNSUPPORTED;
+  }
+  EFI_GUID file;
+  std::memcpy(&file, reinterpret_cast<const UINT8 *>(remaining) + sizeof(EFI_DEVICE_PATH_PROTOCOL), sizeof(file));
+  auto *fv = static_cast<EFI_FIRMWARE_VOLUME2_PROTOCOL *>(handles_.Interface(volume, EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID));
+  if (fv == nullptr || fv->ReadSection == nullptr) return EFI_NOT_FOUND;
+  VOID *buffer = nullptr;
+  UINTN size = 0;
+  UINT32 authentication = 0;
+  EFI_STATUS status = fv->ReadSection(fv, &file, EFI_SECTION_PE32, 0, &buffer, &size, &authentication);
+  if (status == EFI_OUT_OF_RESOURCES) return status;
+  if (EFI_ERROR(status) || buffer == nullptr) return EFI_NOT_FOUND;
+  const UINT8 *start = static_cast<const UINT8 *>(buffer);
+  bytes->assign(start, start + size);
+  pool_.Free(buffer);
   return EFI_SUCCESS;
 }
 
@@ -146,7 +185,12 @@ EFI_STATUS ImageLoader::Start(EFI_HANDLE handle, UINTN *exitDataSize, CHAR16 **e
   }
   running_.pop_back();
   if (exitDataSize != nullptr) *exitDataSize = dataSize;
-  if (exitData != nullptr) *exitData = data;
+  // Exit data nobody asked for is freed, as firmware does.
+  if (exitData != nullptr) {
+    *exitData = data;
+  } else if (data != nullptr) {
+    pool_.Free(data);
+  }
   if (image->application || EFI_ERROR(status)) Remove(image);
   return status;
 }

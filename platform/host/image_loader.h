@@ -1,12 +1,17 @@
 // Host emulation of LoadImage, StartImage, Exit and UnloadImage for images
 // that run in this process.
 //
-// The machine registers the images its firmware volume offers
-// (Machine::RegisterImage: name, device path, file bytes, entry point).
-// LoadImage finds one by SourceBuffer (the bytes equal its file bytes, as a
-// firmware-volume read returns them) or else by DevicePath (the bytes, end
-// node included, equal its device path); EFI_NOT_FOUND when neither names
-// one, EFI_LOAD_ERROR for a SourceBuffer of unknown bytes. The new image
+// The machine registers the images that exist (Machine::RegisterImage:
+// name, device path, file bytes, entry point). LoadImage finds one
+//   - by SourceBuffer: the bytes equal its file bytes;
+//   - else, as firmware does, through a firmware volume: when DevicePath is
+//     the device path of a handle with EFI_FIRMWARE_VOLUME2_PROTOCOL followed
+//     by a firmware file node, the volume's ReadSection of the file's first
+//     PE32 section gives the bytes, matched as a SourceBuffer; a file the
+//     volume does not hold is EFI_NOT_FOUND;
+//   - else by DevicePath: its bytes, end node included, equal the image's.
+// EFI_NOT_FOUND when nothing names an image, EFI_LOAD_ERROR for bytes that
+// are no registered image. The new image
 // handle carries EFI_LOADED_IMAGE_PROTOCOL (DeviceHandle and FilePath split
 // at the longest device path installed on a handle) and
 // EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL. StartImage calls the entry point;
@@ -23,10 +28,11 @@
 namespace host {
 
 class HandleDatabase;
+class Pool;
 
 class ImageLoader {
  public:
-  ImageLoader(Machine &machine, HandleDatabase &handles, EFI_SYSTEM_TABLE *systemTable);
+  ImageLoader(Machine &machine, HandleDatabase &handles, Pool &pool, EFI_SYSTEM_TABLE *systemTable);
   ImageLoader(const ImageLoader &) = delete;
   ImageLoader &operator=(const ImageLoader &) = delete;
   ~ImageLoader();
@@ -52,9 +58,12 @@ class ImageLoader {
   EFI_STATUS Create(const RegisteredImage &source, EFI_HANDLE parent, const UINT8 *path, size_t pathSize,
                     EFI_HANDLE *handle);
   void Remove(Image *image);
+  // EFI_NOT_FOUND when the path does not lead into a firmware volume.
+  EFI_STATUS ReadFromVolume(EFI_DEVICE_PATH_PROTOCOL *devicePath, std::vector<UINT8> *bytes);
 
   Machine &machine_;
   HandleDatabase &handles_;
+  Pool &pool_;
   EFI_SYSTEM_TABLE *systemTable_;
   std::vector<std::unique_ptr<Image>> images_;
   std::vector<Image *> running_;

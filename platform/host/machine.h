@@ -68,6 +68,14 @@ class Machine {
   void RegisterImage(RegisteredImage image);
   const std::vector<RegisteredImage> &Images() const { return images_; }
 
+  // Where the driver's own file lies (device path bytes, end node included),
+  // for example a firmware volume node and a firmware file node: its loaded
+  // image's DeviceHandle becomes the handle whose device path is the longest
+  // prefix of it when the driver starts, FilePath the rest. Empty: a vendor
+  // path of the host's own.
+  void SetDriverImagePath(std::vector<UINT8> path) { driverImagePath_ = std::move(path); }
+  const std::vector<UINT8> &DriverImagePath() const { return driverImagePath_; }
+
   // Persistent state of another host module, made on first use.
   template <class T>
   T &State() {
@@ -95,6 +103,7 @@ class Machine {
   ResetRecord lastReset_;
   std::vector<std::pair<std::string, SetupStep>> steps_;
   std::vector<RegisteredImage> images_;
+  std::vector<UINT8> driverImagePath_;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
   Boot *boot_ = nullptr;
 };

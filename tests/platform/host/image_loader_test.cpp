@@ -1,4 +1,7 @@
+#include <cstring>
+
 #include "tests/support/host_fixture.h"
+#include "uefi/protocol/firmware_volume2.h"
 #include "uefi/protocol/loaded_image.h"
 
 namespace {
@@ -120,6 +123,93 @@ TEST_F(Images, LoadBySourceBufferAndRefusals) {
   EXPECT_EQ(EFI_SECURITY_VIOLATION, BootServices()->StartImage(image, nullptr, nullptr));
   EXPECT_EQ(EFI_SUCCESS, BootServices()->UnloadImage(image));
   EXPECT_EQ(0, gSeen.runs);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr EFI_GUID kSecondVolumeGuid = {0x0e5d4c31, 0x6a2b, 0x49f7, {0x83, 0x1d, 0x5c, 0x62, 0x9a, 0x07, 0xe4, 0x13}};
+constexpr EFI_GUID kDriverFileGuid = {0x0e5d4c31, 0x6a2b, 0x49f7, {0x83, 0x1d, 0x5c, 0x62, 0x9a, 0x07, 0xe4, 0x14}};
+
+// A volume holding one file whose PE32 section is the given bytes.
+struct TestVolume {
+  EFI_FIRMWARE_VOLUME2_PROTOCOL fv;
+  EFI_BOOT_SERVICES *bs;
+  EFI_GUID file;
+  std::vector<UINT8> bytes;
+  VolumePath path;
+};
+
+EFI_STATUS EFIAPI ReadSection(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *NameGuid,
+                              EFI_SECTION_TYPE SectionType, UINTN SectionInstance, VOID **Buffer, UINTN *BufferSize,
+                              UINT32 *AuthenticationStatus) {
+  auto *v = reinterpret_cast<const TestVolume *>(This);
+  if (!GuidEquals(*NameGuid, v->file) || SectionType != EFI_SECTION_PE32 || SectionInstance != 0) return EFI_NOT_FOUND;
+  EFI_STATUS status = v->bs->AllocatePool(EfiBootServicesData, v->bytes.size(), Buffer);
+  if (EFI_ERROR(status)) return status;
+  std::memcpy(*Buffer, v->bytes.data(), v->bytes.size());
+  *BufferSize = v->bytes.size();
+  *AuthenticationStatus = 0;
+  return EFI_SUCCESS;
+}
+
+class VolumeImages : public Images {
+ protected:
+  void PrepareMachine(host::Machine &machine) override {
+    Images::PrepareMachine(machine);
+    // The driver lies in the first volume.
+    AppPath driverPath = kAppPath;
+    driverPath.file.FvFileName = kDriverFileGuid;
+    machine.SetDriverImagePath(std::vector<UINT8>(reinterpret_cast<const UINT8 *>(&driverPath),
+                                                  reinterpret_cast<const UINT8 *>(&driverPath) + sizeof(driverPath)));
+  }
+  void SetUp() override {
+    Images::SetUp();
+    // The first volume (volume_ of Images) holds only the driver; a second
+    // one holds the application.
+    first_ = TestVolume{{}, BootServices(), kDriverFileGuid, {'d', 'r', 'v'}, volumePath_};
+    first_.fv.ReadSection = &ReadSection;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&volume_, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID,
+                                                                    EFI_NATIVE_INTERFACE, &first_.fv));
+    second_ = TestVolume{{}, BootServices(), kAppGuid, Machine().Images()[0].fileBytes, {kVolumeNode, kEnd}};
+    second_.path.volume.FvName = kSecondVolumeGuid;
+    second_.fv.ReadSection = &ReadSection;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallMultipleProtocolInterfaces(
+                               &secondHandle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, &second_.path,
+                               &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &second_.fv, nullptr));
+  }
+  TestVolume first_, second_;
+  EFI_HANDLE secondHandle_ = nullptr;
+};
+
+EFI_STATUS EFIAPI DriverEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *) { return EFI_SUCCESS; }
+
+TEST_F(VolumeImages, LoadImageReadsTheFileFromTheVolumeThePathNames) {
+  ASSERT_EQ(EFI_SUCCESS, StartDriver(&DriverEntry));
+  EFI_LOADED_IMAGE_PROTOCOL *driver = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->HandleProtocol(Boot().DriverImageHandle(), &EFI_LOADED_IMAGE_PROTOCOL_GUID,
+                                                        reinterpret_cast<VOID **>(&driver)));
+  EXPECT_EQ(volume_, driver->DeviceHandle);
+
+  // The application's registered path names the first volume, which does
+  // not hold the file.
+  size_t blocks = Pool().LiveBlocks();
+  AppPath inFirst = kAppPath;
+  EFI_HANDLE image = nullptr;
+  EXPECT_EQ(EFI_NOT_FOUND, BootServices()->LoadImage(TRUE, Boot().DriverImageHandle(),
+                                                     reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&inFirst), nullptr,
+                                                     0, &image));
+  AppPath inSecond = kAppPath;
+  inSecond.volume.FvName = kSecondVolumeGuid;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LoadImage(TRUE, Boot().DriverImageHandle(),
+                                                   reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&inSecond), nullptr, 0,
+                                                   &image));
+  EXPECT_EQ(blocks, Pool().LiveBlocks());  // the section read was released
+  EXPECT_EQ(EFI_WARN_RESET_REQUIRED, BootServices()->StartImage(image, nullptr, nullptr));
+  EXPECT_EQ(blocks, Pool().LiveBlocks());  // exit data nobody asked for is freed
+  EXPECT_EQ(secondHandle_, gSeen.loaded.DeviceHandle);
+  EXPECT_EQ(Boot().DriverImageHandle(), gSeen.loaded.ParentHandle);
 }
 
 }  // namespace
