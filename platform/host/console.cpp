@@ -33,6 +33,50 @@ Console::Console(EventDispatcher &events) : events_(events) {
   mode_ = SIMPLE_TEXT_OUTPUT_MODE{static_cast<INT32>(std::size(kModes)), kBootMode, EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK),
                                   0, 0, TRUE};
   out_.protocol.Mode = &mode_;
+  ResetScreen();
+}
+
+void Console::ResetScreen() {
+  const TextMode &m = kModes[mode_.Mode];
+  screen_.assign(m.rows, std::u16string(m.columns, u' '));
+  attributes_.assign(m.rows, std::vector<UINT8>(m.columns, static_cast<UINT8>(mode_.Attribute)));
+  mode_.CursorColumn = 0;
+  mode_.CursorRow = 0;
+}
+
+UINTN Console::AttributeAt(UINTN column, UINTN row) const {
+  if (row >= attributes_.size() || column >= attributes_[row].size()) return 0;
+  return attributes_[row][column];
+}
+
+void Console::NewLine() {
+  if (static_cast<size_t>(mode_.CursorRow) + 1 < screen_.size()) {
+    ++mode_.CursorRow;
+    return;
+  }
+  // Scroll up one row.
+  screen_.erase(screen_.begin());
+  screen_.push_back(std::u16string(kModes[mode_.Mode].columns, u' '));
+  attributes_.erase(attributes_.begin());
+  attributes_.push_back(std::vector<UINT8>(kModes[mode_.Mode].columns, static_cast<UINT8>(mode_.Attribute)));
+}
+
+void Console::Put(char16_t ch) {
+  const TextMode &m = kModes[mode_.Mode];
+  if (ch == u'\r') {
+    mode_.CursorColumn = 0;
+  } else if (ch == u'\n') {
+    NewLine();
+  } else if (ch == u'\b') {
+    if (mode_.CursorColumn > 0) --mode_.CursorColumn;
+  } else {
+    screen_[mode_.CursorRow][mode_.CursorColumn] = ch;
+    attributes_[mode_.CursorRow][mode_.CursorColumn] = static_cast<UINT8>(mode_.Attribute);
+    if (static_cast<UINTN>(++mode_.CursorColumn) >= m.columns) {
+      mode_.CursorColumn = 0;
+      NewLine();
+    }
+  }
 }
 
 Console::~Console() = default;
@@ -86,19 +130,7 @@ EFI_STATUS EFIAPI Console::OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, c
   if (c == nullptr || String == nullptr) return EFI_INVALID_PARAMETER;
   std::u16string text(String);
   c->output_ += text;
-  const TextMode &m = kModes[c->mode_.Mode];
-  for (char16_t ch : text) {
-    if (ch == u'\r') {
-      c->mode_.CursorColumn = 0;
-    } else if (ch == u'\n') {
-      if (static_cast<UINTN>(c->mode_.CursorRow) + 1 < m.rows) ++c->mode_.CursorRow;
-    } else if (ch == u'\b') {
-      if (c->mode_.CursorColumn > 0) --c->mode_.CursorColumn;
-    } else if (static_cast<UINTN>(++c->mode_.CursorColumn) >= m.columns) {
-      c->mode_.CursorColumn = 0;
-      if (static_cast<UINTN>(c->mode_.CursorRow) + 1 < m.rows) ++c->mode_.CursorRow;
-    }
-  }
+  for (char16_t ch : text) c->Put(ch);
   if (c->observer_) c->observer_(text);
   return EFI_SUCCESS;
 }
@@ -135,8 +167,7 @@ EFI_STATUS EFIAPI Console::ClearScreen(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This) {
   Console *c = From(This);
   if (c == nullptr) return EFI_INVALID_PARAMETER;
   ++c->clears_;
-  c->mode_.CursorColumn = 0;
-  c->mode_.CursorRow = 0;
+  c->ResetScreen();
   return EFI_SUCCESS;
 }
 

@@ -8,13 +8,14 @@
 //
 // Text modes as on the serial console of the real firmware: mode 0 is 80x25,
 // mode 1 (80x50) is not supported, mode 2 is 100x31 and is the one set at
-// boot. Scripted keys are not discarded by ConIn->Reset: they stand for
+// boot. Screen() replays the output onto the mode's grid. Scripted keys are not discarded by ConIn->Reset: they stand for
 // keys typed later.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "uefi/protocol/simple_text.h"
 
@@ -38,6 +39,13 @@ class Console {
   // Called when the key queue is empty and someone reads or waits for a key;
   // it may push keys (setup-sim reads the terminal here).
   void SetKeySource(std::function<void(Console &)> source) { keySource_ = std::move(source); }
+
+  // The screen as a person would see it: one string per row, as wide as the
+  // mode, spaces where nothing was written. Writing past the last column
+  // wraps, a line feed on the last row scrolls.
+  std::vector<std::u16string> Screen() const { return screen_; }
+  // The attribute a character cell was written with.
+  UINTN AttributeAt(UINTN column, UINTN row) const;
 
   const std::u16string &Output() const { return output_; }
   void ClearOutput() { output_.clear(); }
@@ -69,6 +77,9 @@ class Console {
   static EFI_STATUS EFIAPI SetCursorPosition(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, UINTN Column, UINTN Row);
   static EFI_STATUS EFIAPI EnableCursor(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, BOOLEAN Visible);
   void FillKeys();
+  void ResetScreen();
+  void Put(char16_t ch);
+  void NewLine();
 
   EventDispatcher &events_;
   InRecord in_;
@@ -77,6 +88,8 @@ class Console {
   std::deque<EFI_INPUT_KEY> keys_;
   std::function<void(Console &)> keySource_;
   std::u16string output_;
+  std::vector<std::u16string> screen_;
+  std::vector<std::vector<UINT8>> attributes_;
   size_t clears_ = 0;
   std::function<void(const std::u16string &)> observer_;
 };

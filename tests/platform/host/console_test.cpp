@@ -14,6 +14,10 @@ TEST_F(ConsoleTest, ConOutCapturesTextAndModes) {
   EXPECT_EQ(6, out->Mode->CursorColumn);
   EXPECT_EQ(2, out->Mode->CursorRow);
   EXPECT_EQ(1u, Boot().GetConsole().ClearScreenCount());
+  std::vector<std::u16string> screen = Boot().GetConsole().Screen();
+  ASSERT_EQ(31u, screen.size());
+  EXPECT_EQ(u"Hello" + std::u16string(95, u' '), screen[0]);
+  EXPECT_EQ(u"     x", screen[2].substr(0, 6));
 
   struct {
     UINTN mode;
@@ -29,6 +33,23 @@ TEST_F(ConsoleTest, ConOutCapturesTextAndModes) {
   }
   EXPECT_EQ(2, out->Mode->Mode);
   EXPECT_EQ(EFI_UNSUPPORTED, out->SetCursorPosition(out, 100, 0));
+}
+
+TEST_F(ConsoleTest, ScreenWrapsAndScrollsWithAttributes) {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = SystemTable()->ConOut;
+  ASSERT_EQ(EFI_SUCCESS, out->SetMode(out, 0));  // 80 x 25
+  ASSERT_EQ(EFI_SUCCESS, out->SetAttribute(out, EfiTextAttr(EFI_YELLOW, EFI_BLUE)));
+  ASSERT_EQ(EFI_SUCCESS, out->SetCursorPosition(out, 78, 23));
+  ASSERT_EQ(EFI_SUCCESS, out->OutputString(out, u"abc"));  // wraps onto the last row
+  std::vector<std::u16string> screen = Boot().GetConsole().Screen();
+  EXPECT_EQ(u"ab", screen[23].substr(78));
+  EXPECT_EQ(u'c', screen[24][0]);
+  EXPECT_EQ(EfiTextAttr(EFI_YELLOW, EFI_BLUE), Boot().GetConsole().AttributeAt(0, 24));
+  ASSERT_EQ(EFI_SUCCESS, out->OutputString(out, u"\r\n"));  // scrolls
+  screen = Boot().GetConsole().Screen();
+  EXPECT_EQ(u"ab", screen[22].substr(78));
+  EXPECT_EQ(u'c', screen[23][0]);
+  EXPECT_EQ(std::u16string(80, u' '), screen[24]);
 }
 
 TEST_F(ConsoleTest, ConInPlaysScriptedKeysThenAsksTheKeySource) {
