@@ -55,6 +55,10 @@ class Machine {
   // The real-time clock GetTime reads and SetTime sets.
   const EFI_TIME &Clock() const { return clock_; }
   void SetClock(const EFI_TIME &time) { clock_ = time; }
+  // A status other than EFI_SUCCESS makes GetTime and SetTime fail with it,
+  // as a clock that cannot be read does.
+  void SetClockFailure(EFI_STATUS status) { clockFailure_ = status; }
+  EFI_STATUS ClockFailure() const { return clockFailure_; }
 
   size_t ResetCount() const { return resets_; }
   const ResetRecord &LastReset() const { return lastReset_; }
@@ -99,6 +103,7 @@ class Machine {
   std::string nvError_;
   VariableStore variables_;
   EFI_TIME clock_;
+  EFI_STATUS clockFailure_ = EFI_SUCCESS;
   size_t resets_ = 0;
   ResetRecord lastReset_;
   std::vector<std::pair<std::string, SetupStep>> steps_;

@@ -21,12 +21,14 @@ bool IsValidTime(const EFI_TIME &t) {
 
 EFI_STATUS EFIAPI GetTime(EFI_TIME *Time, EFI_TIME_CAPABILITIES *Capabilities) {
   if (Time == nullptr) return EFI_INVALID_PARAMETER;
+  if (M().ClockFailure() != EFI_SUCCESS) return M().ClockFailure();
   *Time = M().Clock();
   if (Capabilities != nullptr) *Capabilities = EFI_TIME_CAPABILITIES{1, 50000000, FALSE};
   return EFI_SUCCESS;
 }
 EFI_STATUS EFIAPI SetTime(EFI_TIME *Time) {
   if (Time == nullptr || !IsValidTime(*Time)) return EFI_INVALID_PARAMETER;
+  if (M().ClockFailure() != EFI_SUCCESS) return M().ClockFailure();
   M().SetClock(*Time);
   return EFI_SUCCESS;
 }

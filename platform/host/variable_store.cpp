@@ -114,6 +114,10 @@ EFI_STATUS VariableStore::SetVariable(const CHAR16 *name, const EFI_GUID *guid, 
   bool remove = (dataSize == 0 && !append) || (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0;
   if (!remove && (nameLength + 1) * sizeof(CHAR16) + dataSize > kMaxVariableSize) return EFI_INVALID_PARAMETER;
 
+  if (writeFilter_) {
+    EFI_STATUS status = writeFilter_(key, *guid, attributes, dataSize);
+    if (status != EFI_SUCCESS) return status;
+  }
   auto it = std::find_if(variables_.begin(), variables_.end(),
                          [&](const Variable &v) { return v.name == key && GuidEquals(v.guid, *guid); });
   if (it != variables_.end() && attributes != 0 && stored != it->attributes) return EFI_INVALID_PARAMETER;

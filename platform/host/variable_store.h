@@ -49,6 +49,13 @@ class VariableStore {
   EFI_STATUS QueryVariableInfo(UINT32 attributes, UINT64 *maximumStorage, UINT64 *remainingStorage,
                                UINT64 *maximumVariableSize) const;
 
+  // Lets a test make chosen writes fail as flash or a locked variable
+  // would: called for every SetVariable that passed the argument checks;
+  // a status other than EFI_SUCCESS is returned and nothing changes.
+  using WriteFilter = std::function<EFI_STATUS(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                                               UINTN dataSize)>;
+  void SetWriteFilter(WriteFilter filter) { writeFilter_ = std::move(filter); }
+
   // Host-side access.
   const std::vector<Variable> &All() const { return variables_; }
   const Variable *Find(const std::u16string &name, const EFI_GUID &guid) const;
@@ -64,6 +71,7 @@ class VariableStore {
   UINT64 Used(bool nonVolatile) const;
   std::vector<Variable> variables_;
   std::function<bool()> onNvChange_;
+  WriteFilter writeFilter_;
 };
 
 }  // namespace host

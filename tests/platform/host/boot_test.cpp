@@ -72,6 +72,8 @@ TEST_F(BootTest, ClockIsSettableAndChecked) {
   };
   for (EFI_TIME t : bad) EXPECT_EQ(EFI_INVALID_PARAMETER, RuntimeServices()->SetTime(&t)) << t.Month << "/" << t.Day;
   EXPECT_EQ(EFI_INVALID_PARAMETER, RuntimeServices()->GetTime(nullptr, nullptr));
+  Machine().SetClockFailure(EFI_DEVICE_ERROR);
+  EXPECT_EQ(EFI_DEVICE_ERROR, RuntimeServices()->GetTime(&time, nullptr));
 }
 
 }  // namespace

@@ -94,6 +94,15 @@ TEST_F(Variables, DeletionAndAttributeChanges) {
   EXPECT_EQ(kBs, attributes);
 }
 
+TEST_F(Variables, WriteFilterFailsChosenWrites) {
+  Machine().Variables().SetWriteFilter([](const std::u16string &name, const EFI_GUID &, UINT32, UINTN) {
+    return name == u"Locked" ? EFI_WRITE_PROTECTED : EFI_SUCCESS;
+  });
+  EXPECT_EQ(EFI_WRITE_PROTECTED, SetVariable(u"Locked", kGuid, kNvBs, {1}));
+  EXPECT_FALSE(GetVariable(u"Locked", kGuid));
+  EXPECT_EQ(EFI_SUCCESS, SetVariable(u"Open", kGuid, kNvBs, {1}));
+}
+
 TEST_F(Variables, GetNextVariableNameWalksEveryVariableOnce) {
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"First", kGuid, kNvBs, {1}));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Second", kOtherGuid, kBs, {2}));
