@@ -1,5 +1,7 @@
 #include "platform/components/dialog/setup_dialog.h"
 
+#include "platform/components/dialog/console_presenter.h"
+
 #include <string>
 
 #include "tests/support/host_fixture.h"
@@ -140,6 +142,46 @@ TEST_F(SetupDialog, KeepsTheMostRecentDialogs) {
   EXPECT_NE(platform::ShownDialogAt(instance_, 2), nullptr);
   platform::ClearShownDialogs(instance_);
   EXPECT_EQ(platform::ShownDialogCount(instance_), 0u);
+}
+
+TEST_F(SetupDialog, ConsolePresenterDrawsTheBoxAndReadsKeys) {
+  ASSERT_EQ(platform::UseConsolePresenter(instance_, SystemTable()), EFI_SUCCESS);
+  host::Console &console = Boot().GetConsole();
+  DialogLine line{kDialogLineNormal, 0, const_cast<CHAR16 *>(u"Passwords are not the same")};
+  DialogLine *lines[] = {&line, nullptr};
+  PopupButton ok{const_cast<CHAR16 *>(u"OK"), 5};
+  PopupButton cancel{const_cast<CHAR16 *>(u"Cancel"), 6};
+  PopupButton *buttons[] = {&ok, &cancel, nullptr};
+
+  console.PushKey(SCAN_RIGHT, 0);
+  console.PushKey(SCAN_NULL, u'\r');
+  UINT64 answer = 0;
+  EXPECT_EQ(dialog_->ShowPopup(u"Password", 0, lines, buttons, 1, 0, 0, &answer, 0, 0), EFI_SUCCESS);
+  EXPECT_EQ(answer, 6u);
+  EXPECT_NE(console.Output().find(u"Password"), std::u16string::npos);
+  EXPECT_NE(console.Output().find(u"Passwords are not the same"), std::u16string::npos);
+  EXPECT_NE(console.Output().find(u"Cancel"), std::u16string::npos);
+
+  console.PushKey(SCAN_ESC, 0);
+  EXPECT_EQ(dialog_->ShowPopup(u"Password", 0, lines, buttons, 1, 0, 0, &answer, 0, 0), EFI_ABORTED);
+
+  // Typing: the limit holds, Backspace removes, Enter confirms.
+  console.PushText(u"abcd");
+  console.PushKey(SCAN_NULL, CHAR_BACKSPACE);
+  console.PushText(u"xy");
+  console.PushKey(SCAN_NULL, u'\r');
+  UINT16 count = 0;
+  CHAR16 *text = nullptr;
+  ASSERT_EQ(dialog_->ReadTextInput(u"", 0, lines, nullptr, 4, &count, &text), EFI_SUCCESS);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(text), u"abcx");
+  EXPECT_EQ(count, 4u);
+  BootServices()->FreePool(text);
+
+  console.PushText(u"zz");
+  console.PushKey(SCAN_ESC, 0);
+  EXPECT_EQ(dialog_->ReadTextInput(u"", 0, lines, nullptr, 4, &count, &text), EFI_ABORTED);
+  EXPECT_EQ(text, nullptr);
 }
 
 }  // namespace
