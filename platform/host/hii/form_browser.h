@@ -1,0 +1,226 @@
+// The host form browser: what the platform's browser does with a formset,
+// without drawing it. Tests and setup-sim drive it key by key through the
+// methods below; drivers reach it through EFI_FORM_BROWSER2_PROTOCOL.
+//
+//   host::FormBrowser &b = host::HiiPlatform::Of(boot)->Browser();
+//   b.Open(hiiHandle);                    // loads the varstores, opens the first form
+//   b.SelectPrompt(u"Fast Boot");         // or MoveDown()/MoveUp()/SelectQuestion(id)
+//   b.Activate();                         // Enter: toggles a checkbox, opens a ref, runs an action
+//   b.SetValue(1);                        // picks a one-of option / numeric / checkbox value
+//   b.LoadDefaults();                     // F9
+//   b.Submit();                           // F10
+//   b.Back();                             // Esc: previous form; on the top form leaves the formset
+//   std::string screen = b.Render();      // the current form as text
+//
+// SendForm opens the formset of the given handles (the one with the GUID, or
+// the first), then calls the session function (SetSession) which drives the
+// browser until it returns; SendForm then leaves the formset, as Esc on the
+// top form does, and returns. Without a session SendForm opens and leaves.
+//
+// What the browser does, as the platform's firmware does it:
+// - Open: one ExtractConfig per buffer varstore that questions use,
+//   "H&OFFSET=0&WIDTH=xxxx" for the whole store (H: lower-case header with
+//   the driver handle's device path). EFI variable varstores are read with
+//   GetVariable.
+// - Questions keep their values in a pending copy of each varstore; every
+//   condition (suppress-if, gray-out-if, disable-if) is evaluated over the
+//   pending values whenever the form is looked at.
+// - Callbacks go to the EFI_HII_CONFIG_ACCESS_PROTOCOL on the driver handle,
+//   for questions with the interactive flag, with ActionRequest set to 0:
+//   a form opening: FORM_OPEN (zero value) for each, then RETRIEVE (value);
+//   a value change: CHANGING (new value; an error other than EFI_UNSUPPORTED
+//   refuses the change), then CHANGED; an action or ref selected: CHANGING
+//   then CHANGED; after a successful submit: SUBMITTED for each question of
+//   the formset; leaving a form: FORM_CLOSE; discard: CHANGED with the old
+//   value for each question whose value changes back; F9: DEFAULT_STANDARD
+//   (or the action of the default store) per question, and a value written
+//   by a callback that returns EFI_SUCCESS is the default.
+// - Action requests a successful callback returns are carried out after it:
+//   SUBMIT, FORM_APPLY and QUESTION_APPLY submit; FORM_DISCARD discards;
+//   FORM_SUBMIT_EXIT and FORM_DISCARD_EXIT do that and leave the form; EXIT
+//   leaves the formset, dropping pending changes; RESET leaves the formset
+//   and resets the system cold (SendForm with an ActionRequest pointer
+//   hands RESET back to its caller instead).
+// - Submit: one RouteConfig per changed varstore carrying an
+//   OFFSET/WIDTH/VALUE element for every question of the store (first
+//   occurrence, IFR order). A varstore whose RouteConfig fails keeps its
+//   pending changes; the values it had stay the saved ones.
+// - Defaults (F9): one ExtractConfig per varstore with an element per
+//   question, then for every question: the callback's value, else its
+//   DEFAULT opcode for the default id, else a one-of option or checkbox
+//   default flag, else (one-of) the first option.
+// - BrowserCallback: reads ("OFFSET=..&WIDTH=..&VALUE=.." per question, no
+//   header) or replaces the pending data of a varstore of the open formset
+//   by GUID and name; EFI_BUFFER_TOO_SMALL with the size in bytes;
+//   EFI_NOT_FOUND when no open formset declares it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/hii/ifr_formset.h"
+#include "uefi/protocol/form_browser2.h"
+
+namespace host {
+
+class HiiPlatform;
+
+// One visible statement of the current form.
+struct BrowserStatement {
+  UINT8 OpCode = 0;
+  EFI_QUESTION_ID QuestionId = 0;  // 0 for statements that are not questions
+  std::u16string Prompt;
+  std::u16string Value;  // option text, "1"/"0" of a checkbox, number, date, text two; "" for refs and actions
+  bool Grayed = false;   // gray-out-if holds, or the question is read-only
+  bool Selectable = false;
+};
+
+struct BrowserOption {
+  std::u16string Text;
+  UINT64 Value = 0;
+};
+
+class FormBrowser {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  using Session = std::function<void(FormBrowser &)>;
+
+  explicit FormBrowser(HiiPlatform &hii);
+  FormBrowser(const FormBrowser &) = delete;
+  FormBrowser &operator=(const FormBrowser &) = delete;
+  ~FormBrowser();
+
+  // --- protocol entry points ---
+  EFI_STATUS SendForm(EFI_HII_HANDLE *handles, UINTN count, const EFI_GUID *formsetGuid, EFI_FORM_ID formId,
+                      EFI_BROWSER_ACTION_REQUEST *actionRequest);
+  EFI_STATUS BrowserCallback(UINTN *size, CHAR16 *data, BOOLEAN retrieve, const EFI_GUID *guid, const CHAR16 *name);
+  void SetSession(Session session) { session_ = std::move(session); }
+
+  // --- formset ---
+  // Opens the formset with `formsetGuid` (null: the first) of a package
+  // list, on form `formId` (0: the first). EFI_NOT_FOUND without one;
+  // EFI_ALREADY_STARTED while a formset is open.
+  EFI_STATUS Open(EFI_HII_HANDLE handle, const EFI_GUID *formsetGuid = nullptr, EFI_FORM_ID formId = 0);
+  bool IsOpen() const { return formset_ != nullptr; }
+  // Leaves the formset from any form: FORM_CLOSE, pending changes dropped.
+  void Exit();
+  const IfrFormset *Formset() const { return formset_; }
+  EFI_HII_HANDLE HiiHandle() const { return handle_; }
+
+  // --- the current form ---
+  EFI_FORM_ID FormId() const;
+  std::u16string FormTitle() const;
+  std::u16string FormsetTitle() const;
+  std::vector<BrowserStatement> Statements() const;  // visible statements, in order
+  size_t Selected() const;                            // index into Statements(), or kNone
+  bool MoveDown();                                    // to the next selectable statement
+  bool MoveUp();
+  bool Select(size_t index);
+  bool SelectQuestion(EFI_QUESTION_ID id);
+  bool SelectPrompt(std::u16string_view prompt);
+  std::vector<BrowserOption> Options() const;  // visible options of the selected one-of
+
+  // --- keys ---
+  // Enter on the selection: checkbox toggles, ref opens its form, action
+  // runs, reset button loads its defaults; EFI_UNSUPPORTED for questions that
+  // take a value (use SetValue), EFI_NOT_READY with nothing selected.
+  EFI_STATUS Activate();
+  // Sets the selected question (one-of: an option value; numeric: within
+  // its range; checkbox: 0 or 1). EFI_ACCESS_DENIED when it is grayed.
+  EFI_STATUS SetValue(UINT64 value);
+  EFI_STATUS SetQuestionValue(EFI_QUESTION_ID id, UINT64 value);
+  // Date, time and string questions take their value as bytes of the width.
+  EFI_STATUS SetQuestionBytes(EFI_QUESTION_ID id, const std::vector<UINT8> &bytes);
+  // Esc: leaves the form for the one it was opened from; on the top form
+  // leaves the formset, unless changes are pending (EFI_NOT_READY: submit or
+  // discard first, or Exit()).
+  EFI_STATUS Back();
+  EFI_STATUS LoadDefaults(EFI_DEFAULT_ID defaultId = EFI_HII_DEFAULT_CLASS_STANDARD);  // F9
+  EFI_STATUS Submit();                                                                  // F10
+  void Discard();
+  bool HasPendingChanges() const;
+
+  // The current value of a question (false when it has none).
+  bool QuestionValue(EFI_QUESTION_ID id, UINT64 &value) const;
+  // The pending bytes of a varstore by name, or null.
+  const std::vector<UINT8> *PendingData(std::string_view varstoreName) const;
+
+  // The current form as text: a title line, then one line per visible
+  // statement: "> " on the selected line, the prompt, the value ("<text>"
+  // for one-of, "[X]"/"[ ]" for checkboxes), " (grayed)" when grayed.
+  std::string Render() const;
+
+  // The language texts are shown in: PlatformLang's best match, else the
+  // first language of the package list. SetLanguage overrides it.
+  void SetLanguage(std::string language) { language_ = std::move(language); }
+
+  // Action requests the driver's callbacks returned, oldest first.
+  const std::vector<EFI_BROWSER_ACTION_REQUEST> &ActionRequests() const { return requests_; }
+
+ private:
+  struct Store {
+    const IfrVarstore *Decl = nullptr;
+    std::vector<UINT8> Saved;
+    std::vector<UINT8> Pending;
+    bool Used = false;  // some question is bound to it
+  };
+
+  Store *StoreOf(EFI_VARSTORE_ID id);
+  const Store *StoreOf(EFI_VARSTORE_ID id) const;
+  std::u16string HeaderOf(const Store &store) const;
+  std::u16string Elements(const Store &store, bool withValues) const;
+  std::vector<const IfrStatement *> QuestionsOf(const Store &store) const;
+  void LoadStores();
+  EFI_STATUS SubmitStore(Store &store);
+
+  const IfrForm *CurrentForm() const;
+  std::vector<const IfrStatement *> Visible() const;
+  bool Hidden(const IfrStatement &st) const;
+  bool Grayed(const IfrStatement &st) const;
+  bool Holds(const IfrCondition *c) const;
+  bool IsSelectable(const IfrStatement &st) const;
+  void FixSelection();
+  const IfrStatement *&Selection();
+  const IfrStatement *SelectionConst() const;
+
+  bool ReadBytes(const IfrStatement &st, std::vector<UINT8> &bytes) const;
+  void WriteBytes(const IfrStatement &st, const std::vector<UINT8> &bytes);
+  UINT8 ValueType(const IfrStatement &st) const;
+  EFI_IFR_TYPE_VALUE ValueOf(const IfrStatement &st) const;
+  EFI_STATUS Callback(EFI_BROWSER_ACTION action, const IfrStatement &st, EFI_IFR_TYPE_VALUE &value);
+  EFI_STATUS Change(const IfrStatement &st, std::vector<UINT8> bytes);
+  EFI_STATUS SelectCallbacks(const IfrStatement &st);
+  void OpenForm();   // FORM_OPEN and RETRIEVE for the form on top
+  void CloseForm();  // FORM_CLOSE for the form on top
+  void LeaveForm();  // back to the previous form, or out of the formset
+  void RunRequests();
+  void Leave(bool reset);
+  std::vector<const IfrStatement *> InteractiveOf(const IfrForm &form) const;
+
+  std::u16string Text(EFI_STRING_ID id) const;
+  std::u16string ValueText(const IfrStatement &st) const;
+  std::string Language() const;
+
+  HiiPlatform &hii_;
+  Session session_;
+  std::vector<IfrFormset> formsets_;
+  const IfrFormset *formset_ = nullptr;
+  EFI_HII_HANDLE handle_ = nullptr;
+  EFI_HANDLE driverHandle_ = nullptr;
+  std::vector<UINT8> devicePath_;
+  std::vector<Store> stores_;
+  std::map<EFI_QUESTION_ID, std::vector<UINT8>> local_;  // questions without a varstore
+  std::vector<EFI_FORM_ID> forms_;                        // the current form last
+  std::vector<const IfrStatement *> selections_;          // the selection on each of those forms
+  std::vector<EFI_BROWSER_ACTION_REQUEST> requests_;
+  std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;
+  bool inRequests_ = false;
+  bool resetOnRequest_ = true;
+  bool resetRequested_ = false;
+  std::string language_;
+};
+
+}  // namespace host
