@@ -63,9 +63,14 @@ bool IsStatementOp(UINT8 op) {
 
 enum class ScopeKind { Formset, Form, Statement, Condition, Other };
 
+// An open scope. Statements are found again by index and checked against
+// the vectors, so unbalanced scopes in foreign IFR cannot reach a stale one.
 struct Scope {
   ScopeKind Kind;
-  size_t Index = 0;  // statement index in the current form
+  size_t Set = 0;   // formset index
+  size_t Form = 0;  // form index in that formset
+  size_t Index = 0; // statement index in that form
+  const IfrCondition *Cond = nullptr;
 };
 
 }  // namespace
@@ -163,10 +168,15 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
   std::vector<UINT8> *expr = nullptr;  // expression being collected
   int exprNesting = 0;                  // scopes opened inside that expression
 
+  auto statementAt = [&](const Scope &sc) -> IfrStatement * {
+    if (sc.Set >= formsets.size() || sc.Form >= formsets[sc.Set].Forms.size()) return nullptr;
+    std::vector<IfrStatement> &list = formsets[sc.Set].Forms[sc.Form].Statements;
+    return sc.Index < list.size() ? &list[sc.Index] : nullptr;
+  };
   auto statementScope = [&]() -> IfrStatement * {
     if (form == nullptr) return nullptr;
     for (size_t i = stack.size(); i-- > 0;) {
-      if (stack[i].Kind == ScopeKind::Statement) return &form->Statements[stack[i].Index];
+      if (stack[i].Kind == ScopeKind::Statement) return statementAt(stack[i]);
       if (stack[i].Kind == ScopeKind::Form) return nullptr;
     }
     return nullptr;
@@ -185,7 +195,7 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
       }
     }
     for (size_t i = from; i < stack.size(); ++i) {
-      if (stack[i].Kind == ScopeKind::Condition) out.push_back(formset->ConditionStore[stack[i].Index].get());
+      if (stack[i].Kind == ScopeKind::Condition) out.push_back(stack[i].Cond);
     }
     return out;
   };
@@ -216,11 +226,9 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
           formset = nullptr;
           form = nullptr;
         }
-        if (top.Kind == ScopeKind::Statement && form != nullptr) {
-          IfrStatement &st = form->Statements[top.Index];
-          if (st.OpCode == EFI_IFR_ORDERED_LIST_OP && !st.Options.empty()) {
-            st.Width = static_cast<UINT16>(st.MaxContainers * ValueTypeSize(st.Options.front().Type));
-          }
+        IfrStatement *st = top.Kind == ScopeKind::Statement ? statementAt(top) : nullptr;
+        if (st != nullptr && st->OpCode == EFI_IFR_ORDERED_LIST_OP && !st->Options.empty()) {
+          st->Width = static_cast<UINT16>(st->MaxContainers * ValueTypeSize(st->Options.front().Type));
         }
       }
       continue;
@@ -254,10 +262,10 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
                                                     : ConditionKind::Disable;
       expr = &cond->Expression;
       exprNesting = 0;
+      Scope sc{ScopeKind::Condition};
+      sc.Cond = cond.get();
       formset->ConditionStore.push_back(std::move(cond));
-      if (scope) {
-        stack.push_back({ScopeKind::Condition, formset->ConditionStore.size() - 1});
-      }
+      if (scope) stack.push_back(sc);
       continue;
     }
 
@@ -418,7 +426,13 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
           break;
       }
       form->Statements.push_back(std::move(st));
-      if (scope) stack.push_back({ScopeKind::Statement, form->Statements.size() - 1});
+      if (scope) {
+        Scope sc{ScopeKind::Statement};
+        sc.Set = formsets.size() - 1;
+        sc.Form = formset->Forms.size() - 1;
+        sc.Index = form->Statements.size() - 1;
+        stack.push_back(sc);
+      }
       continue;
     }
 

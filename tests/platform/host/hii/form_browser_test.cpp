@@ -6,6 +6,17 @@
 #include "tests/platform/host/hii/hii_test_driver.h"
 #include "tests/support/host_fixture.h"
 
+namespace hii_test {
+bool operator==(const CallbackRecord &a, const CallbackRecord &b) {
+  return a.Action == b.Action && a.Question == b.Question && a.Type == b.Type && a.Value == b.Value;
+}
+std::ostream &operator<<(std::ostream &os, const CallbackRecord &r) {
+  return os << "{action " << r.Action << ", question 0x" << std::hex << r.Question << ", type " << std::dec
+            << int(r.Type) << ", value " << r.Value << "}";
+}
+
+}  // namespace hii_test
+
 namespace {
 
 using namespace hii_test;
@@ -40,14 +51,6 @@ class HiiBrowser : public HostTest {
 
   TestDriver driver;
 };
-
-bool operator==(const CallbackRecord &a, const CallbackRecord &b) {
-  return a.Action == b.Action && a.Question == b.Question && a.Type == b.Type && a.Value == b.Value;
-}
-std::ostream &operator<<(std::ostream &os, const CallbackRecord &r) {
-  return os << "{action " << r.Action << ", question 0x" << std::hex << r.Question << ", type " << std::dec
-            << int(r.Type) << ", value " << r.Value << "}";
-}
 
 constexpr UINT8 kU8 = EFI_IFR_TYPE_NUM_SIZE_8, kU16 = EFI_IFR_TYPE_NUM_SIZE_16, kBool = EFI_IFR_TYPE_BOOLEAN,
                 kAction = EFI_IFR_TYPE_ACTION;
