@@ -1,17 +1,29 @@
-// Firmware test application. Run from the UEFI shell after the Setup driver
-// has been loaded; checks what the driver left in the firmware and prints one
+// Firmware test application. Run from the UEFI shell after the companion and
+// the Setup driver have been loaded; checks what they left in the firmware
+// (protocols, variables, the HII database) and prints one
 // result line per check on ConOut, each starting with kPrefix, so that the
 // QEMU harness can pick the results out of the serial console. The last line
 // is "<prefix>END".
+#include "driver/content/form_packages.h"
+#include "driver/content/string_packages.h"
 #include "firmware/companion/companion_profile.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
+#include "uefi/protocol/hii_database.h"
+#include "uefi/protocol/hii_string.h"
 #include "uefi/protocol/simple_text.h"
 #include "uefi/system_table.h"
 
 namespace {
 
 constexpr CHAR16 kPrefix[] = u"SETUPTEST: ";
+
+// Names of kFormPackages' rows, in its order.
+constexpr const CHAR16 *kFormsetNames[] = {u"UefiDrivers", u"Advanced", u"Security", u"Main"};
+
+// The strings-only package list.
+constexpr EFI_GUID kStringsListGuid = {
+    0xa0a3fec9, 0xfe9d, 0x4ce7, {0x8d, 0xb4, 0x9c, 0x54, 0xf3, 0xf1, 0x9e, 0x5a}};
 
 // A GUID that names no formset of the driver.
 constexpr EFI_GUID kNoFormsetGuid = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 1}};
@@ -33,6 +45,20 @@ struct Reporter {
     }
     digits[length] = 0;
     Text(digits);
+  }
+
+  void Ascii(const CHAR8 *text) const {
+    CHAR16 buffer[64];
+    while (*text != 0) {
+      UINTN n = 0;
+      while (n < 63 && text[n] != 0) {
+        buffer[n] = static_cast<UINT8>(text[n]);
+        ++n;
+      }
+      buffer[n] = 0;
+      Text(buffer);
+      text += n;
+    }
   }
 
   void Line(const CHAR16 *check, const CHAR16 *result) const {
@@ -99,12 +125,209 @@ void CheckCompanion(const Reporter &report, EFI_SYSTEM_TABLE *st) {
   report.Text(u"\r\n");
 }
 
+bool BytesEqual(const UINT8 *a, const UINT8 *b, UINTN n) {
+  for (UINTN i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Length of the package at offset `at` of a package run, 0 when it does not fit.
+UINT32 StringPackageLength(const UINT8 *packages, UINT32 size, UINT32 at) {
+  if (size - at < 4) return 0;
+  const UINT32 length = (packages[at] | (packages[at + 1] << 8) | (packages[at + 2] << 16)) & 0xFFFFFF;
+  return length < 4 || length > size - at ? 0 : length;
+}
+
+// A string package as the firmware keeps it. The database pads a package
+// whose last string id is below the highest id of its package list: a SKIP2
+// block over the missing ids goes in before the END block (3 bytes more, the
+// header's length updated). Anything else must be byte for byte ours.
+bool SameStringPackage(const UINT8 *got, UINT32 gotLength, const UINT8 *ours, UINT32 oursLength) {
+  if (gotLength == oursLength) return BytesEqual(got, ours, oursLength);
+  if (gotLength != oursLength + 3 || oursLength < 53) return false;
+  return BytesEqual(got + 3, ours + 3, oursLength - 4) && got[oursLength - 1] == EFI_HII_SIBT_SKIP2 &&
+         got[oursLength + 2] == EFI_HII_SIBT_END;
+}
+
+// The package list as the database exports it, in pool; null when it cannot
+// be exported.
+EFI_HII_PACKAGE_LIST_HEADER *Export(EFI_BOOT_SERVICES *bs, EFI_HII_DATABASE_PROTOCOL *db, EFI_HII_HANDLE handle) {
+  UINTN size = 0;
+  if (db->ExportPackageLists(db, handle, &size, nullptr) != EFI_BUFFER_TOO_SMALL) return nullptr;
+  VOID *buffer = nullptr;
+  if (EFI_ERROR(bs->AllocatePool(EfiBootServicesData, size, &buffer))) return nullptr;
+  auto *list = static_cast<EFI_HII_PACKAGE_LIST_HEADER *>(buffer);
+  if (EFI_ERROR(db->ExportPackageLists(db, handle, &size, list)) || list->PackageLength > size ||
+      list->PackageLength < sizeof(EFI_HII_PACKAGE_LIST_HEADER)) {
+    bs->FreePool(buffer);
+    return nullptr;
+  }
+  return list;
+}
+
+// Checks an exported list against what the driver registers: the list GUID,
+// one forms package equal to Forms (when given), the string packages equal
+// to ours and in our order, a device-path package exactly when the list has
+// a driver handle, the end package last, nothing else. Returns null or what
+// is wrong.
+const CHAR16 *CheckList(const EFI_HII_PACKAGE_LIST_HEADER *list, const EFI_GUID &guid, const UINT8 *forms,
+                        UINT32 formsSize, bool devicePath) {
+  if (!GuidEquals(list->PackageListGuid, guid)) return u"GUID DIFFERS";
+  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(list);
+  const UINT8 *ourStrings = kStringPackages + 4;
+  const UINT32 ourStringsSize = kStringPackagesSize - 4;
+  UINT32 stringsSeen = 0;
+  UINTN formsSeen = 0;
+  UINTN pathsSeen = 0;
+  bool ended = false;
+  for (UINT32 at = sizeof(EFI_HII_PACKAGE_LIST_HEADER); at < list->PackageLength;) {
+    if (ended) return u"PACKAGE AFTER END";
+    if (list->PackageLength - at < 4) return u"TRUNCATED";
+    UINT32 header = 0;
+    for (int i = 3; i >= 0; --i) header = (header << 8) | bytes[at + i];
+    const UINT32 length = header & 0xFFFFFF;
+    const UINT8 type = static_cast<UINT8>(header >> 24);
+    if (length < 4 || length > list->PackageLength - at) return u"BAD PACKAGE LENGTH";
+    if (type == EFI_HII_PACKAGE_FORMS) {
+      if (forms == nullptr || ++formsSeen > 1) return u"UNEXPECTED FORMS";
+      if (length != formsSize - 4 || !BytesEqual(bytes + at, forms + 4, length)) return u"FORMS DIFFER";
+    } else if (type == EFI_HII_PACKAGE_STRINGS) {
+      const UINT32 ours = StringPackageLength(ourStrings, ourStringsSize, stringsSeen);
+      if (ours == 0 || !SameStringPackage(bytes + at, length, ourStrings + stringsSeen, ours)) {
+        return u"STRINGS DIFFER";
+      }
+      stringsSeen += ours;
+    } else if (type == EFI_HII_PACKAGE_DEVICE_PATH) {
+      if (!devicePath || ++pathsSeen > 1) return u"UNEXPECTED DEVICE PATH";
+      // The handle's path: one hardware vendor node naming the formset, then the end node.
+      const UINT8 *path = bytes + at + 4;
+      constexpr UINT8 kEnd[] = {0x7F, 0xFF, 0x04, 0x00};
+      if (length != 4 + 24 || path[0] != 0x01 || path[1] != 0x04 || path[2] != 20 || path[3] != 0 ||
+          !BytesEqual(path + 4, reinterpret_cast<const UINT8 *>(&guid), 16) || !BytesEqual(path + 20, kEnd, 4)) {
+        return u"DEVICE PATH DIFFERS";
+      }
+    } else if (type == EFI_HII_PACKAGE_END) {
+      ended = true;
+    } else {
+      return u"UNEXPECTED PACKAGE";
+    }
+    at += length;
+  }
+  if (!ended) return u"NO END";
+  if (stringsSeen != ourStringsSize) return u"STRINGS MISSING";
+  if (forms != nullptr && formsSeen != 1) return u"FORMS MISSING";
+  if (devicePath && pathsSeen != 1) return u"DEVICE PATH MISSING";
+  return nullptr;
+}
+
+// GetLanguages answers the tags of our string packages, in their order,
+// separated by ';'. Returns null or what is wrong.
+const CHAR16 *CheckLanguages(const Reporter &report, EFI_BOOT_SERVICES *bs, EFI_HII_STRING_PROTOCOL *hs,
+                             EFI_HII_HANDLE handle, const CHAR16 *name) {
+  CHAR8 expected[256];
+  UINTN length = 0;
+  for (UINT32 at = 4; at + 52 <= kStringPackagesSize;) {
+    const UINT8 *package = kStringPackages + at;
+    const UINT32 size = (package[0] | (package[1] << 8) | (package[2] << 16)) & 0xFFFFFF;
+    if (length != 0) expected[length++] = ';';
+    for (UINTN i = 46; package[i] != 0 && length < sizeof(expected) - 2; ++i) expected[length++] = package[i];
+    if (size == 0) break;
+    at += size;
+  }
+  expected[length] = 0;
+
+  CHAR8 got[256] = {};
+  UINTN gotSize = sizeof(got) - 1;
+  EFI_STATUS status = hs->GetLanguages(hs, handle, got, &gotSize);
+  if (EFI_ERROR(status)) return u"GetLanguages FAILED";
+  for (UINTN i = 0; i <= length; ++i) {
+    if (got[i] != expected[i]) {
+      report.Text(kPrefix);
+      report.Text(u"LanguagesGot ");
+      report.Text(name);
+      report.Text(u" ");
+      report.Ascii(got);
+      report.Text(u"\r\n");
+      return u"DIFFER";
+    }
+  }
+  return nullptr;
+}
+
+// The driver's five package lists in the firmware's HII database: each
+// formset's list under its GUID with our forms and strings, the strings-only
+// list, and the fourteen languages on each.
+void CheckHiiDatabase(const Reporter &report, EFI_BOOT_SERVICES *bs) {
+  VOID *interface = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr, &interface))) return;
+  auto *formsets = static_cast<FormsetHandleProtocol *>(interface);
+  EFI_HII_DATABASE_PROTOCOL *db = nullptr;
+  EFI_HII_STRING_PROTOCOL *hs = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&db))) ||
+      EFI_ERROR(bs->LocateProtocol(&EFI_HII_STRING_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&hs)))) {
+    report.Line(u"HiiProtocols", u"NOT FOUND");
+    return;
+  }
+
+  for (UINTN i = 0; i < sizeof(kFormPackages) / sizeof(kFormPackages[0]); ++i) {
+    const FormPackage &row = kFormPackages[i];
+    report.Text(kPrefix);
+    report.Text(u"HiiList:");
+    report.Text(kFormsetNames[i]);
+    EFI_HII_HANDLE handle = formsets->GetFormsetHiiHandle(row.FormsetGuid);
+    EFI_HII_PACKAGE_LIST_HEADER *list = handle == nullptr ? nullptr : Export(bs, db, handle);
+    const CHAR16 *problem = handle == nullptr ? u"NO HANDLE"
+                            : list == nullptr ? u"NOT EXPORTED"
+                                              : CheckList(list, *row.FormsetGuid, row.Array, row.Size, true);
+    if (list != nullptr) bs->FreePool(list);
+    report.Text(u" ");
+    report.Text(problem == nullptr ? u"OK" : problem);
+    report.Text(u"\r\n");
+    if (handle == nullptr) continue;
+    problem = CheckLanguages(report, bs, hs, handle, kFormsetNames[i]);
+    report.Text(kPrefix);
+    report.Text(u"Languages:");
+    report.Text(kFormsetNames[i]);
+    report.Text(u" ");
+    report.Text(problem == nullptr ? u"OK" : problem);
+    report.Text(u"\r\n");
+  }
+
+  // The strings-only list: exactly one list under its GUID.
+  UINTN size = 0;
+  EFI_HII_HANDLE *handles = nullptr;
+  if (db->ListPackageLists(db, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL ||
+      EFI_ERROR(bs->AllocatePool(EfiBootServicesData, size, reinterpret_cast<VOID **>(&handles))) ||
+      EFI_ERROR(db->ListPackageLists(db, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &size, handles))) {
+    report.Line(u"HiiList:Strings", u"NOT LISTED");
+    if (handles != nullptr) bs->FreePool(handles);
+    return;
+  }
+  UINTN found = 0;
+  const CHAR16 *problem = u"NOT FOUND";
+  for (UINTN i = 0; i < size / sizeof(EFI_HII_HANDLE); ++i) {
+    EFI_HII_PACKAGE_LIST_HEADER *list = Export(bs, db, handles[i]);
+    if (list == nullptr) continue;
+    if (GuidEquals(list->PackageListGuid, kStringsListGuid)) {
+      ++found;
+      problem = CheckList(list, kStringsListGuid, nullptr, 0, false);
+      if (problem == nullptr) problem = CheckLanguages(report, bs, hs, handles[i], u"Strings");
+    }
+    bs->FreePool(list);
+  }
+  bs->FreePool(handles);
+  if (found > 1) problem = u"MORE THAN ONE";
+  report.Line(u"HiiList:Strings", problem == nullptr ? u"OK" : problem);
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI TestAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
   Reporter report{SystemTable->ConOut};
   CheckCompanion(report, SystemTable);
   CheckFormsetHandleProtocol(report, SystemTable->BootServices);
+  CheckHiiDatabase(report, SystemTable->BootServices);
   report.Line(u"END", u"");
   return EFI_SUCCESS;
 }

@@ -6,9 +6,6 @@ if(NOT SETUP_WITH_FIRMWARE OR NOT DEFINED SETUP_UEFI_IMAGE_DIR)
   return()
 endif()
 
-# Tests that wait for a part of the driver still to come.
-set(_firmware_pending form_browser)
-
 file(GLOB _firmware_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.py)
 list(SORT _firmware_tests)
 foreach(script IN LISTS _firmware_tests)
@@ -20,7 +17,4 @@ foreach(script IN LISTS _firmware_tests)
                        LABELS firmware
                        TIMEOUT 300
                        FAIL_REGULAR_EXPRESSION "FAIL:")
-  if(name IN_LIST _firmware_pending)
-    set_tests_properties(firmware.${name} PROPERTIES DISABLED TRUE)
-  endif()
 endforeach()
