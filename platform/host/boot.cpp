@@ -50,6 +50,7 @@ Boot::Boot(Machine &machine) : machine_(machine) {
   events_ = std::make_unique<EventDispatcher>();
   handles_ = std::make_unique<HandleDatabase>(*events_, *pool_);
   events_->SetCloseObserver([this](EFI_EVENT event) { handles_->ForgetEvent(event); });
+  events_->SetAllocationCharge([this] { return pool_->ChargeService(); });
   console_ = std::make_unique<Console>(*events_);
 
   std::memset(&bootServices_, 0, sizeof(bootServices_));
@@ -171,6 +172,7 @@ EFI_STATUS Boot::InstallConfigurationTable(const EFI_GUID *guid, VOID *table) {
   } else if (it != configTables_.end()) {
     it->VendorTable = table;
   } else {
+    if (!pool_->ChargeService()) return EFI_OUT_OF_RESOURCES;
     configTables_.push_back(EFI_CONFIGURATION_TABLE{*guid, table});
   }
   UpdateTableCrcs();

@@ -48,6 +48,7 @@ EFI_STATUS EventDispatcher::Create(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOT
     if (notify == nullptr) return EFI_INVALID_PARAMETER;
     if (notifyTpl <= TPL_APPLICATION || notifyTpl > TPL_HIGH_LEVEL) return EFI_INVALID_PARAMETER;
   }
+  if (charge_ && !charge_()) return EFI_OUT_OF_RESOURCES;
   auto e = std::make_unique<Event>();
   e->type = type;
   e->notifyTpl = notifyTpl;

@@ -64,6 +64,9 @@ class EventDispatcher {
   // Called back with an event handle as it is closed (protocol notify
   // registrations drop their event this way).
   void SetCloseObserver(std::function<void(EFI_EVENT)> observer) { onClose_ = std::move(observer); }
+  // Asked before an event is made; false fails Create with
+  // EFI_OUT_OF_RESOURCES (see Pool::SetServiceAllocations).
+  void SetAllocationCharge(std::function<bool()> charge) { charge_ = std::move(charge); }
 
   // Misuse seen so far (TPL raised below the current one, waits that could
   // never end), one line each.
@@ -84,6 +87,7 @@ class EventDispatcher {
   uint64_t now_ = 0;
   std::function<bool()> idle_;
   std::function<void(EFI_EVENT)> onClose_;
+  std::function<bool()> charge_;
   std::vector<std::string> errors_;
 };
 

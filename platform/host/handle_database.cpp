@@ -121,13 +121,15 @@ void HandleDatabase::Notify(Handle *h, const EFI_GUID &protocol, VOID *interface
   }
 }
 
-EFI_STATUS HandleDatabase::InstallLocked(EFI_HANDLE *handle, const EFI_GUID &protocol, VOID *interface) {
+EFI_STATUS HandleDatabase::InstallLocked(EFI_HANDLE *handle, const EFI_GUID &protocol, VOID *interface, bool charge) {
   Handle *h = nullptr;
   if (*handle != nullptr) {
     h = Find(*handle);
     if (h == nullptr) return EFI_INVALID_PARAMETER;
     if (FindProtocol(h, protocol) != nullptr) return EFI_INVALID_PARAMETER;
-  } else {
+  }
+  if (charge && !pool_.ChargeService()) return EFI_OUT_OF_RESOURCES;
+  if (h == nullptr) {
     handles_.push_back(std::make_unique<Handle>());
     h = handles_.back().get();
   }
@@ -144,7 +146,7 @@ EFI_STATUS HandleDatabase::Install(EFI_HANDLE *handle, const EFI_GUID *protocol,
                                    VOID *interface) {
   if (handle == nullptr || protocol == nullptr || type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   ProtocolLock lock(events_);
-  return InstallLocked(handle, *protocol, interface);
+  return InstallLocked(handle, *protocol, interface, true);
 }
 
 bool HandleDatabase::DevicePathInUse(const EFI_DEVICE_PATH_PROTOCOL *path) const {
@@ -184,9 +186,10 @@ EFI_STATUS HandleDatabase::InstallMultiple(EFI_HANDLE *handle,
       if (GuidEquals(*pairs[i].first, *pairs[j].first)) return EFI_INVALID_PARAMETER;
     }
   }
+  if (!pool_.ChargeService()) return EFI_OUT_OF_RESOURCES;
   EFI_HANDLE target = *handle;
   for (const auto &[guid, interface] : pairs) {
-    EFI_STATUS status = InstallLocked(&target, *guid, interface);
+    EFI_STATUS status = InstallLocked(&target, *guid, interface, false);
     if (EFI_ERROR(status)) return status;  // cannot happen after the checks above
   }
   *handle = target;
@@ -334,6 +337,7 @@ EFI_STATUS HandleDatabase::OpenProtocolInformation(EFI_HANDLE handle, const EFI_
 
 EFI_STATUS HandleDatabase::RegisterNotify(const EFI_GUID *protocol, EFI_EVENT event, VOID **registration) {
   if (protocol == nullptr || registration == nullptr || !events_.IsOpen(event)) return EFI_INVALID_PARAMETER;
+  if (!pool_.ChargeService()) return EFI_OUT_OF_RESOURCES;
   auto r = std::make_unique<Registration>();
   r->guid = *protocol;
   r->event = event;

@@ -70,7 +70,7 @@ class HandleDatabase {
   struct Registration;
   Handle *Find(EFI_HANDLE handle) const;
   Protocol *FindProtocol(Handle *h, const EFI_GUID &guid) const;
-  EFI_STATUS InstallLocked(EFI_HANDLE *handle, const EFI_GUID &protocol, VOID *interface);
+  EFI_STATUS InstallLocked(EFI_HANDLE *handle, const EFI_GUID &protocol, VOID *interface, bool charge);
   EFI_STATUS UninstallLocked(EFI_HANDLE handle, const EFI_GUID &protocol, VOID *interface);
   void Notify(Handle *h, const EFI_GUID &protocol, VOID *interface);
   std::vector<EFI_HANDLE> Search(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey);

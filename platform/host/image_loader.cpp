@@ -36,6 +36,7 @@ ImageLoader::Image *ImageLoader::Find(EFI_HANDLE handle) const {
 
 EFI_STATUS ImageLoader::Create(const RegisteredImage &source, EFI_HANDLE parent, const UINT8 *path, size_t pathSize,
                                EFI_HANDLE *handle) {
+  if (!pool_.ChargeService()) return EFI_OUT_OF_RESOURCES;
   auto image = std::make_unique<Image>();
   image->name = source.name;
   image->entry = source.entry;

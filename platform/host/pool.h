@@ -72,6 +72,16 @@ class Pool {
 
   void SetFreeHook(FreeHook hook) { freeHook_ = std::move(hook); }
 
+  // Off by default. When on, the services that allocate inside firmware
+  // (CreateEvent, CreateEventEx, InstallProtocolInterface and its multiple
+  // form, RegisterProtocolNotify, LoadImage, InstallConfigurationTable with a
+  // new GUID) count as allocation attempts once their arguments are checked,
+  // and fail with EFI_OUT_OF_RESOURCES, changing nothing, when an injected
+  // failure hits them, as they can on firmware.
+  void SetServiceAllocations(bool on) { serviceAllocations_ = on; }
+  // For those services: false when the service must fail for want of memory.
+  bool ChargeService() { return !serviceAllocations_ || !ShouldFail(); }
+
   // Misuse seen so far (unknown pointer, double free), one line each.
   const std::vector<std::string> &Errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
@@ -92,6 +102,7 @@ class Pool {
   uint64_t failOnly_ = 0;   // attempt number that fails, 0 = none
   uint64_t failFrom_ = 0;   // first attempt number of a failing run, 0 = none
   uint64_t injected_ = 0;
+  bool serviceAllocations_ = false;
   FreeHook freeHook_;
   std::vector<std::string> errors_;
 };

@@ -119,3 +119,32 @@ TEST_F(Sweep, FailsEachAllocationOfAnOperationInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+class ServiceAllocations : public HostTest {};
+
+TEST_F(ServiceAllocations, FirmwareServicesCanRunOutOfMemoryWhenAsked) {
+  constexpr EFI_GUID kProto = {0x4a1f0c22, 0x9b3e, 0x4d51, {0xa7, 0x60, 0x18, 0x2d, 0x95, 0xc4, 0x3e, 0x07}};
+  int a = 0;
+  EFI_EVENT event = nullptr;
+  EFI_HANDLE handle = nullptr;
+  Pool().FailAllocationsFrom(1);
+  // Off: the services do not count.
+  EXPECT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(0, 0, nullptr, nullptr, &event));
+  Pool().SetServiceAllocations(true);
+  EFI_EVENT other = nullptr;
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES, BootServices()->CreateEvent(0, 0, nullptr, nullptr, &other));
+  EXPECT_EQ(nullptr, other);
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES,
+            BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProto, &a, nullptr));
+  EXPECT_EQ(nullptr, handle);
+  VOID *key = nullptr;
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES, BootServices()->RegisterProtocolNotify(&kProto, event, &key));
+  // Argument checks come first.
+  EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->InstallProtocolInterface(nullptr, &kProto, EFI_NATIVE_INTERFACE, &a));
+  Pool().ClearFailures();
+  EXPECT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&handle, &kProto, EFI_NATIVE_INTERFACE, &a));
+}
+
+}  // namespace
