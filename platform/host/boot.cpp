@@ -12,7 +12,7 @@ namespace {
 
 Boot *gCurrent = nullptr;
 
-constexpr UINT32 kSpecRevision = (2u << 16) | 70u;  // 2.70
+constexpr UINT32 kUefiRevision = (2u << 16) | 70u;  // 2.70
 constexpr UINT32 kFirmwareRevision = 0x00010000;
 
 // Hardware vendor node for the firmware's own image and for the driver
@@ -58,10 +58,10 @@ Boot::Boot(Machine &machine) : machine_(machine) {
   std::memset(&systemTable_, 0, sizeof(systemTable_));
   FillBootServices(&bootServices_);
   FillRuntimeServices(&runtimeServices_);
-  bootServices_.Hdr = EFI_TABLE_HEADER{EFI_BOOT_SERVICES_SIGNATURE, kSpecRevision, sizeof(bootServices_), 0, 0};
+  bootServices_.Hdr = EFI_TABLE_HEADER{EFI_BOOT_SERVICES_SIGNATURE, kUefiRevision, sizeof(bootServices_), 0, 0};
   runtimeServices_.Hdr =
-      EFI_TABLE_HEADER{EFI_RUNTIME_SERVICES_SIGNATURE, kSpecRevision, sizeof(runtimeServices_), 0, 0};
-  systemTable_.Hdr = EFI_TABLE_HEADER{EFI_SYSTEM_TABLE_SIGNATURE, kSpecRevision, sizeof(systemTable_), 0, 0};
+      EFI_TABLE_HEADER{EFI_RUNTIME_SERVICES_SIGNATURE, kUefiRevision, sizeof(runtimeServices_), 0, 0};
+  systemTable_.Hdr = EFI_TABLE_HEADER{EFI_SYSTEM_TABLE_SIGNATURE, kUefiRevision, sizeof(systemTable_), 0, 0};
   vendor_ = u"Host Emulation";
   systemTable_.FirmwareVendor = vendor_.data();
   systemTable_.FirmwareRevision = kFirmwareRevision;
