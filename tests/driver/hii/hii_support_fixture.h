@@ -11,6 +11,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
+#include "platform/host/hii/hii_platform.h"
 #include "tests/support/host_fixture.h"
 #include "uefi/global_variable.h"
 #include "uefi/protocol/hii_config_routing.h"
@@ -19,6 +20,8 @@
 
 class HiiSupportTest : public HostTest {
  protected:
+  void PrepareMachine(host::Machine &machine) override { host::AddHiiPlatform(machine); }
+
   void SetUp() override {
     HostTest::SetUp();
     AttachDriver();
