@@ -1,0 +1,108 @@
+// Callback dispatch through the platform's callback registry.
+#include <vector>
+
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/core/question_table.h"
+#include "tests/support/setup_fixture.h"
+
+namespace {
+
+std::vector<UINT16> gCalls;
+EFI_STATUS gNextStatus[3];
+
+template <int N>
+EFI_STATUS EFIAPI Recording(HandlerArgs *Args) {
+  gCalls.push_back(Args->QuestionId);
+  return gNextStatus[N];
+}
+
+int gRegistrations;
+EFI_STATUS(EFIAPI *gRealRegister)(UINTN, QuestionHandler);
+EFI_STATUS EFIAPI CountingRegister(UINTN QuestionId, QuestionHandler Handler) {
+  ++gRegistrations;
+  return gRealRegister(QuestionId, Handler);
+}
+
+class CallbackTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    gCalls.clear();
+    gRegistrations = 0;
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
+                                                          reinterpret_cast<VOID **>(&registry_)));
+  }
+  EFI_STATUS Callback(EFI_QUESTION_ID id) {
+    const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
+    EFI_IFR_TYPE_VALUE value = {};
+    EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
+    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, id, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
+  }
+  CallbackRegistryProtocol *registry_ = nullptr;
+};
+
+TEST_F(CallbackTest, FirstCallbackRegistersTheTableOnce) {
+  gRealRegister = registry_->RegisterQuestionHandler;
+  registry_->RegisterQuestionHandler = CountingRegister;
+  EXPECT_EQ(EFI_SUCCESS, Callback(0x3003));
+  EXPECT_EQ(EFI_SUCCESS, Callback(0x3003));
+  registry_->RegisterQuestionHandler = gRealRegister;
+  EXPECT_EQ(25, gRegistrations);
+
+  // Every row's id finds its handler, shared handlers included.
+  for (const QuestionHandlerEntry &row : kQuestionHandlers) {
+    QuestionHandler found = nullptr;
+    EXPECT_EQ(EFI_SUCCESS, registry_->FindQuestionHandler(row.QuestionId, &found)) << row.QuestionId;
+    EXPECT_EQ(row.Handler, found);
+  }
+  EXPECT_EQ(kQuestionHandlers[5].Handler, kQuestionHandlers[6].Handler);  // 0x201C and 0x201D
+}
+
+TEST_F(CallbackTest, RunsEveryHandlerTheRegistryReturnsAndKeepsTheLastStatus) {
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x3004, Recording<0>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x3004, Recording<1>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x3004, Recording<2>));
+  gNextStatus[0] = EFI_DEVICE_ERROR;
+  gNextStatus[1] = EFI_SUCCESS;
+  gNextStatus[2] = EFI_ACCESS_DENIED;
+  EXPECT_EQ(EFI_ACCESS_DENIED, Callback(0x3004));
+  EXPECT_EQ((std::vector<UINT16>{0x3004, 0x3004, 0x3004}), gCalls);
+}
+
+TEST_F(CallbackTest, QuestionWithoutHandlerSucceeds) { EXPECT_EQ(EFI_SUCCESS, Callback(0x3003)); }
+
+TEST_F(CallbackTest, TextModeSwitchStopsEveryHandler) {
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x1007, Recording<0>));
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_IsTextModeUefiDriver", SetupVariableGuid, kBsRt, {1}));
+  EXPECT_EQ(EFI_UNSUPPORTED, Callback(0x1007));
+  EXPECT_TRUE(gCalls.empty());
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_IsTextModeUefiDriver", SetupVariableGuid, kBsRt, {0}));
+  Callback(0x1007);
+  EXPECT_FALSE(gCalls.empty());
+}
+
+TEST_F(CallbackTest, HandlersRefuseARecordThatIsNotTheirs) {
+  HandlerArgs args = {};
+  args.QuestionId = 0x1234;
+  for (const QuestionHandlerEntry &row : kQuestionHandlers) {
+    EXPECT_EQ(EFI_INVALID_PARAMETER, row.Handler(&args)) << row.QuestionId;
+    EXPECT_EQ(EFI_INVALID_PARAMETER, row.Handler(nullptr)) << row.QuestionId;
+  }
+}
+
+// Without a registry the call fails after the registration attempt.
+class NoRegistryTest : public HostTest {};
+
+TEST_F(NoRegistryTest, CallbackWithoutRegistryIsNotFound) {
+  // The HII services are all the driver needs to start.
+  Boot().AddSetupStep([](host::Boot &boot) { host::HiiPlatform::Install(boot); });
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[0].ConfigAccess;
+  EFI_IFR_TYPE_VALUE value = {};
+  EFI_BROWSER_ACTION_REQUEST request = 0;
+  EXPECT_EQ(EFI_NOT_FOUND, access->Callback(access, EFI_BROWSER_ACTION_CHANGED, 0xF001, 0, &value, &request));
+}
+
+}  // namespace

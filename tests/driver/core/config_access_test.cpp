@@ -1,0 +1,207 @@
+// ExtractConfig and RouteConfig against the variables of the host platform.
+#include <string>
+#include <vector>
+
+#include "driver/content/setup_variables.h"
+#include "driver/core/formset.h"
+#include "driver/core/globals.h"
+#include "platform/components/password_service/password_service.h"
+#include "tests/support/setup_fixture.h"
+#include "uefi/platform/password_service_protocol.h"
+
+namespace {
+
+// A configuration header as the browser writes it (lower-case hex).
+std::u16string Header(const EFI_GUID &guid, std::u16string_view name, const std::vector<UINT8> &path = {0x7f, 0xff,
+                                                                                                          0x04, 0x00}) {
+  static const char16_t kHex[] = u"0123456789abcdef";
+  std::u16string text = u"GUID=";
+  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(&guid);
+  for (int i = 0; i < 16; ++i) {
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 15];
+  }
+  text += u"&NAME=";
+  for (char16_t c : name) {
+    for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(c >> shift) & 15];
+  }
+  text += u"&PATH=";
+  for (UINT8 b : path) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
+class ConfigAccessTest : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    access_ = &gDriver.Formsets[0].ConfigAccess;
+  }
+  EFI_STATUS Extract(const std::u16string &request, std::u16string *results) {
+    CHAR16 *progress = nullptr;
+    CHAR16 *out = nullptr;
+    EFI_STATUS status = access_->ExtractConfig(access_, request.c_str(), &progress, &out);
+    if (out != nullptr) {
+      *results = out;
+      BootServices()->FreePool(out);
+    }
+    return status;
+  }
+  EFI_STATUS Route(const std::u16string &configuration) {
+    CHAR16 *progress = nullptr;
+    return access_->RouteConfig(access_, configuration.c_str(), &progress);
+  }
+  // Counts every SetVariable that reaches the store.
+  int CountWrites() {
+    writes_ = 0;
+    Machine().Variables().SetWriteFilter([this](const std::u16string &, const EFI_GUID &, UINT32, UINTN) {
+      ++writes_;
+      return EFI_SUCCESS;
+    });
+    return 0;
+  }
+  const EFI_HII_CONFIG_ACCESS_PROTOCOL *access_ = nullptr;
+  int writes_ = 0;
+};
+
+TEST_F(ConfigAccessTest, ExtractReturnsTheVariableBytes) {
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_BootOptions", SetupVariableGuid, kNvBsRt, {1, 2, 3, 4, 5, 6}));
+  std::u16string results;
+  ASSERT_EQ(EFI_SUCCESS, Extract(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=2&WIDTH=3", &results));
+  EXPECT_NE(std::u16string::npos, results.find(u"&OFFSET=2&WIDTH=3&VALUE=050403")) << std::string(results.begin(),
+                                                                                                   results.end());
+}
+
+TEST_F(ConfigAccessTest, HeaderOnlyRequestEndsProgressAtTheEnd) {
+  std::u16string request = Header(SetupVariableGuid, u"VO_BootOptions");
+  CHAR16 *progress = nullptr;
+  CHAR16 *results = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, access_->ExtractConfig(access_, request.c_str(), &progress, &results));
+  EXPECT_EQ(std::u16string_view(request).size(), static_cast<size_t>(progress - request.c_str()));
+  BootServices()->FreePool(results);
+}
+
+TEST_F(ConfigAccessTest, ArgumentAndVariableErrors) {
+  CHAR16 *progress = nullptr;
+  CHAR16 *results = nullptr;
+  std::u16string request = Header(SetupVariableGuid, u"VO_BootOptions");
+  EXPECT_EQ(EFI_INVALID_PARAMETER, access_->ExtractConfig(access_, request.c_str(), nullptr, &results));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, access_->ExtractConfig(access_, request.c_str(), &progress, nullptr));
+  EXPECT_EQ(EFI_NOT_FOUND, access_->ExtractConfig(access_, nullptr, &progress, &results));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, access_->RouteConfig(access_, nullptr, &progress));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, access_->RouteConfig(access_, request.c_str(), nullptr));
+
+  std::u16string missing;
+  EXPECT_EQ(EFI_NOT_FOUND, Extract(Header(SetupVariableGuid, u"NoSuchStore") + u"&OFFSET=0&WIDTH=1", &missing));
+  EXPECT_EQ(EFI_NOT_FOUND, Route(Header(SetupVariableGuid, u"NoSuchStore") + u"&OFFSET=0&WIDTH=1&VALUE=01"));
+  EXPECT_FALSE(GetVariable(u"NoSuchStore", SetupVariableGuid).has_value());  // not created
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Route(u"GUID=00&NAME=00"));
+}
+
+TEST_F(ConfigAccessTest, RouteKeepsTheAttributesOfTheVariable) {
+  // SecurtiyMemFlags is written by the driver at start as a volatile variable.
+  UINT32 attributes = 0;
+  ASSERT_TRUE(GetVariable(u"SecurtiyMemFlags", SetupVariableGuid, &attributes).has_value());
+  ASSERT_EQ(kBsRt, attributes);
+  ASSERT_EQ(EFI_SUCCESS, Route(Header(SetupVariableGuid, u"SecurtiyMemFlags") + u"&OFFSET=1&WIDTH=1&VALUE=05"));
+  auto data = GetVariable(u"SecurtiyMemFlags", SetupVariableGuid, &attributes);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(kBsRt, attributes);
+  EXPECT_EQ(9u, data->size());
+  EXPECT_EQ(5, (*data)[1]);
+}
+
+TEST_F(ConfigAccessTest, UnchangedDataIsNotWrittenButCommitsPendingPasswords) {
+  auto before = GetVariable(u"VO_BootOptions", SetupVariableGuid);
+  ASSERT_TRUE(before.has_value());
+  char16_t value[3] = {};
+  static const char16_t kHex[] = u"0123456789abcdef";
+  value[0] = kHex[(*before)[3] >> 4];
+  value[1] = kHex[(*before)[3] & 15];
+  gDriver.PasswordsChanged = TRUE;
+  CountWrites();
+  EXPECT_EQ(EFI_SUCCESS,
+            Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=" + std::u16string(value)));
+  EXPECT_EQ(0, writes_);
+  EXPECT_FALSE(gDriver.PasswordsChanged);
+}
+
+TEST_F(ConfigAccessTest, FactoryConfigFlagsIsNeverWritten) {
+  auto before = GetVariable(u"FactoryConfigFlags", FactoryVariableGuid);
+  CountWrites();
+  EXPECT_EQ(EFI_SUCCESS, Route(Header(FactoryVariableGuid, u"FactoryConfigFlags") + u"&OFFSET=0&WIDTH=1&VALUE=ff"));
+  EXPECT_EQ(0, writes_);
+  EXPECT_EQ(before, GetVariable(u"FactoryConfigFlags", FactoryVariableGuid));
+}
+
+TEST_F(ConfigAccessTest, FailedSaveKeepsTheOldValueAndThePendingPasswords) {
+  auto before = GetVariable(u"VO_BootOptions", SetupVariableGuid);
+  gDriver.PasswordsChanged = TRUE;
+  Machine().Variables().SetWriteFilter(
+      [](const std::u16string &, const EFI_GUID &, UINT32, UINTN) { return EFI_DEVICE_ERROR; });
+  EXPECT_EQ(EFI_DEVICE_ERROR, Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=2a"));
+  Machine().Variables().SetWriteFilter(nullptr);
+  EXPECT_EQ(before, GetVariable(u"VO_BootOptions", SetupVariableGuid));
+  EXPECT_TRUE(gDriver.PasswordsChanged);
+
+  // An element past the end of the variable fails the merge: nothing written.
+  EXPECT_NE(EFI_SUCCESS, Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=6&WIDTH=1&VALUE=01"));
+  EXPECT_EQ(before, GetVariable(u"VO_BootOptions", SetupVariableGuid));
+}
+
+TEST_F(ConfigAccessTest, SuccessfulSaveCommitsPendingPasswordsOnce) {
+  PasswordServiceProtocol *service = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr,
+                                                        reinterpret_cast<VOID **>(&service)));
+  gDriver.PasswordsChanged = TRUE;
+  ASSERT_EQ(EFI_SUCCESS, Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=2a"));
+  EXPECT_EQ(0x2a, (*GetVariable(u"VO_BootOptions", SetupVariableGuid))[3]);
+  EXPECT_FALSE(gDriver.PasswordsChanged);
+  platform::PasswordServiceActivity activity = {};
+  ASSERT_EQ(EFI_SUCCESS, platform::GetPasswordServiceActivity(service, &activity));
+  EXPECT_EQ(1u, activity.Commits);
+  EXPECT_EQ(0u, activity.Discards);
+}
+
+TEST_F(ConfigAccessTest, FeatureByteAndBuildIdGoToTheSmmSide) {
+  // A valid feature byte is stored by the SMM handler; a corrupted one is refused
+  // and the variable keeps its text.
+  const std::u16string valid = u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F";
+  std::u16string hex;
+  static const char16_t kHex[] = u"0123456789abcdef";
+  auto valueOf = [&](const std::u16string &text) {
+    // VALUE of a whole UCS-2 text: the bytes little-endian, written last byte first.
+    std::vector<UINT8> bytes;
+    for (char16_t c : text) {
+      bytes.push_back(c & 0xff);
+      bytes.push_back(c >> 8);
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    std::u16string out;
+    for (size_t i = bytes.size(); i-- > 0;) {
+      out += kHex[bytes[i] >> 4];
+      out += kHex[bytes[i] & 15];
+    }
+    return std::make_pair(out, bytes.size());
+  };
+  auto [validHex, validWidth] = valueOf(valid);
+  auto element = [](size_t width) {
+    char buf[64];
+    snprintf(buf, sizeof(buf), "&OFFSET=0&WIDTH=%04zx&VALUE=", width);
+    return std::u16string(buf, buf + strlen(buf));
+  };
+  EXPECT_EQ(EFI_SUCCESS, Route(Header(FactoryVariableGuid, u"FactoryConfig") + element(validWidth) + validHex));
+  auto stored = GetVariable(u"FactoryConfig", FactoryVariableGuid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(0, memcmp(stored->data(), valid.c_str(), valid.size() * 2));
+
+  auto [badHex, badWidth] = valueOf(u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.00");
+  EXPECT_NE(EFI_SUCCESS, Route(Header(FactoryVariableGuid, u"FactoryConfig") + element(badWidth) + badHex));
+  EXPECT_EQ(stored, GetVariable(u"FactoryConfig", FactoryVariableGuid));
+}
+
+}  // namespace
