@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "driver/content/setup_variables.h"
+#include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "driver/core/question_table.h"
 #include "tests/support/setup_fixture.h"

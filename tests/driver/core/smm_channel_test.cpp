@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "driver/core/smm_channel.h"
 #include "tests/support/host_fixture.h"
