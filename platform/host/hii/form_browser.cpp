@@ -459,6 +459,7 @@ EFI_STATUS FormBrowser::Open(EFI_HII_HANDLE handle, const EFI_GUID *formsetGuid,
   local_.clear();
   requests_.clear();
   toRun_.clear();
+  shownLanguage_ = Language();
   LoadStores();
   forms_ = {form->Id};
   selections_ = {nullptr};
@@ -479,6 +480,7 @@ void FormBrowser::Exit() {
   formsets_.clear();
   handle_ = nullptr;
   driverHandle_ = nullptr;
+  shownLanguage_.clear();
 }
 
 EFI_STATUS FormBrowser::SendForm(EFI_HII_HANDLE *handles, UINTN count, const EFI_GUID *formsetGuid,
@@ -962,6 +964,7 @@ EFI_STATUS FormBrowser::LoadDefaults(EFI_DEFAULT_ID defaultId) {
 
 std::string FormBrowser::Language() const {
   if (!language_.empty()) return language_;
+  if (!shownLanguage_.empty()) return shownLanguage_;
   const PackageListRecord *record = hii_.Database().Find(handle_);
   if (record == nullptr) return {};
   std::vector<std::string> supported = hii_.Database().Languages(*record);

@@ -153,8 +153,9 @@ class FormBrowser {
   // for one-of, "[X]"/"[ ]" for checkboxes), " (grayed)" when grayed.
   std::string Render() const;
 
-  // The language texts are shown in: PlatformLang's best match, else the
-  // first language of the package list. SetLanguage overrides it.
+  // The language texts are shown in: PlatformLang's best match when the
+  // formset opened, else the first language of the package list.
+  // SetLanguage overrides it ("" returns to PlatformLang).
   void SetLanguage(std::string language) { language_ = std::move(language); }
 
   // Action requests the driver's callbacks returned, oldest first.
@@ -221,6 +222,7 @@ class FormBrowser {
   bool resetOnRequest_ = true;
   bool resetRequested_ = false;
   std::string language_;
+  std::string shownLanguage_;  // chosen when the formset opened
 };
 
 }  // namespace host

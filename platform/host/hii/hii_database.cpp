@@ -150,6 +150,7 @@ EFI_STATUS HiiDatabase::UpdatePackageList(EFI_HII_HANDLE handle, const EFI_HII_P
   }
   for (auto &p : incoming) kept.push_back(std::move(p));
   record->Packages = std::move(kept);
+  record->StringCache.reset();
   return EFI_SUCCESS;
 }
 
@@ -241,12 +242,22 @@ PackageListRecord *HiiDatabase::FindMutable(EFI_HII_HANDLE handle) {
   return const_cast<PackageListRecord *>(Find(handle));
 }
 
+const std::vector<StringPackageModel> &HiiDatabase::StringModels(const PackageListRecord &record) const {
+  if (!record.StringCache) {
+    auto models = std::make_shared<std::vector<StringPackageModel>>();
+    for (const auto &p : record.Packages) {
+      if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+      StringPackageModel m;
+      if (!EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) models->push_back(std::move(m));
+    }
+    record.StringCache = std::move(models);
+  }
+  return *record.StringCache;
+}
+
 std::vector<std::string> HiiDatabase::Languages(const PackageListRecord &record) const {
   std::vector<std::string> out;
-  for (const auto &p : record.Packages) {
-    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
-    StringPackageModel m;
-    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) continue;
+  for (const StringPackageModel &m : StringModels(record)) {
     if (std::find(out.begin(), out.end(), m.Language) == out.end()) out.push_back(m.Language);
   }
   return out;
@@ -254,10 +265,8 @@ std::vector<std::string> HiiDatabase::Languages(const PackageListRecord &record)
 
 bool HiiDatabase::LookUpString(const PackageListRecord &record, const std::string &language, EFI_STRING_ID id,
                                std::u16string &text) const {
-  for (const auto &p : record.Packages) {
-    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
-    StringPackageModel m;
-    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language.c_str())) continue;
+  for (const StringPackageModel &m : StringModels(record)) {
+    if (!SameLanguage(m.Language, language.c_str())) continue;
     auto it = m.Strings.find(id);
     if (it == m.Strings.end()) return false;
     text = it->second.Text;
@@ -273,10 +282,8 @@ EFI_STATUS HiiDatabase::GetString(const CHAR8 *language, EFI_HII_HANDLE handle, 
   }
   const PackageListRecord *r = Find(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
-  for (const auto &p : r->Packages) {
-    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
-    StringPackageModel m;
-    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language)) continue;
+  for (const StringPackageModel &m : StringModels(*r)) {
+    if (!SameLanguage(m.Language, language)) continue;
     auto it = m.Strings.find(id);
     if (id == 0 || it == m.Strings.end()) return EFI_NOT_FOUND;
     UINTN needed = (it->second.Text.size() + 1) * sizeof(CHAR16);
@@ -304,6 +311,7 @@ EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const
     StringEntry &e = m.Strings[id];
     e.Text.assign(string, string + std::char_traits<CHAR16>::length(string));
     p = BuildStringPackage(m);
+    r->StringCache.reset();
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;
@@ -343,6 +351,7 @@ EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, cons
     m.LastId = newId;
     r->Packages.push_back(BuildStringPackage(m));
   }
+  r->StringCache.reset();
   *id = newId;
   return EFI_SUCCESS;
 }

@@ -29,6 +29,8 @@ struct PackageListRecord {
   EFI_HANDLE DriverHandle = nullptr;
   std::vector<std::vector<UINT8>> Packages;  // whole packages, registration order, no end package
   std::vector<UINT8> DevicePath;             // the driver handle's device path, end node included
+  // Parsed string packages, in package order; rebuilt after any change.
+  mutable std::shared_ptr<const std::vector<StringPackageModel>> StringCache;
 };
 
 // Checks a package list and splits it into its packages (end package left
@@ -68,6 +70,8 @@ class HiiDatabase {
   // The text of a string in `language` (exact tag, any case); false when absent.
   bool LookUpString(const PackageListRecord &record, const std::string &language, EFI_STRING_ID id,
                     std::u16string &text) const;
+  // The record's string packages, parsed (cached until the list changes).
+  const std::vector<StringPackageModel> &StringModels(const PackageListRecord &record) const;
   // The formsets of the record's forms packages.
   std::vector<IfrFormset> Formsets(const PackageListRecord &record) const;
 
