@@ -5,6 +5,7 @@
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps.
 #include "firmware/companion/companion_profile.h"
+#include "platform/components/dialog/console_presenter.h"
 #include "platform/components/install/default_config.h"
 #include "platform/components/install/platform_components.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
@@ -39,6 +40,12 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   EFI_STATUS variables = CreateProfileVariables(SystemTable->RuntimeServices);
   EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &platform::kDefaultPlatformConfig);
   if (EFI_ERROR(status)) return status;
+  // Dialogs are drawn on the firmware console.
+  VOID *dialog = nullptr;
+  if (!EFI_ERROR(bs->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, &dialog))) {
+    platform::UseConsolePresenter(platform::SetupDialogFromProtocol(static_cast<SetupDialogProtocol *>(dialog)),
+                                  SystemTable);
+  }
 
   auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));
   if (instance == nullptr) return EFI_OUT_OF_RESOURCES;

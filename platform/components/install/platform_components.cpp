@@ -10,6 +10,10 @@ EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const Platfo
   if (!EFI_ERROR(status)) status = InstallSmmCommunication(SystemTable, &Config->Smm);
   if (!EFI_ERROR(status)) status = InstallPasswordService(SystemTable);
   if (!EFI_ERROR(status)) status = InstallPlatformSetup(SystemTable);
+  if (!EFI_ERROR(status)) {
+    EFI_HANDLE dialogHandle = nullptr;
+    status = InstallSetupDialog(SystemTable->BootServices, &dialogHandle, nullptr);
+  }
   return status;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/components/callback_registry/callback_registry.h"
+#include "platform/components/dialog/setup_dialog.h"
 #include "platform/components/machine_data_gate/machine_data_gate.h"
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/platform_feature/platform_feature.h"
@@ -21,8 +22,10 @@ struct PlatformConfig {
 
 // Installs, in this order, the callback registry, the platform feature and
 // machine-data gate services, the SMM communication protocol with its region
-// table, the password service and PlatformSetupProtocol: what a platform has
-// in place before the Setup driver starts. SetupInfoReadyProtocol is not
+// table, the password service, PlatformSetupProtocol and the
+// SetupDialogProtocol stand-in (without a presenter: it answers from its
+// script; the companion driver has it draw on the console): what a platform
+// has in place before the Setup driver starts. SetupInfoReadyProtocol is not
 // among them: the platform installs it (InstallSetupInfoReady) after the
 // driver has started. Stops at the first failure and returns its status.
 EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const PlatformConfig *Config);
