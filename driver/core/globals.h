@@ -5,6 +5,7 @@
 #pragma once
 
 #include "uefi/hii/package.h"
+#include "uefi/platform/setup_defaults_protocol.h"
 #include "uefi/system_table.h"
 
 struct EFI_HII_STRING_PROTOCOL;
@@ -55,6 +56,14 @@ struct DriverGlobals {
   UINT8 PlatformSupport[39];
   UINT8 FeatureRecord[32];
   UINT8 FeatureRecordAtEndOfDxe[32];
+
+  // Requests to SetupDefaultsProtocol: one per caller, all pointing to the
+  // one shared entry; InitDefaultsRequest fills them before every call.
+  DefaultsRequestEntry DefaultsEntry;
+  DefaultsRequest SaveCustomDefaultsRequest;
+  DefaultsRequest ApplyCustomDefaultsRequest;
+  DefaultsRequest ApplyFactoryDefaultsRequest;
+  DefaultsRequest RestoreSecurityRequest;
 };
 
 extern DriverGlobals gDriver;

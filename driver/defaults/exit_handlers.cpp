@@ -1,36 +1,93 @@
-// Handlers not built yet: each checks that the call is its own and
-// answers EFI_UNSUPPORTED.
+// The exit choices of the Main formset: custom and factory defaults, leaving
+// with or without saving. Each handler checks that the call is its own first.
+//
+// The browser calls back an interactive question not only when it is
+// selected but also when its form opens (FORM_OPEN, RETRIEVE), closes, is
+// saved (SUBMITTED) or gets defaults. "Save Changes and Exit" sits on the
+// Main form itself and each "Yes" on its confirmation form: acting on those
+// calls would save, apply defaults or restart before the user chose
+// anything. The handlers therefore act only on the selection, which every
+// browser announces with CHANGING; the other calls return EFI_SUCCESS.
 #include "driver/defaults/exit_handlers.h"
 
+#include "driver/core/globals.h"
 #include "driver/core/question_table.h"
+#include "driver/defaults/cold_reset.h"
+#include "driver/defaults/custom_defaults.h"
+#include "driver/defaults/defaults_request.h"
+#include "driver/security/pending_passwords.h"
+#include "uefi/platform/setup_exit_protocol.h"
+
+namespace {
+
+// SetupDefaultsProtocol, located afresh; null when absent.
+SetupDefaultsProtocol *LocateDefaults() {
+  VOID *protocol = nullptr;
+  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr, &protocol))) {
+    return nullptr;
+  }
+  return static_cast<SetupDefaultsProtocol *>(protocol);
+}
+
+bool Selected(const HandlerArgs *args) { return args->Action == EFI_BROWSER_ACTION_CHANGING; }
+
+}  // namespace
 
 EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1003};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  SaveCurrentAsCustomDefaults();
+  return EFI_SUCCESS;
 }
 
+// The two Apply handlers restart whether or not the service was there and
+// whatever it answered.
 EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1004};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
+    InitDefaultsRequest(&gDriver.ApplyCustomDefaultsRequest);
+    defaults->LoadCustomDefaults(&gDriver.ApplyCustomDefaultsRequest);
+  }
+  ResetCold();
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1005};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
+    InitDefaultsRequest(&gDriver.ApplyFactoryDefaultsRequest);
+    defaults->LoadFactoryDefaults(&gDriver.ApplyFactoryDefaultsRequest);
+  }
+  ResetCold();
+  return EFI_SUCCESS;
 }
 
+// Nothing of the browser's pending data is written: the restart drops it.
 EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1006};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  FinishPasswordChanges(FALSE);
+  ResetCold();
+  return EFI_SUCCESS;
 }
 
+// Restarts only when SetupExitProtocol is there and PrepareExit saved.
 EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1007};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  VOID *protocol = nullptr;
+  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol)) ||
+      protocol == nullptr) {
+    return EFI_SUCCESS;
+  }
+  SetupExitProtocol *exit = static_cast<SetupExitProtocol *>(protocol);
+  if (exit->PrepareExit(exit) != FALSE) ResetCold();
+  return EFI_SUCCESS;
 }
-

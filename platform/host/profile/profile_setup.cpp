@@ -2,12 +2,26 @@
 
 #include <memory>
 
+#include "platform/components/setup_defaults/setup_defaults.h"
+#include "platform/components/setup_exit/setup_exit.h"
+#include "platform/host/hii/form_browser.h"
+#include "platform/host/hii/hii_platform.h"
+
 namespace host {
 namespace {
 
 struct ProfileState {
   std::shared_ptr<const PlatformProfile> profile;
 };
+
+// PrepareExit's submit on the host: the browser model of the running boot
+// saves what is pending in the formset it shows.
+EFI_STATUS EFIAPI SubmitHostBrowser(VOID *) {
+  if (!Boot::HasCurrent()) return EFI_NOT_READY;
+  HiiPlatform *hii = HiiPlatform::Of(Boot::Current());
+  if (hii == nullptr || !hii->Browser().IsOpen()) return EFI_NOT_READY;
+  return hii->Browser().Submit();
+}
 
 }  // namespace
 
@@ -28,6 +42,8 @@ size_t CreateMissingVariables(Boot &boot, const PlatformProfile &profile) {
 EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   platform::PlatformConfig config = profile.ComponentConfig();
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
+  if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
   CreateMissingVariables(boot, profile);
   return status;
 }

@@ -17,7 +17,9 @@
 namespace host {
 
 // Adds the set-up step "platform" to Machine: at every boot it installs the
-// platform components configured from Profile (InstallPlatformComponents)
+// platform components configured from Profile (InstallPlatformComponents,
+// then the defaults service and the exit service, whose PrepareExit submits
+// through the boot's host form browser)
 // and creates each of the profile's variables that does not exist yet, with
 // the profile's attributes and bytes; existing variables are left as they
 // are, so settings saved in an earlier boot stay. The profile becomes the

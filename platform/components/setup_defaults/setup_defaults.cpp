@@ -1,0 +1,308 @@
+// The slots carry no instance pointer: they reach the record through the one
+// pointer InstallSetupDefaults sets (each install, each boot on the host,
+// replaces it).
+#include "platform/components/setup_defaults/setup_defaults.h"
+
+#include "platform/components/setup_defaults/forms_snapshot.h"
+#include "platform/components/setup_defaults/standard_defaults.h"
+#include "platform/components/smm/factory_variables.h"
+#include "platform/components/support/memory.h"
+
+namespace platform {
+namespace {
+
+constexpr UINT32 kStoredCopyAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+
+struct SetupDefaults {
+  SetupDefaultsProtocol Protocol;
+  EFI_BOOT_SERVICES *BootServices;
+  EFI_RUNTIME_SERVICES *RuntimeServices;
+};
+
+SetupDefaults *gSetupDefaults = nullptr;
+
+BOOLEAN RequestIsValid(const DefaultsRequest *request) {
+  return request != nullptr && request->EntryCount == 1 && request->Entries != nullptr &&
+         request->Entries->Kind == kDefaultsRequestEntryKind;
+}
+
+UINTN WideLength(const CHAR16 *text) {
+  UINTN n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+BOOLEAN BytesEqual(const UINT8 *a, const UINT8 *b, UINTN size) {
+  for (UINTN i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return FALSE;
+  }
+  return TRUE;
+}
+
+// A variable read whole into a pool buffer.
+struct Variable {
+  UINT8 *Data = nullptr;
+  UINTN Size = 0;
+  UINT32 Attributes = 0;
+};
+
+// EFI_NOT_FOUND when absent (or empty), EFI_OUT_OF_RESOURCES without a
+// buffer, otherwise GetVariable's status. On success Data is the caller's.
+EFI_STATUS ReadVariable(const SetupDefaults *self, const CHAR16 *name, const EFI_GUID *guid, Variable *v) {
+  *v = Variable{};
+  UINTN size = 0;
+  UINT32 attributes = 0;
+  EFI_STATUS status = self->RuntimeServices->GetVariable(name, guid, &attributes, &size, nullptr);
+  if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
+  if (size == 0) return EFI_NOT_FOUND;
+  UINT8 *data = static_cast<UINT8 *>(AllocateZeroed(self->BootServices, size));
+  if (data == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN read = size;
+  status = self->RuntimeServices->GetVariable(name, guid, &attributes, &read, data);
+  if (EFI_ERROR(status)) {
+    self->BootServices->FreePool(data);
+    return status;
+  }
+  v->Data = data;
+  v->Size = read < size ? read : size;
+  v->Attributes = attributes;
+  return EFI_SUCCESS;
+}
+
+VOID FreeVariable(const SetupDefaults *self, Variable *v) {
+  FreeIfSet(self->BootServices, v->Data);
+  *v = Variable{};
+}
+
+// A pool string: Name followed by Suffix; null without memory.
+CHAR16 *WithSuffix(const SetupDefaults *self, const CHAR16 *name, const CHAR16 *suffix) {
+  UINTN a = WideLength(name);
+  UINTN b = WideLength(suffix);
+  CHAR16 *text = static_cast<CHAR16 *>(AllocateZeroed(self->BootServices, (a + b + 1) * sizeof(CHAR16)));
+  if (text == nullptr) return nullptr;
+  CopyBytes(text, name, a * sizeof(CHAR16));
+  CopyBytes(text + a, suffix, b * sizeof(CHAR16));
+  return text;
+}
+
+// A setting: the variable exists and is non-volatile, and it is not
+// machine-unique data. EFI_NOT_FOUND for anything else.
+EFI_STATUS ReadSetting(const SetupDefaults *self, const CHAR16 *name, const EFI_GUID &guid, Variable *v) {
+  *v = Variable{};
+  if (GuidEquals(guid, kFactoryVariableGuid)) return EFI_NOT_FOUND;
+  EFI_STATUS status = ReadVariable(self, name, &guid, v);
+  if (EFI_ERROR(status)) return status;
+  if ((v->Attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
+    FreeVariable(self, v);
+    return EFI_NOT_FOUND;
+  }
+  return EFI_SUCCESS;
+}
+
+// TRUE when Op is the first declaration of its varstore (name and GUID) in
+// the walk, counting only FormsetGuid's formset when one is given.
+BOOLEAN IsFirstDeclaration(const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid, const VarstoreDeclaration &d,
+                           const UINT8 *op) {
+  BOOLEAN first = TRUE;
+  ForEachOpcode(snapshot, [&](const IfrOpcode &other) {
+    if (other.Op == op) return FALSE;
+    if (formsetGuid != nullptr && (other.Formset == nullptr || !GuidEquals(*other.Formset, *formsetGuid))) return TRUE;
+    VarstoreDeclaration e;
+    if (ReadVarstoreDeclaration(other, &e) && GuidEquals(e.Guid, d.Guid) && e.NameLength == d.NameLength &&
+        BytesEqual(e.Name, d.Name, d.NameLength)) {
+      first = FALSE;
+      return FALSE;
+    }
+    return TRUE;
+  });
+  return first;
+}
+
+// Calls Work(guid, name) once per distinct buffer varstore of the snapshot
+// (FormsetGuid's formset only, when given). Stops at EFI_OUT_OF_RESOURCES,
+// from Work or from the name copy, and returns it.
+template <typename F>
+EFI_STATUS ForEachVarstore(const SetupDefaults *self, const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid,
+                           F &&work) {
+  EFI_STATUS result = EFI_SUCCESS;
+  ForEachOpcode(snapshot, [&](const IfrOpcode &op) {
+    if (formsetGuid != nullptr && (op.Formset == nullptr || !GuidEquals(*op.Formset, *formsetGuid))) return TRUE;
+    VarstoreDeclaration d;
+    if (!ReadVarstoreDeclaration(op, &d) || d.NameLength == 0 || !IsFirstDeclaration(snapshot, formsetGuid, d, op.Op)) {
+      return TRUE;
+    }
+    CHAR16 *name = static_cast<CHAR16 *>(AllocateZeroed(self->BootServices, (d.NameLength + 1) * sizeof(CHAR16)));
+    if (name == nullptr) {
+      result = EFI_OUT_OF_RESOURCES;
+      return FALSE;
+    }
+    for (UINTN i = 0; i < d.NameLength; ++i) name[i] = d.Name[i];
+    EFI_STATUS status = work(d.Guid, name);
+    self->BootServices->FreePool(name);
+    if (status == EFI_OUT_OF_RESOURCES) {
+      result = status;
+      return FALSE;
+    }
+    return TRUE;
+  });
+  return result;
+}
+
+// Writes Data over the setting when it changed; keeps its attributes.
+EFI_STATUS WriteSetting(const SetupDefaults *self, const CHAR16 *name, const EFI_GUID &guid, const Variable &before,
+                        const UINT8 *data) {
+  if (BytesEqual(before.Data, data, before.Size)) return EFI_SUCCESS;
+  EFI_GUID vendor = guid;
+  return self->RuntimeServices->SetVariable(name, &vendor, before.Attributes, before.Size, const_cast<UINT8 *>(data));
+}
+
+// Factory values for the varstores of FormsetGuid's formset, or of all.
+// EFI_NOT_FOUND when no setting was found.
+EFI_STATUS LoadFactory(const EFI_GUID *formsetGuid) {
+  SetupDefaults *self = gSetupDefaults;
+  FormsSnapshot snapshot;
+  EFI_STATUS status = TakeFormsSnapshot(self->BootServices, &snapshot);
+  if (EFI_ERROR(status)) return status;
+  UINTN settings = 0;
+  EFI_STATUS failure = EFI_SUCCESS;
+  status = ForEachVarstore(self, snapshot, formsetGuid, [&](const EFI_GUID &guid, const CHAR16 *name) -> EFI_STATUS {
+    Variable current;
+    EFI_STATUS s = ReadSetting(self, name, guid, &current);
+    if (EFI_ERROR(s)) return s;
+    UINT8 *data = static_cast<UINT8 *>(AllocateZeroed(self->BootServices, current.Size));
+    if (data == nullptr) {
+      FreeVariable(self, &current);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    CopyBytes(data, current.Data, current.Size);
+    ApplyStandardDefaults(snapshot, formsetGuid, guid, name, data, current.Size);
+    s = WriteSetting(self, name, guid, current, data);
+    if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
+    ++settings;
+    self->BootServices->FreePool(data);
+    FreeVariable(self, &current);
+    return s;
+  });
+  FreeFormsSnapshot(&snapshot);
+  if (EFI_ERROR(status)) return status;
+  if (EFI_ERROR(failure)) return failure;
+  return settings == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI LoadFactoryDefaults(DefaultsRequest *Request) {
+  if (!RequestIsValid(Request) || gSetupDefaults == nullptr) return EFI_INVALID_PARAMETER;
+  return LoadFactory(nullptr);
+}
+
+EFI_STATUS EFIAPI RestoreSecurityDefaults(DefaultsRequest *Request) {
+  if (!RequestIsValid(Request) || gSetupDefaults == nullptr) return EFI_INVALID_PARAMETER;
+  return LoadFactory(&kSetupSecurityFormsetGuid);
+}
+
+EFI_STATUS EFIAPI SaveCustomDefaults(DefaultsRequest *Request) {
+  if (!RequestIsValid(Request) || gSetupDefaults == nullptr) return EFI_INVALID_PARAMETER;
+  SetupDefaults *self = gSetupDefaults;
+  FormsSnapshot snapshot;
+  EFI_STATUS status = TakeFormsSnapshot(self->BootServices, &snapshot);
+  if (EFI_ERROR(status)) return status;
+  UINTN saved = 0;
+  EFI_STATUS failure = EFI_SUCCESS;
+  status = ForEachVarstore(self, snapshot, nullptr, [&](const EFI_GUID &guid, const CHAR16 *name) -> EFI_STATUS {
+    Variable setting;
+    EFI_STATUS s = ReadSetting(self, name, guid, &setting);
+    if (EFI_ERROR(s)) return s;
+    CHAR16 *published = WithSuffix(self, name, kPublishedCustomDefaultsSuffix);
+    CHAR16 *stored = WithSuffix(self, name, kStoredCustomDefaultsSuffix);
+    if (published == nullptr || stored == nullptr) {
+      FreeIfSet(self->BootServices, published);
+      FreeIfSet(self->BootServices, stored);
+      FreeVariable(self, &setting);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    Variable copy;
+    s = ReadVariable(self, published, &guid, &copy);
+    const Variable &source = EFI_ERROR(s) ? setting : copy;
+    if (s == EFI_SUCCESS || s == EFI_NOT_FOUND) {
+      EFI_GUID vendor = guid;
+      s = self->RuntimeServices->SetVariable(stored, &vendor, kStoredCopyAttributes, source.Size, source.Data);
+      if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
+      if (!EFI_ERROR(s)) ++saved;
+    }
+    FreeVariable(self, &copy);
+    FreeVariable(self, &setting);
+    self->BootServices->FreePool(published);
+    self->BootServices->FreePool(stored);
+    return s;
+  });
+  FreeFormsSnapshot(&snapshot);
+  if (EFI_ERROR(status)) return status;
+  if (EFI_ERROR(failure)) return failure;
+  return saved == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI LoadCustomDefaults(DefaultsRequest *Request) {
+  if (!RequestIsValid(Request) || gSetupDefaults == nullptr) return EFI_INVALID_PARAMETER;
+  SetupDefaults *self = gSetupDefaults;
+  FormsSnapshot snapshot;
+  EFI_STATUS status = TakeFormsSnapshot(self->BootServices, &snapshot);
+  if (EFI_ERROR(status)) return status;
+  UINTN loaded = 0;
+  EFI_STATUS failure = EFI_SUCCESS;
+  status = ForEachVarstore(self, snapshot, nullptr, [&](const EFI_GUID &guid, const CHAR16 *name) -> EFI_STATUS {
+    Variable setting;
+    EFI_STATUS s = ReadSetting(self, name, guid, &setting);
+    if (EFI_ERROR(s)) return s;
+    CHAR16 *stored = WithSuffix(self, name, kStoredCustomDefaultsSuffix);
+    Variable copy;
+    s = stored == nullptr ? EFI_OUT_OF_RESOURCES : ReadVariable(self, stored, &guid, &copy);
+    UINT8 *data = s == EFI_SUCCESS ? static_cast<UINT8 *>(AllocateZeroed(self->BootServices, setting.Size)) : nullptr;
+    if (s == EFI_SUCCESS && data == nullptr) s = EFI_OUT_OF_RESOURCES;
+    if (data != nullptr) {
+      // The copy goes over the stored bytes; a copy of another size covers
+      // what both hold.
+      CopyBytes(data, setting.Data, setting.Size);
+      CopyBytes(data, copy.Data, copy.Size < setting.Size ? copy.Size : setting.Size);
+      s = WriteSetting(self, name, guid, setting, data);
+      if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
+      if (!EFI_ERROR(s)) ++loaded;
+      self->BootServices->FreePool(data);
+    }
+    FreeVariable(self, &copy);
+    FreeVariable(self, &setting);
+    FreeIfSet(self->BootServices, stored);
+    return s;
+  });
+  FreeFormsSnapshot(&snapshot);
+  if (EFI_ERROR(status)) return status;
+  if (EFI_ERROR(failure)) return failure;
+  return loaded == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS InstallSetupDefaults(EFI_SYSTEM_TABLE *SystemTable) {
+  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
+  SetupDefaults *self = static_cast<SetupDefaults *>(AllocateZeroed(bs, sizeof(SetupDefaults)));
+  if (self == nullptr) return EFI_OUT_OF_RESOURCES;
+  self->BootServices = bs;
+  self->RuntimeServices = SystemTable->RuntimeServices;
+  self->Protocol.LoadFactoryDefaults = LoadFactoryDefaults;
+  self->Protocol.LoadCustomDefaults = LoadCustomDefaults;
+  self->Protocol.SaveCustomDefaults = SaveCustomDefaults;
+  self->Protocol.RestoreSecurityDefaults = RestoreSecurityDefaults;
+
+  EFI_HANDLE handle = nullptr;
+  EFI_STATUS status =
+      bs->InstallProtocolInterface(&handle, &kSetupDefaultsProtocolGuid, EFI_NATIVE_INTERFACE, &self->Protocol);
+  if (EFI_ERROR(status)) {
+    bs->FreePool(self);
+    return status;
+  }
+  gSetupDefaults = self;
+  return EFI_SUCCESS;
+}
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#include "platform/components/setup_defaults/standard_defaults.h"
+
+#include "platform/components/support/memory.h"
+#include "uefi/hii/ifr.h"
+
+namespace platform {
+namespace {
+
+constexpr UINTN kMaxDepth = 32;     // deeper scopes hold no questions worth a default here
+constexpr UINTN kMaxStoreIds = 16;  // ids one formset gives the same varstore
+
+// Question header: op header (2), prompt (2), help (2), question id (2),
+// varstore id (2), offset (2), question flags (1); own fields follow.
+constexpr UINTN kQuestionEnd = 13;
+
+UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | p[1] << 8); }
+
+UINTN TypeWidth(UINT8 type) {
+  switch (type) {
+    case EFI_IFR_TYPE_NUM_SIZE_8:
+    case EFI_IFR_TYPE_BOOLEAN:
+      return 1;
+    case EFI_IFR_TYPE_NUM_SIZE_16:
+      return 2;
+    case EFI_IFR_TYPE_NUM_SIZE_32:
+      return 4;
+    case EFI_IFR_TYPE_NUM_SIZE_64:
+      return 8;
+    case EFI_IFR_TYPE_TIME:
+      return 3;
+    case EFI_IFR_TYPE_DATE:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// A question of the target varstore whose scope is open.
+struct OpenQuestion {
+  BOOLEAN Valid;
+  UINT8 OpCode;
+  UINT16 Offset;
+  UINTN Width;       // storage width of one value; 0 when only DEFAULT sets it
+  UINTN Containers;  // ordered list: values that fit
+  UINTN Placed;      // ordered list: options written so far
+  BOOLEAN DefaultOpSeen;
+};
+
+class DefaultsWriter {
+ public:
+  DefaultsWriter(const EFI_GUID *formset, const EFI_GUID &guid, const CHAR16 *name, UINT8 *data, UINTN size)
+      : formset_(formset), guid_(guid), name_(name), data_(data), size_(size) {}
+
+  BOOLEAN Visit(const IfrOpcode &op) {
+    if (op.Op[0] == EFI_IFR_FORM_SET_OP) {  // varstore ids are the formset's own
+      idCount_ = 0;
+      for (OpenQuestion &q : open_) q.Valid = FALSE;
+    }
+    // An END at depth d closes the scope whose opcodes sit at depth d + 1.
+    if (op.Op[0] == EFI_IFR_END_OP && op.Depth + 1 < kMaxDepth) open_[op.Depth + 1].Valid = FALSE;
+    if (formset_ != nullptr && (op.Formset == nullptr || !GuidEquals(*op.Formset, *formset_))) return TRUE;
+    if (op.Depth + 1 >= kMaxDepth) return TRUE;
+
+    switch (op.Op[0]) {
+      case EFI_IFR_VARSTORE_OP:
+        Varstore(op);
+        break;
+      case EFI_IFR_CHECKBOX_OP:
+      case EFI_IFR_ONE_OF_OP:
+      case EFI_IFR_NUMERIC_OP:
+      case EFI_IFR_ORDERED_LIST_OP:
+      case EFI_IFR_STRING_OP:
+      case EFI_IFR_PASSWORD_OP:
+      case EFI_IFR_DATE_OP:
+      case EFI_IFR_TIME_OP:
+        Question(op);
+        break;
+      case EFI_IFR_ONE_OF_OPTION_OP:
+        Option(op, open_[op.Depth]);
+        break;
+      case EFI_IFR_DEFAULT_OP:
+        Default(op, open_[op.Depth]);
+        break;
+      default:
+        break;
+    }
+    return TRUE;
+  }
+
+ private:
+  void Put(UINTN at, const UINT8 *value, UINTN width) {
+    if (width == 0 || at > size_ || width > size_ - at) return;
+    CopyBytes(data_ + at, value, width);
+  }
+
+  void Varstore(const IfrOpcode &op) {
+    VarstoreDeclaration d;
+    if (!ReadVarstoreDeclaration(op, &d) || !GuidEquals(d.Guid, guid_) || !AsciiNameEquals(d.Name, d.NameLength, name_)) {
+      return;
+    }
+    if (idCount_ < kMaxStoreIds) ids_[idCount_++] = d.Id;
+  }
+
+  BOOLEAN IsTarget(UINT16 id) const {
+    for (UINTN i = 0; i < idCount_; ++i) {
+      if (ids_[i] == id) return TRUE;
+    }
+    return FALSE;
+  }
+
+  void Question(const IfrOpcode &op) {
+    if (op.Length < kQuestionEnd || !IsTarget(ReadU16(op.Op + 8))) return;
+    OpenQuestion q{TRUE, op.Op[0], ReadU16(op.Op + 10), 0, 0, 0, FALSE};
+    switch (op.Op[0]) {
+      case EFI_IFR_CHECKBOX_OP: {
+        if (op.Length < kQuestionEnd + 1) return;
+        q.Width = 1;
+        UINT8 value = (op.Op[kQuestionEnd] & EFI_IFR_CHECKBOX_DEFAULT) ? 1 : 0;
+        Put(q.Offset, &value, 1);
+        break;
+      }
+      case EFI_IFR_ONE_OF_OP:
+      case EFI_IFR_NUMERIC_OP: {
+        if (op.Length < kQuestionEnd + 1) return;
+        static constexpr UINTN kWidths[] = {1, 2, 4, 8};
+        q.Width = kWidths[op.Op[kQuestionEnd] & 0x03];
+        break;
+      }
+      case EFI_IFR_ORDERED_LIST_OP:
+        if (op.Length < kQuestionEnd + 2) return;
+        q.Containers = op.Op[kQuestionEnd];
+        break;
+      default:
+        break;
+    }
+    if ((op.Op[1] & 0x80) != 0) open_[op.Depth + 1] = q;
+  }
+
+  void Option(const IfrOpcode &op, OpenQuestion &q) {
+    // Header, option string (2), flags (1), type (1), value.
+    if (!q.Valid || op.Length < 6) return;
+    UINTN width = TypeWidth(op.Op[5]);
+    if (width == 0 || 6 + width > op.Length) return;
+    if (q.OpCode == EFI_IFR_ORDERED_LIST_OP) {
+      if (q.Width == 0) q.Width = width;
+      if (width != q.Width || q.Placed >= q.Containers) return;
+      Put(q.Offset + q.Placed * width, op.Op + 6, width);
+      ++q.Placed;
+      return;
+    }
+    if (q.OpCode == EFI_IFR_ONE_OF_OP && (op.Op[4] & EFI_IFR_OPTION_DEFAULT) && !q.DefaultOpSeen) {
+      Put(q.Offset, op.Op + 6, width < q.Width ? width : q.Width);
+    }
+  }
+
+  void Default(const IfrOpcode &op, OpenQuestion &q) {
+    // Header, default id (2), type (1), value.
+    if (!q.Valid || op.Length < 5 || ReadU16(op.Op + 2) != EFI_HII_DEFAULT_CLASS_STANDARD) return;
+    UINTN width = TypeWidth(op.Op[4]);
+    if (width == 0 || 5 + width > op.Length) return;
+    if (q.OpCode == EFI_IFR_ORDERED_LIST_OP) return;  // an ordered list's default is its option order
+    if (q.Width != 0 && width > q.Width) width = q.Width;
+    Put(q.Offset, op.Op + 5, width);
+    q.DefaultOpSeen = TRUE;
+  }
+
+  const EFI_GUID *formset_;
+  const EFI_GUID &guid_;
+  const CHAR16 *name_;
+  UINT8 *data_;
+  UINTN size_;
+  UINT16 ids_[kMaxStoreIds] = {};
+  UINTN idCount_ = 0;
+  OpenQuestion open_[kMaxDepth] = {};
+};
+
+}  // namespace
+
+VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
+                           const CHAR16 *Name, UINT8 *Data, UINTN Size) {
+  if (Name == nullptr || Data == nullptr) return;
+  DefaultsWriter writer(FormsetGuid, Guid, Name, Data, Size);
+  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// The standard defaults (default store 0) that formsets give the questions
+// of one buffer varstore.
+#pragma once
+
+#include "platform/components/setup_defaults/forms_snapshot.h"
+
+namespace platform {
+
+// Writes onto Data (Size bytes, the variable's current bytes) the standard
+// default of every question that the formsets of Snapshot bind to the
+// varstore Guid / Name: a checkbox's default flag (set or clear), a one-of
+// option marked default, an EFI_IFR_DEFAULT opcode of default store 0 (it
+// wins over option flags), an ordered list's options in their order. With
+// FormsetGuid only that formset's questions count. Bytes no default covers,
+// and defaults that would fall outside Data, are left alone.
+VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
+                           const CHAR16 *Name, UINT8 *Data, UINTN Size);
+
+}  // namespace platform
