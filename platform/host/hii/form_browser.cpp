@@ -623,6 +623,7 @@ std::vector<BrowserStatement> FormBrowser::Statements() const {
     b.OpCode = st->OpCode;
     b.QuestionId = st->IsQuestion ? st->QuestionId : 0;
     b.Prompt = Text(st->Prompt);
+    b.Help = Text(st->Help);
     b.Value = ValueText(*st);
     b.Grayed = Grayed(*st);
     b.Selectable = IsSelectable(*st);

@@ -73,6 +73,7 @@ struct BrowserStatement {
   UINT8 OpCode = 0;
   EFI_QUESTION_ID QuestionId = 0;  // 0 for statements that are not questions
   std::u16string Prompt;
+  std::u16string Help;
   std::u16string Value;  // option text, "1"/"0" of a checkbox, number, date, text two; "" for refs and actions
   bool Grayed = false;   // gray-out-if holds, or the question is read-only
   bool Selectable = false;
@@ -122,6 +123,8 @@ class FormBrowser {
   bool SelectQuestion(EFI_QUESTION_ID id);
   bool SelectPrompt(std::u16string_view prompt);
   std::vector<BrowserOption> Options() const;  // visible options of the selected one-of
+  // The IFR of the selected statement (ranges, flags, storage), or null.
+  const IfrStatement *SelectedStatement() const { return SelectionConst(); }
 
   // --- keys ---
   // Enter on the selection: checkbox toggles, ref opens its form, action

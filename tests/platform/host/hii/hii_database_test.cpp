@@ -178,3 +178,26 @@ TEST_F(HiiStrings, GetLanguagesInPackageOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HiiDatabaseUpdate, ReplacesThePackagesOfTheTypesItCarries) {
+  host::HiiDatabase db;
+  Bytes strings = StringPackage("en-US", {u"x"});
+  Bytes list = PackageList(kListGuid, {Forms(), strings});
+  EFI_HII_HANDLE h = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, db.NewPackageList(AsList(list), nullptr, {}, &h));
+  Ifr other;
+  other.FormSet(kFormsetGuid, 9).Form(7, 8).End().End();
+  Bytes forms2 = other.Package();
+  Bytes update = PackageList(kListGuid, {forms2});
+  ASSERT_EQ(EFI_SUCCESS, db.UpdatePackageList(h, AsList(update)));
+  Bytes expected = PackageList(kListGuid, {forms2, strings});
+  EXPECT_EQ(expected, db.ExportBytes(*db.Find(h)));
+  Bytes bad = update;
+  bad[20] = 1;  // package shorter than its header
+  EXPECT_EQ(EFI_INVALID_PARAMETER, db.UpdatePackageList(h, AsList(bad)));
+  EXPECT_EQ(expected, db.ExportBytes(*db.Find(h)));
+}
+
+}  // namespace
