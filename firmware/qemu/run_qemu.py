@@ -120,6 +120,10 @@ class Console:
 
     def __init__(self):
         self.grid = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
+        # Colour of each cell as (foreground, background, bold) from the SGR
+        # sequences; None for a colour never set.
+        self.attr = (None, None, False)
+        self.attrs = [[self.attr] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
         self.row = 0
         self.col = 0
         self._plain = []
@@ -131,6 +135,8 @@ class Console:
     def _scroll(self):
         self.grid.pop(0)
         self.grid.append([" "] * SCREEN_COLUMNS)
+        self.attrs.pop(0)
+        self.attrs.append([self.attr] * SCREEN_COLUMNS)
 
     def _newline(self):
         if self.row == SCREEN_ROWS - 1:
@@ -143,6 +149,7 @@ class Console:
             self.col = 0
             self._newline()
         self.grid[self.row][self.col] = ch
+        self.attrs[self.row][self.col] = self.attr
         self.col += 1
 
     def _plain_break(self):
@@ -169,10 +176,12 @@ class Console:
         elif final == "J":
             if params in ("2", "3"):
                 self.grid = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
+                self.attrs = [[self.attr] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
                 self._plain_break()
         elif final == "K":
             for c in range(self.col, SCREEN_COLUMNS):
                 self.grid[self.row][c] = " "
+                self.attrs[self.row][c] = self.attr
         elif final == "A":
             self.row = max(self.row - int(params or 1), 0)
         elif final == "B":
@@ -181,7 +190,20 @@ class Console:
             self.col = min(self.col + int(params or 1), SCREEN_COLUMNS - 1)
         elif final == "D":
             self.col = max(self.col - int(params or 1), 0)
-        # Colours (m), modes (h/l) and anything else change nothing we read.
+        elif final == "m":
+            fg, bg, bold = self.attr
+            for p in (params or "0").split(";"):
+                n = int(p) if p.isdigit() else 0
+                if n == 0:
+                    fg, bg, bold = None, None, False
+                elif n == 1:
+                    bold = True
+                elif 30 <= n <= 37:
+                    fg = n - 30
+                elif 40 <= n <= 47:
+                    bg = n - 40
+            self.attr = (fg, bg, bold)
+        # Modes (h/l) and anything else change nothing we read.
 
     def feed(self, data):
         for byte in data:
@@ -224,6 +246,30 @@ class Console:
 
     def screen_lines(self):
         return ["".join(r).rstrip() for r in self.grid]
+
+    def text_in(self, predicate):
+        """Per row, the text of the cells whose colour satisfies predicate
+        (runs of other cells become single spaces), for rows that have any."""
+        out = []
+        for r in range(SCREEN_ROWS):
+            text = "".join(ch if predicate(a) else "\0" for ch, a in zip(self.grid[r], self.attrs[r]))
+            text = re.sub("\0+", " ", text).strip()
+            if text:
+                out.append((r, text))
+        return out
+
+    def selected(self):
+        """The statement the form browser has selected: the text it draws
+        light gray on black (the others are black on light gray) between the
+        title frame and the key-help frame. None when there is none."""
+        rows = ["".join(r) for r in self.grid]
+        tops = [i for i, r in enumerate(rows) if r.startswith("\u250c")]
+        bottoms = [i for i, r in enumerate(rows) if r.startswith("\u2514")]
+        if not tops or not bottoms:
+            return None
+        first, last = bottoms[0], tops[-1]
+        parts = [t for r, t in self.text_in(lambda a: a[0] == 7 and a[1] == 0) if first < r < last]
+        return " ".join(parts) if parts else None
 
     def screen_text(self):
         return "\n".join(self.screen_lines())
@@ -320,6 +366,10 @@ class Boot:
     def screen_lines(self):
         with self._cond:
             return self.console.screen_lines()
+
+    def selected(self):
+        with self._cond:
+            return self.console.selected()
 
     def lines(self, prefix):
         """The lines of the plain log that carry prefix, from the prefix on,
