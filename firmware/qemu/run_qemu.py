@@ -420,6 +420,10 @@ class Boot:
                     raise FirmwareError("timed out waiting for %s" % what)
                 self._cond.wait(min(left, 0.5))
 
+    def wait_until(self, predicate, timeout=60, what="a condition"):
+        """Waits until predicate(console) is true; returns its value."""
+        return self._wait(lambda: predicate(self.console), timeout, what)
+
     def wait_log(self, pattern, timeout=60):
         """Waits until the plain log matches pattern (a regular expression);
         returns the match."""

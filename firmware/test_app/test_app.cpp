@@ -11,6 +11,7 @@
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/hii_database.h"
 #include "uefi/protocol/hii_string.h"
+#include "uefi/protocol/loaded_image.h"
 #include "uefi/protocol/simple_text.h"
 #include "uefi/system_table.h"
 
@@ -24,6 +25,10 @@ constexpr const CHAR16 *kFormsetNames[] = {u"UefiDrivers", u"Advanced", u"Securi
 // The strings-only package list.
 constexpr EFI_GUID kStringsListGuid = {
     0xa0a3fec9, 0xfe9d, 0x4ce7, {0x8d, 0xb4, 0x9c, 0x54, 0xf3, 0xf1, 0x9e, 0x5a}};
+
+// Vendor GUID of the setup variables.
+constexpr EFI_GUID kSetupVariableGuid = {
+    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 
 // A GUID that names no formset of the driver.
 constexpr EFI_GUID kNoFormsetGuid = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 1}};
@@ -321,6 +326,59 @@ void CheckHiiDatabase(const Reporter &report, EFI_BOOT_SERVICES *bs) {
   report.Line(u"HiiList:Strings", problem == nullptr ? u"OK" : problem);
 }
 
+// Prints "Var:<name> attributes=<hex> data=<hex bytes>" for one setup
+// variable, or "Var:<name> status=<hex>" when it cannot be read.
+void PrintVariable(const Reporter &report, EFI_SYSTEM_TABLE *st, const CHAR16 *name) {
+  UINT8 data[512];
+  UINTN size = sizeof(data);
+  UINT32 attributes = 0;
+  EFI_STATUS status = st->RuntimeServices->GetVariable(name, &kSetupVariableGuid, &attributes, &size, data);
+  report.Text(kPrefix);
+  report.Text(u"Var:");
+  report.Text(name);
+  if (EFI_ERROR(status)) {
+    report.Text(u" status=");
+    report.Hex(status);
+    report.Text(u"\r\n");
+    return;
+  }
+  report.Text(u" attributes=");
+  report.Hex(attributes);
+  report.Text(u" data=");
+  for (UINTN i = 0; i < size; ++i) {
+    const CHAR16 digits[] = {u"0123456789abcdef"[data[i] >> 4], u"0123456789abcdef"[data[i] & 0xF], u' ', 0};
+    report.Text(digits);
+  }
+  report.Text(u"\r\n");
+}
+
+// The shell passes the command line as the load options: the image name,
+// then the names of setup variables to print, separated by spaces.
+void PrintRequestedVariables(const Reporter &report, EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
+  VOID *interface = nullptr;
+  if (EFI_ERROR(st->BootServices->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface))) return;
+  auto *loaded = static_cast<EFI_LOADED_IMAGE_PROTOCOL *>(interface);
+  const CHAR16 *options = static_cast<const CHAR16 *>(loaded->LoadOptions);
+  if (options == nullptr) return;
+  const UINTN length = loaded->LoadOptionsSize / sizeof(CHAR16);
+  CHAR16 name[64];
+  UINTN word = 0;
+  UINTN n = 0;
+  for (UINTN i = 0; i <= length; ++i) {
+    const CHAR16 c = i < length ? options[i] : 0;
+    if (c == u' ' || c == 0) {
+      if (n > 0 && word++ > 0) {
+        name[n] = 0;
+        PrintVariable(report, st, name);
+      }
+      n = 0;
+      if (c == 0) break;
+    } else if (n < 63) {
+      name[n++] = c;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI TestAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -328,6 +386,7 @@ extern "C" EFI_STATUS EFIAPI TestAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TAB
   CheckCompanion(report, SystemTable);
   CheckFormsetHandleProtocol(report, SystemTable->BootServices);
   CheckHiiDatabase(report, SystemTable->BootServices);
+  PrintRequestedVariables(report, ImageHandle, SystemTable);
   report.Line(u"END", u"");
   return EFI_SUCCESS;
 }

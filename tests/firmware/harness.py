@@ -53,6 +53,22 @@ def wait_screen(boot, pattern, timeout=90):
         raise CheckFailed("%s\n%s" % (e, boot.describe()))
 
 
+def select(boot, text, key="down", limit=30):
+    """Presses key until the form browser has selected the statement that
+    starts with text."""
+    for _ in range(limit):
+        selected = boot.selected() or ""
+        if selected.startswith(text):
+            return
+        boot.press(key)
+        # The screen may settle before the browser has moved the highlight.
+        try:
+            boot.wait_until(lambda console: (console.selected() or "") != selected, timeout=10)
+        except run_qemu.FirmwareError:
+            pass
+    raise CheckFailed("could not select %r (selected: %r)\n%s" % (text, boot.selected(), boot.describe()))
+
+
 def run_app(boot):
     """Waits until the test app has printed its last line."""
     wait_log(boot, r"(?m)^" + re.escape(PREFIX) + "END")
