@@ -119,8 +119,18 @@ std::vector<const IfrStatement *> FormBrowser::QuestionsOf(const Store &store) c
   return out;
 }
 
+bool FormBrowser::HeldWhole(const Store &store) const {
+  return holdUnusedStores_ && !store.Used && store.Decl->Kind == VarstoreKind::Buffer && !store.Pending.empty();
+}
+
 std::u16string FormBrowser::Elements(const Store &store, bool withValues) const {
   std::u16string out;
+  if (HeldWhole(store)) {
+    out = BuildRequestElement(0, store.Pending.size());
+    if (withValues) out += u"&VALUE=" + HexValue(store.Pending.data(), store.Pending.size());
+    out.erase(0, 1);  // no '&' before the first element
+    return out;
+  }
   for (const IfrStatement *st : QuestionsOf(store)) {
     out += BuildRequestElement(st->VarOffset, st->Width);
     if (withValues) out += u"&VALUE=" + HexValue(store.Pending.data() + st->VarOffset, st->Width);
@@ -132,7 +142,7 @@ std::u16string FormBrowser::Elements(const Store &store, bool withValues) const 
 void FormBrowser::LoadStores() {
   EFI_SYSTEM_TABLE *st = hii_.SystemTable();
   for (Store &store : stores_) {
-    if (!store.Used) continue;
+    if (!store.Used && !HeldWhole(store)) continue;
     if (store.Decl->Kind == VarstoreKind::Buffer) {
       std::u16string request = HeaderOf(store) + u"&OFFSET=0&WIDTH=" + Hex4(store.Decl->Size);
       CHAR16 *progress = nullptr;

@@ -161,6 +161,16 @@ class FormBrowser {
   // SetLanguage overrides it ("" returns to PlatformLang).
   void SetLanguage(std::string language) { language_ = std::move(language); }
 
+  // The platform firmware's browser holds only the buffer varstores that
+  // questions use. With this set (before Open), a declared buffer varstore
+  // that no question uses is held whole as well: loaded with the one
+  // ExtractConfig of the whole store, read and replaced by BrowserCallback as
+  // one OFFSET=0 element of its whole size, and saved, when changed, with one
+  // RouteConfig of that element. Models a browser that keeps every varstore a
+  // formset declares (code that edits such a store through BrowserCallback
+  // needs one).
+  void HoldUnusedStores(bool hold) { holdUnusedStores_ = hold; }
+
   // Action requests the driver's callbacks returned, oldest first.
   const std::vector<EFI_BROWSER_ACTION_REQUEST> &ActionRequests() const { return requests_; }
 
@@ -177,6 +187,7 @@ class FormBrowser {
   std::u16string HeaderOf(const Store &store) const;
   std::u16string Elements(const Store &store, bool withValues) const;
   std::vector<const IfrStatement *> QuestionsOf(const Store &store) const;
+  bool HeldWhole(const Store &store) const;  // an unused buffer store held as one element
   void LoadStores();
   EFI_STATUS SubmitStore(Store &store);
 
@@ -223,6 +234,7 @@ class FormBrowser {
   std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;
   bool inRequests_ = false;
   bool resetOnRequest_ = true;
+  bool holdUnusedStores_ = false;
   bool resetRequested_ = false;
   std::string language_;
   std::string shownLanguage_;  // chosen when the formset opened
