@@ -1,0 +1,281 @@
+// The machine-data and System IDs editors through the host form browser: the
+// pending data they change, what is stored on save, and their refusals.
+#include <string>
+#include <vector>
+
+#include "driver/content/setup_variables.h"
+#include "driver/machine_data/machine_data_editor.h"
+#include "driver/machine_data/machine_data_handlers.h"
+#include "platform/components/smm/feature_byte.h"
+#include "tests/driver/machine_data/machine_data_fixture.h"
+#include "uefi/protocol/smm_communication.h"
+
+namespace {
+
+constexpr EFI_FORM_ID kMachineDataForm = 0x7;
+constexpr char16_t kDefaultFeatureByte[] = u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F";
+
+// A valid feature-byte text of Codes characters of codes (an even count).
+std::u16string ValidFeatureByte(size_t codes) {
+  std::u16string text;
+  for (size_t i = 0; i < codes; ++i) text += static_cast<char16_t>(i % 2 == 0 ? u'A' + (i / 2) % 26 : u'1' + i % 9);
+  UINT8 crc = platform::FeatureByteCrc8(reinterpret_cast<const CHAR16 *>(text.c_str()), text.size());
+  const char16_t *hex = u"0123456789ABCDEF";
+  return text + u"." + hex[crc >> 4] + hex[crc & 15];
+}
+
+class MachineDataEditors : public MachineDataTest {};
+
+TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
+  std::vector<UINT8> before = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
+  ASSERT_EQ(before.size(), 390u);
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-2026-0042"));
+  Browser().SelectQuestion(0x100A);
+  Type(u"");
+  ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100A));  // look at the dialog once more
+  const platform::ShownDialog *shown = Shown(0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(LineText(shown, 0), u"Serial Number");
+  EXPECT_EQ(LineText(shown, 2), u"Current Setting: SN-2026-0042");
+  EXPECT_EQ(shown->Lines[4].Kind, kDialogLineHint);
+  EXPECT_EQ(shown->MaxChars, 32u);
+
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  Browser().Exit();
+  Reboot();
+  std::vector<UINT8> after = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
+  ASSERT_EQ(after.size(), 390u);
+  EXPECT_EQ(Range(after, 0, 66), Slot(u"SN-2026-0042", 33));
+  EXPECT_EQ(Range(after, 66, 324), Range(before, 66, 324)) << "the other fields stay";
+}
+
+TEST_F(MachineDataEditors, OwnershipTagChangesItsSlotOnly) {
+  std::vector<UINT8> tags(324, 0);
+  std::vector<UINT8> asset = Slot(u"ASSET-7", 81);
+  std::copy(asset.begin(), asset.end(), tags.begin());
+  std::vector<UINT8> owner = Slot(u"Old Owner", 81);
+  std::copy(owner.begin(), owner.end(), tags.begin() + 162);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_TAGS", SetupVariableGuid, kNvBsRt, tags));
+
+  // Main does not declare VO_TAGS: nothing to edit there, and no dialog.
+  OpenFormset(kMainFormsetGuid);
+  Type(u"Never");
+  EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, 0x2005));
+  EXPECT_EQ(ShownCount(), 0u);
+  Browser().Exit();
+
+  OpenFormset(kSecurityFormsetGuid);
+  Type(u"Research Lab 4");
+  ASSERT_EQ(EFI_SUCCESS, Callback(kSecurityFormsetGuid, 0x2005));
+  EXPECT_EQ(LineText(Shown(0), 0), u"Ownership Tag");
+  EXPECT_EQ(LineText(Shown(0), 2), u"Current Setting: Old Owner");
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  std::vector<UINT8> stored = GetVariable(u"VO_TAGS", SetupVariableGuid).value_or(std::vector<UINT8>());
+  ASSERT_EQ(stored.size(), 324u);
+  EXPECT_EQ(Range(stored, 0, 162), Range(tags, 0, 162));
+  EXPECT_EQ(Range(stored, 162, 162), Slot(u"Research Lab 4", 81));
+}
+
+TEST_F(MachineDataEditors, EachFieldTakesAtMostItsSlotLessOne) {
+  struct Case {
+    EFI_QUESTION_ID id;
+    const char *varstore;
+    size_t offset;
+    UINT16 maxLen;
+    const char16_t *title;
+    bool hint;
+  };
+  const Case cases[] = {
+      {0x100A, "VO_MUD", 0, 33, u"Serial Number", true},
+      {0x100B, "VO_MUD", 66, 49, u"SKU Number", true},
+      {0x100C, "VO_MUD", 164, 49, u"Product Family", true},
+      {0x100D, "VO_MUD", 262, 15, u"System Board CT Number", true},
+      {0x100E, "VO_MUD", 292, 41, u"Product Name", true},
+      {0x1009, "BuildId", 0, 55, u"Build ID", true},
+      {0x1008, "FactoryConfig", 0, 250, u"Feature Byte", false},
+  };
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.varstore) + " " + std::to_string(c.offset));
+    // One character more than fits; a feature byte that is valid once cut.
+    std::u16string longest = c.id == 0x1008 ? ValidFeatureByte(246) : std::u16string(c.maxLen - 1u, u'7');
+    ASSERT_EQ(longest.size(), c.maxLen - 1u);
+    std::vector<UINT8> before = Pending(c.varstore);
+    Type(longest + u"Z");
+    ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, c.id));
+    const platform::ShownDialog *shown = Shown(ShownCount() - 1);
+    EXPECT_EQ(shown->MaxChars, c.maxLen - 1u);
+    EXPECT_EQ(LineText(shown, 0), c.title);
+    EXPECT_EQ(shown->Lines[shown->LineCount - 1].Kind, c.hint ? kDialogLineHint : kDialogLineNormal);
+    std::vector<UINT8> after = Pending(c.varstore);
+    EXPECT_EQ(Range(after, c.offset, 2u * c.maxLen), Slot(longest, c.maxLen));
+    EXPECT_EQ(Range(after, 0, c.offset), Range(before, 0, c.offset));
+    size_t end = c.offset + 2u * c.maxLen;
+    EXPECT_EQ(Range(after, end, after.size() - end), Range(before, end, before.size() - end));
+  }
+}
+
+TEST_F(MachineDataEditors, BlankClearsAndConfirmingWithoutTypingWritesTheDataBack) {
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  std::vector<UINT8> before = Pending("VO_MUD");
+  Type(u"");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100B));
+  EXPECT_EQ(Pending("VO_MUD"), before);
+
+  Type(u" ");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100B));
+  std::vector<UINT8> cleared = before;
+  std::fill(cleared.begin() + 66, cleared.begin() + 66 + 98, 0);
+  EXPECT_EQ(Pending("VO_MUD"), cleared);
+
+  Type(u"  ");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100B));
+  EXPECT_EQ(TextAt(Pending("VO_MUD"), 66, 49), u"  ");
+
+  // The stored Feature Byte, unchanged, passes the check again.
+  std::vector<UINT8> featureByte = Pending("FactoryConfig");
+  ASSERT_EQ(TextAt(featureByte, 0, 250), kDefaultFeatureByte);
+  Type(u"");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x1008));
+  EXPECT_EQ(Pending("FactoryConfig"), featureByte);
+}
+
+TEST_F(MachineDataEditors, RefusedFeatureByteShowsItsBoxAndLeavesThePendingData) {
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  std::vector<UINT8> before = Pending("FactoryConfig");
+  std::u16string corrupted = kDefaultFeatureByte;
+  corrupted[3] = u'X';
+  for (const std::u16string &typed : {corrupted, std::u16string(u" ")}) {  // a blank empties it: refused too
+    platform::ClearShownDialogs(dialog_);
+    EXPECT_EQ(EFI_CRC_ERROR, Enter(0x1008, typed));
+    EXPECT_EQ(Pending("FactoryConfig"), before);
+  }
+  Type(corrupted);
+  EXPECT_EQ(EFI_CRC_ERROR, Callback(kMainFormsetGuid, 0x1008));
+  ASSERT_EQ(ShownCount(), 2u);
+  const platform::ShownDialog *box = Shown(1);
+  EXPECT_EQ(box->Type, platform::kShownPopup);
+  EXPECT_EQ(std::u16string(box->Title), u"Feature Byte");
+  ASSERT_EQ(box->LineCount, 1u);
+  EXPECT_EQ(LineText(box, 0), u"Invalid Feature Byte - CRC failed");
+  ASSERT_EQ(box->ButtonCount, 1u);
+  EXPECT_EQ(std::u16string(box->Buttons[0].Text), u"OK");
+  EXPECT_FALSE(Browser().HasPendingChanges());
+}
+
+// Writes of FactoryConfig and BuildId, and whether each came while an SMM
+// message was being handled.
+struct FactoryWrites {
+  int insideSmm = 0;
+  int outsideSmm = 0;
+};
+FactoryWrites gWrites;
+bool gInSmm;
+EFI_STATUS(EFIAPI *gCommunicate)(const EFI_SMM_COMMUNICATION_PROTOCOL *, VOID *, UINTN *);
+EFI_STATUS EFIAPI WatchedCommunicate(const EFI_SMM_COMMUNICATION_PROTOCOL *This, VOID *Buffer, UINTN *Size) {
+  gInSmm = true;
+  EFI_STATUS status = gCommunicate(This, Buffer, Size);
+  gInSmm = false;
+  return status;
+}
+
+TEST_F(MachineDataEditors, FactoryConfigAndBuildIdAreStoredThroughSmmOnly) {
+  std::vector<UINT8> buildId = Slot(u"RW16G2-2025.03-A01", 56);
+  buildId[110] = 0xAB;
+  buildId[111] = 0xCD;
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"BuildId", FactoryVariableGuid, kNvBsRt, buildId));
+
+  EFI_SMM_COMMUNICATION_PROTOCOL *smm = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&EFI_SMM_COMMUNICATION_PROTOCOL_GUID, nullptr,
+                                                        reinterpret_cast<VOID **>(&smm)));
+  gCommunicate = smm->Communicate;
+  smm->Communicate = WatchedCommunicate;
+  gWrites = {};
+  Machine().Variables().SetWriteFilter(
+      [](const std::u16string &name, const EFI_GUID &guid, UINT32, UINTN) -> EFI_STATUS {
+        if (GuidEquals(guid, FactoryVariableGuid) && (name == u"FactoryConfig" || name == u"BuildId")) {
+          ++(gInSmm ? gWrites.insideSmm : gWrites.outsideSmm);
+        }
+        return EFI_SUCCESS;
+      });
+
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  std::u16string featureByte = ValidFeatureByte(10);
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x1008, featureByte));
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x1009, u"RW16G2-2026.12-B07"));
+  EXPECT_EQ(gWrites.insideSmm + gWrites.outsideSmm, 0) << "nothing is stored before the save";
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  Machine().Variables().SetWriteFilter(nullptr);
+  smm->Communicate = gCommunicate;
+
+  EXPECT_EQ(gWrites.outsideSmm, 0);
+  EXPECT_EQ(gWrites.insideSmm, 2);
+  std::vector<UINT8> config = GetVariable(u"FactoryConfig", FactoryVariableGuid).value_or(std::vector<UINT8>());
+  EXPECT_EQ(config, Slot(featureByte, 250));
+  std::vector<UINT8> build = GetVariable(u"BuildId", FactoryVariableGuid).value_or(std::vector<UINT8>());
+  ASSERT_EQ(build.size(), 112u);
+  EXPECT_EQ(Range(build, 0, 110), Slot(u"RW16G2-2026.12-B07", 55));
+  EXPECT_EQ(build[110], 0xAB);
+  EXPECT_EQ(build[111], 0xCD);
+}
+
+TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
+  struct Case {
+    QuestionHandler handler;
+    UINT16 id;
+  };
+  const Case cases[] = {
+      {SystemIdHandler, 0x100A}, {SystemIdHandler, 0x2001}, {FeatureByteHandler, 0x1009},
+      {BuildIdHandler, 0x1008},  {MachineDataHandler, 0x2000}, {MachineDataHandler, 0x100F},
+  };
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  for (const Case &c : cases) {
+    HandlerArgs args = {};
+    args.QuestionId = c.id;
+    EXPECT_EQ(EFI_INVALID_PARAMETER, c.handler(&args)) << c.id;
+    EXPECT_EQ(EFI_INVALID_PARAMETER, c.handler(nullptr));
+  }
+  EXPECT_EQ(EFI_INVALID_PARAMETER, EditMachineData(0x1009));
+  EXPECT_EQ(ShownCount(), 0u);
+  EXPECT_FALSE(Browser().HasPendingChanges());
+}
+
+TEST_F(MachineDataEditors, ShortVariableAndUnterminatedTextsAreReadWithinTheirSlots) {
+  // VO_MUD stored shorter than the fields the editors read; FactoryConfig
+  // filled to its last character.
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_MUD", FactoryVariableGuid, kNvBsRt, Slot(u"SHORT", 10)));
+  std::u16string valid = ValidFeatureByte(246);
+  std::vector<UINT8> full = Slot(valid + u"Q", 250);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"FactoryConfig", FactoryVariableGuid, kNvBsRt, full));
+
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  Type(u"Workstation");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100E));
+  EXPECT_EQ(TextAt(Pending("VO_MUD"), 292, 41), u"Workstation");
+
+  Type(u"");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x1008));
+  EXPECT_EQ(LineText(Shown(ShownCount() - 1), 3), u"    " + valid.substr(0, 83));
+  EXPECT_EQ(Pending("FactoryConfig"), Slot(valid, 250)) << "checked and written back ended in its slot";
+}
+
+TEST_F(MachineDataEditors, FailedAllocationsLeaveThePendingData) {
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  std::vector<UINT8> before = Pending("VO_MUD");
+  std::vector<UINT8> edited = before;
+  std::vector<UINT8> serial = Slot(u"SWEPT", 33);
+  std::copy(serial.begin(), serial.end(), edited.begin());
+  uint64_t hits = SweepAllocationFailures([&](uint64_t nth) {
+    platform::ClearShownDialogs(dialog_);
+    Browser().Discard();
+    Type(u"SWEPT");
+    size_t live = Pool().LiveBlocks();
+    EFI_STATUS status = Callback(kMainFormsetGuid, 0x100A);
+    EXPECT_EQ(Pool().LiveBlocks(), live) << nth;
+    EXPECT_EQ(Pending("VO_MUD"), status == EFI_SUCCESS ? edited : before) << nth << " " << status;
+  });
+  EXPECT_GT(hits, 0u);
+}
+
+}  // namespace
