@@ -1,24 +1,77 @@
-// Handlers not built yet: each checks that the call is its own and
-// answers EFI_UNSUPPORTED.
+// Boot settings the platform's early boot code reads from CMOS before UEFI
+// variables can be read: the fast-boot flag and the request to start the
+// option-ROM management application. The two boot-setting handlers act on
+// every callback the dispatch passes to them, whatever the browser action:
+// each call mirrors the browser's pending state again. The option-ROM
+// management request acts only on the selection (CHANGING): the browser also
+// calls back when the form holding the entry opens, and a restart then would
+// leave the user no way to see the form.
 #include "driver/launch/cmos_handlers.h"
 
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
 #include "driver/core/question_table.h"
+#include "uefi/protocol/hii_config_access.h"
+#include "driver/hii/browser_data.h"
+#include "driver/launch/cmos.h"
+#include "uefi/platform/setup_exit_protocol.h"
 
+namespace {
+
+// VO_BootOptions byte 2: the "Fast Boot" checkbox.
+constexpr UINTN kBootOptionsFastBoot = 2;
+
+}  // namespace
+
+// Any callback for the launch policy clears the fast-boot flag; the new
+// policy value is not looked at.
 EFI_STATUS EFIAPI OptionRomPolicyHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x3001};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  UINT8 flags = ReadCmosByte(kCmosBootFlags);
+  flags = static_cast<UINT8>(flags & ~kCmosFastBootBit);
+  WriteCmosByte(kCmosBootFlags, &flags);
+  return EFI_SUCCESS;
 }
 
+// Copies the browser's pending "Fast Boot" value into the fast-boot flag:
+// set only for the value 1. EFI_NOT_FOUND, CMOS untouched, when the browser
+// yields no VO_BootOptions data.
 EFI_STATUS EFIAPI FastBootHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x3002};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  const SetupVarstore &store = SetupVarstoreOf(SetupVarstoreIndex::VO_BootOptions);
+  UINT8 bootOptions[setup_variable_size::kVO_BootOptions] = {};
+  if (!GetBrowserVarstore(store.Guid, store.Name, sizeof(bootOptions), bootOptions)) return EFI_NOT_FOUND;
+  UINT8 flags = ReadCmosByte(kCmosBootFlags);
+  if (bootOptions[kBootOptionsFastBoot] == 1) {
+    flags = static_cast<UINT8>(flags | kCmosFastBootBit);
+  } else {
+    flags = static_cast<UINT8>(flags & ~kCmosFastBootBit);
+  }
+  WriteCmosByte(kCmosBootFlags, &flags);
+  return EFI_SUCCESS;
 }
 
+// With the consent of SetupExitProtocol (located afresh), writes the
+// option-ROM management request and restarts the machine; without it the
+// user stays in Setup and nothing changes.
 EFI_STATUS EFIAPI OptionRomManagementHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0xF001};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
+  VOID *protocol = nullptr;
+  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol)) ||
+      protocol == nullptr) {
+    return EFI_SUCCESS;
+  }
+  auto *exit = static_cast<SetupExitProtocol *>(protocol);
+  if (exit->PrepareOptionRomManagement == nullptr || !exit->PrepareOptionRomManagement()) return EFI_SUCCESS;
+  const UINT8 request = kCmosOptionRomManagementRequest;
+  const UINT8 zero = 0;
+  WriteCmosByte(kCmosOptionRomRequest, &request);
+  WriteCmosByte(kCmosOptionRomRequestLow, &zero);
+  WriteCmosByte(kCmosOptionRomRequestHigh, &zero);
+  gDriver.RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+  return EFI_SUCCESS;
 }
-

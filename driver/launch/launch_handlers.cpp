@@ -1,18 +1,64 @@
-// Handlers not built yet: each checks that the call is its own and
-// answers EFI_UNSUPPORTED.
+// The two Main-menu entries that start firmware applications. Both return
+// EFI_SUCCESS after the argument check, whatever the application did: a
+// file that is nowhere, or fails to start, leaves the user in Setup with no
+// message.
+//
+// The browser calls an interactive question back not only when it is
+// selected but also when its form opens (FORM_OPEN, RETRIEVE), closes or is
+// saved. Starting an application on those calls would run the diagnostics
+// and the update as soon as the Main form is shown, so both act only on the
+// selection, which every browser announces with CHANGING.
 #include "driver/launch/launch_handlers.h"
 
+#include "driver/core/globals.h"
 #include "driver/core/question_table.h"
+#include "uefi/protocol/hii_config_access.h"
+#include "driver/launch/firmware_file.h"
+#include "driver/launch/graphics_mode.h"
+#include "uefi/protocol/simple_text.h"
 
+namespace {
+
+constexpr EFI_GUID kSystemDiagnosticsFileGuid = {
+    0xaf8898c9, 0x9b92, 0x4556, {0x83, 0x18, 0xe4, 0x25, 0xc9, 0xde, 0x0a, 0x65}};
+constexpr EFI_GUID kLocalMediaUpdateFileGuid = {
+    0xb1dac9bd, 0x132e, 0x4f9f, {0xb2, 0xca, 0x14, 0xfd, 0xc6, 0x5b, 0xd6, 0x61}};
+
+// The update application's load options: byte 0 is 23, the rest zero.
+constexpr UINT32 kLocalMediaUpdateOptionsSize = 24;
+constexpr UINT8 kLocalMediaUpdateOptionsTag = 23;
+
+VOID ClearConsole() {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *conOut = gDriver.SystemTable->ConOut;
+  if (conOut != nullptr && conOut->ClearScreen != nullptr) conOut->ClearScreen(conOut);
+}
+
+bool Selected(const HandlerArgs *args) { return args->Action == EFI_BROWSER_ACTION_CHANGING; }
+
+}  // namespace
+
+// The diagnostics get the largest screen; Setup's resolution comes back
+// afterwards, also when they could not be started.
 EFI_STATUS EFIAPI SystemDiagnosticsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1001};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  SelectLargestGraphicsMode();
+  ClearConsole();
+  EFI_HANDLE image = nullptr;
+  StartFirmwareFile(&kSystemDiagnosticsFileGuid, nullptr, 0, &image);
+  SelectSetupGraphicsMode();
+  ClearConsole();
+  return EFI_SUCCESS;
 }
 
+// The update application sets the screen mode it needs itself.
 EFI_STATUS EFIAPI LocalMediaUpdateHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1002};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  return EFI_UNSUPPORTED;
+  if (!Selected(Args)) return EFI_SUCCESS;
+  UINT8 options[kLocalMediaUpdateOptionsSize] = {kLocalMediaUpdateOptionsTag};
+  EFI_HANDLE image = nullptr;
+  StartFirmwareFile(&kLocalMediaUpdateFileGuid, options, sizeof(options), &image);
+  return EFI_SUCCESS;
 }
-

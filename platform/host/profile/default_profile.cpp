@@ -337,6 +337,13 @@ PlatformProfile DefaultProfile() {
 
   const char bornOn[] = "20241118";
   put(u"BornOnDate", kTheftRecoveryVariableGuid, std::vector<uint8_t>(bornOn, bornOn + 8));
+
+  // The diagnostics lie beside the Setup driver, the update application in
+  // a second volume.
+  p.firmwareFiles = {{kSystemDiagnosticsFileGuid, "driver", "diagnostics"},
+                     {kLocalMediaUpdateFileGuid, "second", "update"}};
+  p.graphicsModes = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}};
+  p.graphicsMode = 2;
   return p;
 }
 

@@ -1,7 +1,8 @@
 // The platform profile: a description of one machine as the firmware around
 // the Setup driver presents it. It carries the SMBIOS records, the platform
-// feature record, the machine-data gate byte, the SMM answers and the
-// variables the platform creates before Setup runs.
+// feature record, the machine-data gate byte, the SMM answers, the
+// variables the platform creates before Setup runs, the application files of
+// its firmware volumes and the console's graphics modes.
 //
 // Profiles are JSON files (see profile_json.h for the format); DefaultProfile()
 // is the built-in machine used when no file is named.
@@ -44,6 +45,23 @@ struct ProfileVariable {
   std::vector<uint8_t> data;
 };
 
+// An application file of a firmware volume. The applications run in this
+// process (platform/host/firmware_volume/firmware_apps.h says what each
+// does); the volume hands out a PE32 section that LoadImage recognises.
+struct FirmwareFileProfile {
+  EFI_GUID guid{};
+  std::string volume = "driver";   // "driver": the Setup driver's own volume; "second": another one
+  std::string app = "diagnostics"; // "diagnostics" or "update"
+  uint64_t exitStatus = 0;         // what the application returns
+  uint64_t loadStatus = 0;         // not 0: LoadImage fails with it (EFI_SECURITY_VIOLATION loads, cannot start)
+};
+
+// One mode of the console's graphics output protocol.
+struct GraphicsModeProfile {
+  uint32_t horizontal = 0;
+  uint32_t vertical = 0;
+};
+
 struct PlatformProfile {
   std::string name;
   std::vector<SmbiosRecord> smbios;
@@ -53,6 +71,10 @@ struct PlatformProfile {
   uint32_t commFreeRegions = 4;
   uint32_t commRegionPages = 1;
   std::vector<ProfileVariable> variables;
+  std::vector<FirmwareFileProfile> firmwareFiles;
+  // No modes: the console has no graphics output protocol.
+  std::vector<GraphicsModeProfile> graphicsModes;
+  uint32_t graphicsMode = 0;  // the mode set when the machine starts
 
   // What the platform components answer on this machine.
   platform::PlatformConfig ComponentConfig() const;
@@ -75,5 +97,11 @@ constexpr EFI_GUID kNetworkDnsVariableGuid = {
     0x6718cecf, 0xd788, 0x11e3, {0xa2, 0x00, 0x78, 0xe7, 0xd1, 0xaf, 0x36, 0xd1}};
 constexpr EFI_GUID kGlobalVariableGuid = {
     0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+
+// File GUIDs of the applications the Setup driver starts.
+constexpr EFI_GUID kSystemDiagnosticsFileGuid = {
+    0xaf8898c9, 0x9b92, 0x4556, {0x83, 0x18, 0xe4, 0x25, 0xc9, 0xde, 0x0a, 0x65}};
+constexpr EFI_GUID kLocalMediaUpdateFileGuid = {
+    0xb1dac9bd, 0x132e, 0x4f9f, {0xb2, 0xca, 0x14, 0xfd, 0xc6, 0x5b, 0xd6, 0x61}};
 
 }  // namespace host

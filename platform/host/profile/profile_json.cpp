@@ -292,6 +292,34 @@ bool AsText(const std::vector<uint8_t> &data, std::u16string *text) {
   return std::all_of(data.begin() + static_cast<std::ptrdiff_t>(i), data.end(), [](uint8_t b) { return b == 0; });
 }
 
+FirmwareFileProfile ParseFirmwareFile(const json &f, const std::string &where) {
+  CheckKeys(f, where, {"guid", "volume", "app", "exitStatus", "loadStatus"});
+  FirmwareFileProfile file;
+  if (!f.contains("guid")) Fail(where, "needs a \"guid\"");
+  file.guid = ParseGuid(Text(f["guid"], where + ".guid"), where + ".guid");
+  if (f.contains("volume")) file.volume = Text(f["volume"], where + ".volume");
+  if (file.volume != "driver" && file.volume != "second") Fail(where + ".volume", "must be \"driver\" or \"second\"");
+  if (f.contains("app")) file.app = Text(f["app"], where + ".app");
+  if (file.app != "diagnostics" && file.app != "update") Fail(where + ".app", "must be \"diagnostics\" or \"update\"");
+  if (f.contains("exitStatus")) file.exitStatus = Number(f["exitStatus"], where + ".exitStatus", UINT64_MAX);
+  if (f.contains("loadStatus")) file.loadStatus = Number(f["loadStatus"], where + ".loadStatus", UINT64_MAX);
+  return file;
+}
+
+GraphicsModeProfile ParseGraphicsMode(const json &m, const std::string &where) {
+  std::string text = Text(m, where);
+  GraphicsModeProfile mode;
+  unsigned long horizontal = 0, vertical = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%lux%lu%c", &horizontal, &vertical, &tail) != 2 || horizontal == 0 ||
+      vertical == 0 || horizontal > 0xFFFF || vertical > 0xFFFF || !isdigit(static_cast<unsigned char>(text[0]))) {
+    Fail(where, "must be \"<width>x<height>\"");
+  }
+  mode.horizontal = static_cast<uint32_t>(horizontal);
+  mode.vertical = static_cast<uint32_t>(vertical);
+  return mode;
+}
+
 }  // namespace
 
 PlatformProfile ParseProfile(const std::string &text) {
@@ -301,7 +329,8 @@ PlatformProfile ParseProfile(const std::string &text) {
   } catch (const json::parse_error &e) {
     throw ProfileError(std::string("profile: not valid JSON: ") + e.what());
   }
-  CheckKeys(root, "profile", {"name", "smbios", "platformFeatures", "machineDataGate", "smm", "variables"});
+  CheckKeys(root, "profile",
+            {"name", "smbios", "platformFeatures", "machineDataGate", "smm", "variables", "firmwareFiles", "graphics"});
   PlatformProfile profile;
   if (root.contains("name")) profile.name = Text(root["name"], "name");
   if (root.contains("smbios")) {
@@ -347,6 +376,27 @@ PlatformProfile ParseProfile(const std::string &text) {
       ProfileVariable var = ParseVariable(root["variables"][i], where);
       if (profile.FindVariable(var.name, var.guid) != nullptr) Fail(where, "names a variable given before");
       profile.variables.push_back(std::move(var));
+    }
+  }
+  if (root.contains("firmwareFiles")) {
+    if (!root["firmwareFiles"].is_array()) Fail("firmwareFiles", "must be a list");
+    for (size_t i = 0; i < root["firmwareFiles"].size(); ++i) {
+      profile.firmwareFiles.push_back(
+          ParseFirmwareFile(root["firmwareFiles"][i], "firmwareFiles[" + std::to_string(i) + "]"));
+    }
+  }
+  if (root.contains("graphics")) {
+    const json &g = root["graphics"];
+    CheckKeys(g, "graphics", {"modes", "mode"});
+    if (g.contains("modes")) {
+      if (!g["modes"].is_array()) Fail("graphics.modes", "must be a list");
+      for (size_t i = 0; i < g["modes"].size(); ++i) {
+        profile.graphicsModes.push_back(ParseGraphicsMode(g["modes"][i], "graphics.modes[" + std::to_string(i) + "]"));
+      }
+    }
+    if (g.contains("mode")) profile.graphicsMode = static_cast<uint32_t>(Number(g["mode"], "graphics.mode", 0xFFFF));
+    if (profile.graphicsMode != 0 && profile.graphicsMode >= profile.graphicsModes.size()) {
+      Fail("graphics.mode", "names no mode of the list");
     }
   }
   return profile;
@@ -397,6 +447,24 @@ std::string ProfileToJson(const PlatformProfile &profile) {
     variables.push_back(item);
   }
   root["variables"] = variables;
+  ordered_json files = ordered_json::array();
+  for (const FirmwareFileProfile &f : profile.firmwareFiles) {
+    ordered_json item = {{"guid", GuidText(f.guid)}, {"volume", f.volume}, {"app", f.app}};
+    char status[24];
+    std::snprintf(status, sizeof(status), "0x%llX", static_cast<unsigned long long>(f.exitStatus));
+    if (f.exitStatus != 0) item["exitStatus"] = status;
+    std::snprintf(status, sizeof(status), "0x%llX", static_cast<unsigned long long>(f.loadStatus));
+    if (f.loadStatus != 0) item["loadStatus"] = status;
+    files.push_back(item);
+  }
+  root["firmwareFiles"] = files;
+  if (!profile.graphicsModes.empty()) {
+    ordered_json modes = ordered_json::array();
+    for (const GraphicsModeProfile &m : profile.graphicsModes) {
+      modes.push_back(std::to_string(m.horizontal) + "x" + std::to_string(m.vertical));
+    }
+    root["graphics"] = {{"modes", modes}, {"mode", profile.graphicsMode}};
+  }
   return root.dump(2) + "\n";
 }
 

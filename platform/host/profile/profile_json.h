@@ -20,8 +20,18 @@
 //       { "name": "BuildId", "guid": "factory", "attributes": 7, "size": 112, "text": "..." },
 //       { "name": "VO_MUD", "guid": "factory", "attributes": 7, "size": 390,
 //         "fields": [ { "offset": 0, "text": "SERIAL1" }, { "offset": 66, "text": "SKU" } ] }
-//     ]
+//     ],
+//     "firmwareFiles": [
+//       { "guid": "AF8898C9-9B92-4556-8318-E425C9DE0A65", "volume": "driver", "app": "diagnostics",
+//         "exitStatus": 0, "loadStatus": 0 }
+//     ],
+//     "graphics": { "modes": ["640x480", "1024x768"], "mode": 1 }
 //   }
+//
+// A firmware file's "volume" is "driver" (the Setup driver's own volume) or
+// "second"; its "app" is "diagnostics" or "update" (firmware_apps.h).
+// "graphics" lists the console's graphics modes as "<width>x<height>" and the
+// one set at start; without it the console has no graphics output.
 //
 // Hex texts are pairs of hex digits, blanks allowed between bytes. Numbers
 // are JSON numbers or "0x..." strings. A variable's "guid" is a GUID in the

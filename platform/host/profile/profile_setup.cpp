@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "platform/host/firmware_volume/firmware_volume.h"
+#include "platform/host/graphics/graphics_output.h"
+
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
@@ -51,6 +54,8 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
 void AddPlatformSetup(Machine &machine, PlatformProfile profile) {
   auto shared = std::make_shared<const PlatformProfile>(std::move(profile));
   machine.State<ProfileState>().profile = shared;
+  AddFirmwareVolumes(machine, shared->firmwareFiles);
+  AddGraphicsOutput(machine, shared->graphicsModes, shared->graphicsMode);
   machine.AddSetupStep("platform", [shared](Boot &boot) {
     EFI_STATUS status = SetUpPlatform(boot, *shared);
     if (EFI_ERROR(status)) boot.RecordError("platform components not installed: status " + std::to_string(status));

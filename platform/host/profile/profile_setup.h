@@ -23,7 +23,9 @@ namespace host {
 // and creates each of the profile's variables that does not exist yet, with
 // the profile's attributes and bytes; existing variables are left as they
 // are, so settings saved in an earlier boot stay. The profile becomes the
-// machine's profile (MachineProfile).
+// machine's profile (MachineProfile). The profile's firmware files and
+// graphics modes join too (AddFirmwareVolumes, AddGraphicsOutput): the
+// Setup driver is then loaded from the driver volume.
 void AddPlatformSetup(Machine &machine, PlatformProfile profile);
 
 // The same work for one boot, without a step. Returns the status of the

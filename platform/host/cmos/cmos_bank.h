@@ -1,0 +1,63 @@
+// The second CMOS bank of a host machine: 128 battery-backed bytes reached
+// through an index port (0x72) and a data port (0x73), see
+// platform/host/arch/io_port.cpp. The bank decodes seven index bits, as
+// chipsets do for their upper bank: index 0xEB and 0x6B name the same byte.
+//
+// The bytes outlive resets (they belong to the Machine). When the machine
+// has an NV file they are also kept in "<NV file>.cmos" next to it, so they
+// survive a new Machine on the same file as CMOS survives a power loss: one
+// line of 256 hex digits, rewritten at every write. A file that cannot be
+// read as such is a bank whose battery ran out: all bytes 0.
+//
+//   host::CmosBank &cmos = host::SecondCmosBank(machine);
+//   cmos.Byte(0xEB);          // the byte as the data port reads it
+//   cmos.Writes();            // every data-port write of the machine's life
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/machine.h"
+
+namespace host {
+
+class CmosBank {
+ public:
+  static constexpr size_t kSize = 128;
+  struct Write {
+    uint8_t index;  // as written to the index port
+    uint8_t value;
+  };
+
+  // Index-port and data-port accesses.
+  void SelectIndex(uint8_t index) { index_ = index; }
+  uint8_t ReadData() const { return bytes_[index_ % kSize]; }
+  void WriteData(uint8_t value);
+
+  uint8_t Byte(uint8_t index) const { return bytes_[index % kSize]; }
+  // Sets a byte without it counting as a write (the state a test starts from).
+  void SetByte(uint8_t index, uint8_t value);
+  const std::vector<Write> &Writes() const { return writes_; }
+  void ClearWrites() { writes_.clear(); }
+
+  // Loads the bank from File (empty: memory only); writes go there after.
+  void Attach(std::string file);
+  const std::string &File() const { return file_; }
+
+ private:
+  void Persist() const;
+
+  std::array<uint8_t, kSize> bytes_{};
+  uint8_t index_ = 0;
+  std::vector<Write> writes_;
+  std::string file_;
+  bool attached_ = false;
+  friend CmosBank &SecondCmosBank(Machine &machine);
+};
+
+// The second bank of Machine, attached to its file on first use.
+CmosBank &SecondCmosBank(Machine &machine);
+
+}  // namespace host
