@@ -3,7 +3,9 @@
 #include "driver/machine_data/text_entry_dialog.h"
 
 #include "driver/hii/pool.h"
+#include "platform/components/dialog/console_presenter.h"
 #include "tests/driver/machine_data/machine_data_fixture.h"
+#include "uefi/global_variable.h"
 
 namespace {
 
@@ -80,6 +82,65 @@ TEST_F(TextEntry, LongValuesWrapIntoIndentedPieces) {
     }
     EXPECT_EQ(LineText(shown, 3 + c.pieces.size()), u"");
     EXPECT_EQ(LineText(shown, 4 + c.pieces.size()), kHint);
+  }
+}
+
+TEST_F(TextEntry, LongTranslatedPrefixKeepsTheWholeValue) {
+  // "Aktuelle Einstellung:" is longer than the 20 characters of room the
+  // English prefix leaves beyond a full field.
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE, kBsRt, {'d', 'e', '-', 'D', 'E', 0}));
+  std::u16string value(80, u'K');
+  std::vector<CHAR16> field = Field(value, 81);
+  Dismiss();
+  TextEntryDialog(field.data(), 81, u"Ownership Tag", TRUE);
+  ASSERT_NE(Last(), nullptr);
+  ASSERT_EQ(Last()->LineCount, 6u);
+  EXPECT_EQ(LineText(Last(), 2), u"Aktuelle Einstellung: ");
+  EXPECT_EQ(LineText(Last(), 3), u"    " + value);
+}
+
+TEST_F(TextEntry, ConsoleDrawsThePopupAndTypesWithinTheLimit) {
+  ASSERT_EQ(EFI_SUCCESS, platform::UseConsolePresenter(dialog_, SystemTable()));
+  host::Console &console = Boot().GetConsole();
+  console.PushText(u"SN-12345");
+  console.PushKey(SCAN_NULL, CHAR_BACKSPACE);
+  console.PushText(u"56789X");  // one character more than the limit of 12
+  console.PushKey(SCAN_NULL, CHAR_CARRIAGE_RETURN);
+  std::vector<CHAR16> field = Field(u"RWS2407Q01", 13);
+  ASSERT_EQ(EFI_SUCCESS, TextEntryDialog(field.data(), 13, u"Serial Number", TRUE));
+  EXPECT_EQ(field, Field(u"SN-123456789", 13));
+
+  std::vector<std::u16string> screen = console.Screen();
+  auto rowWith = [&](const std::u16string &text) {
+    for (size_t row = 0; row < screen.size(); ++row) {
+      if (screen[row].find(text) != std::u16string::npos) return row;
+    }
+    return screen.size();
+  };
+  size_t title = rowWith(u"Serial Number");
+  size_t current = rowWith(u"Current Setting: RWS2407Q01");
+  size_t hint = rowWith(kHint);
+  size_t typed = rowWith(u"SN-123456789");
+  ASSERT_LT(typed, screen.size());
+  EXPECT_EQ(current, title + 2);
+  EXPECT_EQ(hint, current + 2);
+  EXPECT_GT(typed, hint) << "the input field follows the lines";
+  size_t column = screen[hint].find(kHint);
+  EXPECT_EQ(console.AttributeAt(column, hint), 0x1Eu) << "the hint has a colour of its own";
+  EXPECT_NE(console.AttributeAt(column, current), 0x1Eu);
+  if (getenv("SHOW_POPUP") != nullptr) {
+    for (const std::u16string &row : screen) {
+      std::string line;
+      for (char16_t c : row) {
+        if (c < 0x80) {
+          line += static_cast<char>(c);
+        } else {  // box drawing: U+2500 and up
+          line += c == 0x2500 ? "\xE2\x94\x80" : c == 0x2502 ? "\xE2\x94\x82" : c == 0x250C ? "\xE2\x94\x8C"
+                : c == 0x2510 ? "\xE2\x94\x90" : c == 0x2514 ? "\xE2\x94\x94" : c == 0x2518 ? "\xE2\x94\x98" : "?";
+        }
+      }
+      printf("%s\n", line.c_str());
+    }
   }
 }
 
