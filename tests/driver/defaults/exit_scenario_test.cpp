@@ -1,0 +1,145 @@
+// The exit choices of the Main formset through the host form browser, with
+// the platform's defaults and exit services.
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "platform/components/password_service/password_service.h"
+#include "platform/components/setup_exit/setup_exit.h"
+#include "tests/support/setup_fixture.h"
+
+namespace {
+
+constexpr EFI_QUESTION_ID kTimeoutQuestion = 0x1A;  // "Data Transfer Timeout", default 30
+constexpr char16_t kTimeout[] = u"VoNetworkTransferOptDataTransferTimeout";
+
+// Main form entries and the "Yes" of their confirmation forms.
+constexpr EFI_QUESTION_ID kSaveCustomRef = 0x7, kSaveCustomYes = 0x1003;
+constexpr EFI_QUESTION_ID kApplyCustomRef = 0x8, kApplyCustomYes = 0x1004;
+constexpr EFI_QUESTION_ID kApplyFactoryRef = 0x9, kApplyFactoryYes = 0x1005;
+constexpr EFI_QUESTION_ID kIgnoreRef = 0xA, kIgnoreYes = 0x1006;
+constexpr EFI_QUESTION_ID kSaveChanges = 0x1007;
+
+class ExitScenario : public SetupTest {
+ protected:
+  void OpenMain() {
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(kMainFormsetGuid)));
+  }
+  void SetTimeout(UINT64 value) { ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(kTimeoutQuestion, value)); }
+  std::optional<UINT16> StoredTimeout() { return GetVariableValue<UINT16>(kTimeout, SetupVariableGuid); }
+  // Enter on a Main form entry, then on the "Yes" of its confirmation form;
+  // true when that ended the boot with a reset.
+  bool Choose(EFI_QUESTION_ID entry, EFI_QUESTION_ID yes) {
+    EXPECT_TRUE(Browser().SelectQuestion(entry));
+    EXPECT_EQ(EFI_SUCCESS, Browser().Activate());
+    EXPECT_TRUE(Browser().SelectQuestion(yes));
+    return RunUntilReset([&] { Browser().Activate(); });
+  }
+  bool SelectSaveChanges() {
+    EXPECT_TRUE(Browser().SelectQuestion(kSaveChanges));
+    return RunUntilReset([&] { Browser().Activate(); });
+  }
+  // Every variable of the store: name, GUID, attributes and bytes.
+  using VariableKey = std::tuple<std::u16string, std::vector<UINT8>, UINT32, std::vector<UINT8>>;
+  std::vector<VariableKey> AllVariables() {
+    std::vector<VariableKey> out;
+    for (const host::Variable &v : Machine().Variables().All()) {
+      const UINT8 *g = reinterpret_cast<const UINT8 *>(&v.guid);
+      out.emplace_back(v.name, std::vector<UINT8>(g, g + 16), v.attributes, v.data);
+    }
+    return out;
+  }
+  platform::PasswordServiceActivity PasswordActivity() {
+    VOID *service = nullptr;
+    EXPECT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &service));
+    platform::PasswordServiceActivity activity{};
+    platform::GetPasswordServiceActivity(static_cast<PasswordServiceProtocol *>(service), &activity);
+    return activity;
+  }
+};
+
+TEST_F(ExitScenario, OpeningTheFormsChangesNothing) {
+  // The browser calls the exit questions back when their forms open; only
+  // a selection acts.
+  OpenMain();
+  auto before = AllVariables();
+  for (EFI_QUESTION_ID entry : {kSaveCustomRef, kApplyCustomRef, kApplyFactoryRef, kIgnoreRef}) {
+    ASSERT_TRUE(Browser().SelectQuestion(entry));
+    EXPECT_FALSE(RunUntilReset([&] { ASSERT_EQ(EFI_SUCCESS, Browser().Activate()); }));
+    EXPECT_FALSE(RunUntilReset([&] { ASSERT_EQ(EFI_SUCCESS, Browser().Back()); }));
+  }
+  EXPECT_EQ(before, AllVariables());
+}
+
+TEST_F(ExitScenario, ApplyCustomDefaultsBringsTheSavedValueBack) {
+  OpenMain();
+  SetTimeout(45);  // pending: the custom defaults take the browser's values
+  EXPECT_FALSE(Choose(kSaveCustomRef, kSaveCustomYes));
+  EXPECT_EQ(1, Browser().FormId());  // "Yes" leads back to the Main form
+  UINT32 attributes = 0;
+  auto published = GetVariable(std::u16string(kTimeout) + u"_CUSTOM_BS", SetupVariableGuid, &attributes);
+  ASSERT_TRUE(published.has_value());
+  EXPECT_EQ((std::vector<UINT8>{45, 0}), *published);
+  EXPECT_EQ(kCustomDefaultsAttributes, attributes);
+
+  SetTimeout(60);
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  EXPECT_EQ(60, StoredTimeout());
+  Reboot();  // the custom defaults outlive a restart
+  OpenMain();
+  EXPECT_TRUE(Choose(kApplyCustomRef, kApplyCustomYes));
+  Reboot();
+  EXPECT_EQ(45, StoredTimeout());
+}
+
+TEST_F(ExitScenario, ApplyFactoryDefaultsBringsTheFormDefault) {
+  OpenMain();
+  auto factoryConfig = GetVariable(u"FactoryConfig", FactoryVariableGuid);
+  SetTimeout(45);
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  ASSERT_EQ(45, StoredTimeout());
+  EXPECT_TRUE(Choose(kApplyFactoryRef, kApplyFactoryYes));
+  Reboot();
+  EXPECT_EQ(30, StoredTimeout());
+  EXPECT_EQ(factoryConfig, GetVariable(u"FactoryConfig", FactoryVariableGuid));  // machine data is kept
+}
+
+TEST_F(ExitScenario, IgnoreChangesLeavesEveryVariableAndDiscardsPasswords) {
+  OpenMain();
+  SetTimeout(45);
+  auto before = AllVariables();
+  platform::PasswordServiceActivity activity = PasswordActivity();
+  EXPECT_TRUE(Choose(kIgnoreRef, kIgnoreYes));
+  EXPECT_EQ(before, AllVariables());
+  platform::PasswordServiceActivity after = PasswordActivity();
+  EXPECT_EQ(activity.Discards + 1, after.Discards);
+  EXPECT_EQ(activity.Commits, after.Commits);
+  Reboot();
+  EXPECT_EQ(30, StoredTimeout());
+}
+
+TEST_F(ExitScenario, SaveChangesStoresThePendingChangesAndResets) {
+  OpenMain();
+  SetTimeout(45);
+  EXPECT_TRUE(SelectSaveChanges());
+  EXPECT_EQ(EfiResetCold, Machine().LastReset().type);
+  EXPECT_EQ(EFI_SUCCESS, Machine().LastReset().status);
+  Reboot();
+  EXPECT_EQ(45, StoredTimeout());
+}
+
+TEST_F(ExitScenario, SaveChangesStaysInSetupWhenTheSaveFails) {
+  OpenMain();
+  SetTimeout(45);
+  Machine().Variables().SetWriteFilter(
+      [](const std::u16string &, const EFI_GUID &, UINT32, UINTN) { return EFI_WRITE_PROTECTED; });
+  EXPECT_FALSE(SelectSaveChanges());
+  EXPECT_TRUE(Browser().HasPendingChanges());
+  Machine().Variables().SetWriteFilter(nullptr);
+  EXPECT_EQ(30, StoredTimeout());
+}
+
+}  // namespace
