@@ -123,17 +123,18 @@ EFI_STATUS ParseConfigHeader(std::u16string_view text, ConfigHeader &header, siz
 }
 
 EFI_STATUS ParseConfigElements(std::u16string_view text, size_t pos, bool withValues,
-                               std::vector<ConfigElement> &elements, size_t &errorAt) {
+                               std::vector<ConfigElement> &elements, size_t &errorAt, size_t *failedElement) {
   elements.clear();
   for (;;) {
     ConfigElement e;
     e.Start = pos;
+    if (failedElement != nullptr) *failedElement = pos;
     if (EFI_STATUS s = Expect(text, pos, u"OFFSET=", errorAt); EFI_ERROR(s)) return s;
     if (EFI_STATUS s = ReadNumber(text, pos, e.Offset, errorAt); EFI_ERROR(s)) return s;
     if (EFI_STATUS s = Expect(text, pos, u"&WIDTH=", errorAt); EFI_ERROR(s)) return s;
     size_t widthAt = pos;
     if (EFI_STATUS s = ReadNumber(text, pos, e.Width, errorAt); EFI_ERROR(s)) return s;
-    if (e.Width == 0 || e.Offset + e.Width < e.Offset) {
+    if (e.Offset + e.Width < e.Offset) {
       errorAt = widthAt;
       return EFI_INVALID_PARAMETER;
     }
@@ -141,15 +142,19 @@ EFI_STATUS ParseConfigElements(std::u16string_view text, size_t pos, bool withVa
     if (withValues) {
       if (EFI_STATUS s = Expect(text, pos, u"&VALUE=", errorAt); EFI_ERROR(s)) return s;
       size_t n = CountHex(text, pos);
-      if (n == 0 || (n + 1) / 2 > e.Width) {
-        errorAt = n == 0 ? pos : pos + static_cast<size_t>(2 * e.Width);
+      if (n == 0) {
+        errorAt = pos;
         return EFI_INVALID_PARAMETER;
       }
-      // Only as many bytes as the digits give; the element is checked
-      // against the block before the full width is allocated.
-      e.Value.assign((n + 1) / 2, 0);
+      // The last two digits are the byte at OFFSET. Digits beyond WIDTH
+      // bytes are dropped and missing ones read as zero, so the value never
+      // reaches past its element.
+      size_t bytes = (n + 1) / 2;
+      if (bytes > e.Width) bytes = static_cast<size_t>(e.Width);
+      e.Value.assign(bytes, 0);
       for (size_t i = 0; i < n; ++i) {
         size_t fromEnd = n - 1 - i;  // digit index counted from the last digit
+        if (fromEnd / 2 >= bytes) continue;
         e.Value[fromEnd / 2] |= static_cast<UINT8>(HexDigit(text[pos + i]) << (fromEnd % 2 ? 4 : 0));
       }
       pos += n;
@@ -173,9 +178,10 @@ EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, si
     progress = errorAt;
     return EFI_INVALID_PARAMETER;
   }
+  // The answer's header is the request's, rewritten in lower-case hex.
+  std::u16string out = BuildConfigHeader(header.Guid, header.Name, header.Path.data(), header.Path.size());
   if (header.Length == request.size()) {
-    // The header alone, rewritten in lower-case hex.
-    config = BuildConfigHeader(header.Guid, header.Name, header.Path.data(), header.Path.size());
+    config = std::move(out);
     progress = request.size();
     return EFI_SUCCESS;
   }
@@ -186,13 +192,12 @@ EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, si
   }
   for (const ConfigElement &e : elements) {
     if (e.Offset + e.Width > blockSize) {
-      progress = e.Start;
+      progress = e.WidthEnd;
       return EFI_DEVICE_ERROR;
     }
   }
   if (block == nullptr) return EFI_INVALID_PARAMETER;
-  std::u16string out;
-  size_t copied = 0;
+  size_t copied = header.Length;
   for (const ConfigElement &e : elements) {
     out.append(request.substr(copied, e.WidthEnd - copied));
     copied = e.WidthEnd;
@@ -205,25 +210,38 @@ EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, si
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ApplyConfigElements(std::u16string_view text, UINT8 *block, size_t blockSize, size_t &progress) {
-  std::vector<ConfigElement> elements;
-  size_t errorAt = 0;
-  if (EFI_ERROR(ParseConfigElements(text, 0, true, elements, errorAt))) {
-    progress = errorAt;
-    return EFI_INVALID_PARAMETER;
-  }
+namespace {
+
+// Writes the elements that fit; EFI_BUFFER_TOO_SMALL with `needed` (the
+// largest OFFSET + WIDTH) when some do not.
+EFI_STATUS WriteElements(const std::vector<ConfigElement> &elements, UINT8 *block, size_t blockSize, size_t &needed) {
+  needed = 0;
   for (const ConfigElement &e : elements) {
-    if (e.Offset + e.Width > blockSize) {
-      progress = e.Start;
-      return EFI_DEVICE_ERROR;
-    }
-  }
-  for (const ConfigElement &e : elements) {
+    if (e.Offset + e.Width > needed) needed = static_cast<size_t>(e.Offset + e.Width);
+    if (e.Offset + e.Width > blockSize) continue;
+    if (e.Width == 0) continue;
     std::memset(block + e.Offset, 0, static_cast<size_t>(e.Width));
     std::memcpy(block + e.Offset, e.Value.data(), e.Value.size());
   }
+  return needed > blockSize ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS ApplyConfigElements(std::u16string_view text, UINT8 *block, size_t blockSize, size_t &progress,
+                               size_t *needed) {
+  std::vector<ConfigElement> elements;
+  size_t errorAt = 0;
+  size_t failed = 0;
+  if (EFI_ERROR(ParseConfigElements(text, 0, true, elements, errorAt, &failed))) {
+    progress = failed;
+    return EFI_INVALID_PARAMETER;
+  }
+  size_t need = 0;
+  EFI_STATUS s = WriteElements(elements, block, blockSize, need);
+  if (needed != nullptr) *needed = need;
   progress = text.size();
-  return EFI_SUCCESS;
+  return s;
 }
 
 EFI_STATUS ConfigToBlockBytes(std::u16string_view response, UINT8 *block, size_t &blockSize, size_t &progress) {
@@ -240,23 +258,19 @@ EFI_STATUS ConfigToBlockBytes(std::u16string_view response, UINT8 *block, size_t
     return EFI_INVALID_PARAMETER;
   }
   std::u16string_view rest = response.substr(header.Length + 1);
-  std::vector<ConfigElement> elements;
-  if (EFI_ERROR(ParseConfigElements(rest, 0, true, elements, errorAt))) {
-    progress = header.Length + 1 + errorAt;
-    return EFI_INVALID_PARAMETER;
+  size_t at = 0;
+  size_t needed = 0;
+  EFI_STATUS s = ApplyConfigElements(rest, block, blockSize, at, &needed);
+  if (s == EFI_INVALID_PARAMETER) {
+    progress = header.Length + at;  // the '&' before the element that failed
+    return s;
   }
-  size_t last = 0;
-  for (const ConfigElement &e : elements) {
-    if (e.Offset + e.Width > blockSize) {
-      progress = header.Length + 1 + e.Start;
-      return EFI_DEVICE_ERROR;
-    }
-    if (e.Offset + e.Width - 1 > last) last = static_cast<size_t>(e.Offset + e.Width - 1);
-  }
-  size_t inner = 0;
-  ApplyConfigElements(rest, block, blockSize, inner);
-  blockSize = last;
   progress = response.size();
+  if (s == EFI_BUFFER_TOO_SMALL) {
+    blockSize = needed;
+    return s;
+  }
+  blockSize = needed == 0 ? 0 : needed - 1;
   return EFI_SUCCESS;
 }
 

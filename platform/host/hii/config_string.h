@@ -46,28 +46,36 @@ EFI_STATUS ParseConfigHeader(std::u16string_view text, ConfigHeader &header, siz
 
 // Parses '&'-separated elements of `text` from index `pos` (which points at
 // the 'O' of the first OFFSET) to the end. With `withValues`, every element
-// must carry VALUE (a response); without, none may (a request). Each element
-// needs a WIDTH of at least 1 and a VALUE of at most WIDTH bytes.
+// must carry VALUE (a response); without, none may (a request). A VALUE
+// longer than WIDTH bytes keeps its last 2 x WIDTH digits, a shorter one is
+// widened with zeros. `failedElement` receives where the failing element
+// starts.
 EFI_STATUS ParseConfigElements(std::u16string_view text, size_t pos, bool withValues,
-                               std::vector<ConfigElement> &elements, size_t &errorAt);
+                               std::vector<ConfigElement> &elements, size_t &errorAt,
+                               size_t *failedElement = nullptr);
 
-// BlockToConfig on host strings. A header-only request is answered with the
-// header alone, its hex digits in lower case. Otherwise the answer is the
-// request text with "&VALUE=..." after each element. EFI_DEVICE_ERROR when an
-// element lies outside the block (progress at that element).
+// BlockToConfig on host strings. The answer's header is the request's in
+// lower-case hex; a header-only request is answered with it alone, otherwise
+// the request's elements follow with "&VALUE=..." after each. EFI_DEVICE_ERROR
+// when an element lies outside the block (progress after its WIDTH).
 EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, size_t blockSize,
                              std::u16string &config, size_t &progress);
 
-// ConfigToBlock on host strings. Refuses a bare header, or a header and '&',
-// with EFI_INVALID_PARAMETER. EFI_DEVICE_ERROR when an element lies outside
-// the block; the block is written only when every element parsed and fits.
+// ConfigToBlock on host strings, as firmware does it. Refuses a bare header,
+// or a header and '&', with EFI_INVALID_PARAMETER, and any syntax error with
+// progress at the '&' before the element; nothing is written then. When an
+// element lies outside the block, the elements that fit are written and
+// EFI_BUFFER_TOO_SMALL comes back with `blockSize` set to the size needed.
 // On success `blockSize` becomes the index of the last byte written (the
-// largest OFFSET + WIDTH - 1), as firmware reports it.
+// largest OFFSET + WIDTH - 1).
 EFI_STATUS ConfigToBlockBytes(std::u16string_view response, UINT8 *block, size_t &blockSize, size_t &progress);
 
 // Applies response elements (text starting at an OFFSET, no header) to a
-// block, with the same rules as ConfigToBlockBytes.
-EFI_STATUS ApplyConfigElements(std::u16string_view elements, UINT8 *block, size_t blockSize, size_t &progress);
+// block, with the same rules as ConfigToBlockBytes; `needed` receives the
+// largest OFFSET + WIDTH. On a syntax error `progress` is where the failing
+// element starts.
+EFI_STATUS ApplyConfigElements(std::u16string_view elements, UINT8 *block, size_t blockSize, size_t &progress,
+                               size_t *needed = nullptr);
 
 // Builds a header in lower-case hex.
 std::u16string BuildConfigHeader(const EFI_GUID &guid, std::u16string_view name, const UINT8 *path, size_t pathSize);

@@ -282,20 +282,30 @@ EFI_STATUS HiiDatabase::GetString(const CHAR8 *language, EFI_HII_HANDLE handle, 
   }
   const PackageListRecord *r = Find(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
+  const StringEntry *entry = nullptr;
+  bool languageFound = false;
+  bool elsewhere = false;  // another language carries the id
   for (const StringPackageModel &m : StringModels(*r)) {
-    if (!SameLanguage(m.Language, language)) continue;
     auto it = m.Strings.find(id);
-    if (id == 0 || it == m.Strings.end()) return EFI_NOT_FOUND;
-    UINTN needed = (it->second.Text.size() + 1) * sizeof(CHAR16);
-    if (*stringSize < needed) {
-      *stringSize = needed;
-      return EFI_BUFFER_TOO_SMALL;
+    if (!languageFound && SameLanguage(m.Language, language)) {
+      languageFound = true;
+      if (it != m.Strings.end()) entry = &it->second;
+    } else if (it != m.Strings.end()) {
+      elsewhere = true;
     }
-    std::memcpy(string, it->second.Text.c_str(), needed);
-    *stringSize = needed;
-    return EFI_SUCCESS;
   }
-  return EFI_INVALID_LANGUAGE;
+  // As firmware answers: a language the list does not carry, or an id this
+  // language lacks but another one has, is EFI_INVALID_LANGUAGE.
+  if (!languageFound) return EFI_INVALID_LANGUAGE;
+  if (id == 0 || entry == nullptr) return elsewhere && id != 0 ? EFI_INVALID_LANGUAGE : EFI_NOT_FOUND;
+  UINTN needed = (entry->Text.size() + 1) * sizeof(CHAR16);
+  if (*stringSize < needed) {
+    *stringSize = needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  std::memcpy(string, entry->Text.c_str(), needed);
+  *stringSize = needed;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const CHAR8 *language,
@@ -337,10 +347,13 @@ EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, cons
   StringEntry entry{std::u16string(string, string + std::char_traits<CHAR16>::length(string))};
   bool placed = false;
   for (auto &[index, m] : models) {
-    // The id is reserved in every language; only the named one gets the text.
+    // The id is taken in every language: the named one gets the text, the
+    // others an empty string, as firmware does.
     if (!placed && SameLanguage(m.Language, language)) {
       m.Strings[newId] = entry;
       placed = true;
+    } else {
+      m.Strings[newId] = StringEntry{};
     }
     m.LastId = newId;
     r->Packages[index] = BuildStringPackage(m);

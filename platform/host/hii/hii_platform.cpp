@@ -441,7 +441,7 @@ EFI_STATUS HiiPlatform::ConfigToBlock(const CHAR16 *response, UINT8 *block, UINT
   size_t at = 0;
   EFI_STATUS s = ConfigToBlockBytes(text, block, size, at);
   *progress = const_cast<CHAR16 *>(response) + at;
-  if (!EFI_ERROR(s)) *blockSize = size;
+  if (!EFI_ERROR(s) || s == EFI_BUFFER_TOO_SMALL) *blockSize = size;
   return s;
 }
 

@@ -78,7 +78,8 @@ TEST_F(HiiRouting, FindsTheDriverByPathInAnyCaseAndSplitsMultiRequests) {
   ASSERT_EQ(EFI_SUCCESS, Extract(multi, results, progress));
   EXPECT_EQ(multi.size(), progress);
   ASSERT_EQ(2u, driver.extracts.size());
-  EXPECT_EQ(upperPath + u"&OFFSET=0&WIDTH=1&VALUE=01&" + H() + u"&OFFSET=2&WIDTH=2&VALUE=0403", results);
+  // The driver's BlockToConfig answers in lower-case hex.
+  EXPECT_EQ(H() + u"&OFFSET=0&WIDTH=1&VALUE=01&" + H() + u"&OFFSET=2&WIDTH=2&VALUE=0403", results);
 
   // The request whose path names no handle stops the walk at its "GUID".
   std::u16string unknown = H().substr(0, path) + u"7fff0400&OFFSET=0&WIDTH=1";
@@ -112,7 +113,8 @@ TEST_F(HiiRouting, ProtocolCodecAnswersAsFirmwareDoes) {
   size = 8;
   EXPECT_EQ(EFI_INVALID_PARAMETER, rt->ConfigToBlock(rt, H().c_str(), block, &size, &progress));
   std::u16string tooFar = H() + u"&OFFSET=7&WIDTH=2&VALUE=0000";
-  EXPECT_EQ(EFI_DEVICE_ERROR, rt->ConfigToBlock(rt, tooFar.c_str(), block, &size, &progress));
+  EXPECT_EQ(EFI_BUFFER_TOO_SMALL, rt->ConfigToBlock(rt, tooFar.c_str(), block, &size, &progress));
+  EXPECT_EQ(9u, size);
   EXPECT_EQ(EFI_DEVICE_ERROR, rt->BlockToConfig(rt, (H() + u"&OFFSET=7&WIDTH=2").c_str(), block, 8, &config, &progress));
   EXPECT_EQ(0x0c, block[2]);
 }

@@ -69,7 +69,7 @@ TEST(ConfigString, RoundTripsAWholeVarstoreAndSeveralElements) {
   EXPECT_EQ(36u, size);
 }
 
-TEST(ConfigString, HeaderOnlyRequestAnswersTheHeaderInLowerCase) {
+TEST(ConfigString, AnswersCarryTheHeaderInLowerCase) {
   std::u16string request = u"GUID=0403020106050807090A0B0C0D0E0F10&NAME=00410062&PATH=7FFF0400";
   std::u16string config;
   size_t progress = 0;
@@ -77,6 +77,10 @@ TEST(ConfigString, HeaderOnlyRequestAnswersTheHeaderInLowerCase) {
   ASSERT_EQ(EFI_SUCCESS, BlockToConfigText(request, block, 1, config, progress));
   EXPECT_EQ(kHeader, config);
   EXPECT_EQ(request.size(), progress);
+  // With elements too, the header comes back in lower case; a zero width
+  // gives an empty VALUE.
+  ASSERT_EQ(EFI_SUCCESS, BlockToConfigText(request + u"&OFFSET=0&WIDTH=0", block, 1, config, progress));
+  EXPECT_EQ(kHeader + u"&OFFSET=0&WIDTH=0&VALUE=", config);
 }
 
 TEST(ConfigString, ShortValueFillsTheWidthWithZeros) {
@@ -94,6 +98,8 @@ struct Malformed {
 
 TEST(ConfigString, ConfigToBlockRefusesMalformedTextAndLeavesTheBlock) {
   const size_t h = kHeader.size();
+  // Header faults point at their character; element faults at the '&'
+  // before the element, as firmware reports them.
   const std::vector<Malformed> cases = {
       {kHeader, EFI_INVALID_PARAMETER, h},
       {kHeader + u"&", EFI_INVALID_PARAMETER, h},
@@ -105,18 +111,14 @@ TEST(ConfigString, ConfigToBlockRefusesMalformedTextAndLeavesTheBlock) {
       {u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=0041&PATH=0&OFFSET=0&WIDTH=1&VALUE=1",
        EFI_INVALID_PARAMETER, 54},
       {u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=0041", EFI_INVALID_PARAMETER, 47},
-      {kHeader + u"&OFFSET=&WIDTH=1&VALUE=1", EFI_INVALID_PARAMETER, h + 8},
-      {kHeader + u"&OFFSET=0&WIDTH=0&VALUE=1", EFI_INVALID_PARAMETER, h + 16},
-      {kHeader + u"&OFFSET=0&WIDTH=1", EFI_INVALID_PARAMETER, h + 17},
-      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=", EFI_INVALID_PARAMETER, h + 24},
-      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=123", EFI_INVALID_PARAMETER, h + 26},
-      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=12&", EFI_INVALID_PARAMETER, h + 27},
-      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=12x", EFI_INVALID_PARAMETER, h + 26},
-      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=12&ALTCFG=0000", EFI_INVALID_PARAMETER, h + 27},
-      {kHeader + u"&OFFSET=11111111111111111&WIDTH=1&VALUE=1", EFI_INVALID_PARAMETER, h + 8 + 16},
-      {kHeader + u"&OFFSET=ffffffffffffffff&WIDTH=2&VALUE=1", EFI_INVALID_PARAMETER, h + 31},
-      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=1&OFFSET=3&WIDTH=2&VALUE=1", EFI_DEVICE_ERROR, h + 26},
-      {kHeader + u"&OFFSET=4&WIDTH=1&VALUE=1", EFI_DEVICE_ERROR, h + 1},
+      {kHeader + u"&OFFSET=&WIDTH=1&VALUE=1", EFI_INVALID_PARAMETER, h},
+      {kHeader + u"&OFFSET=0&WIDTH=1", EFI_INVALID_PARAMETER, h},
+      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=", EFI_INVALID_PARAMETER, h},
+      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=12x", EFI_INVALID_PARAMETER, h},
+      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=12&", EFI_INVALID_PARAMETER, h + 26},
+      {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=12&ALTCFG=0000", EFI_INVALID_PARAMETER, h + 26},
+      {kHeader + u"&OFFSET=11111111111111111&WIDTH=1&VALUE=1", EFI_INVALID_PARAMETER, h},
+      {kHeader + u"&OFFSET=ffffffffffffffff&WIDTH=2&VALUE=1", EFI_INVALID_PARAMETER, h},
   };
   for (const Malformed &c : cases) {
     SCOPED_TRACE(host::ToUtf8(c.text));
@@ -129,14 +131,42 @@ TEST(ConfigString, ConfigToBlockRefusesMalformedTextAndLeavesTheBlock) {
   }
 }
 
+// What firmware does with elements that do not fit the block or their width.
+TEST(ConfigString, ConfigToBlockAnswersOddElementsAsFirmwareDoes) {
+  struct Case {
+    std::u16string elements;
+    EFI_STATUS status;
+    size_t size;
+    std::vector<UINT8> block;
+  };
+  const std::vector<Case> cases = {
+      // Elements past the block: those that fit are written, the size needed comes back.
+      {u"&OFFSET=0&WIDTH=1&VALUE=ff&OFFSET=3&WIDTH=2&VALUE=1", EFI_BUFFER_TOO_SMALL, 5, {0xff, 9, 9, 9}},
+      {u"&OFFSET=4&WIDTH=1&VALUE=1", EFI_BUFFER_TOO_SMALL, 5, {9, 9, 9, 9}},
+      // A value longer than its width keeps its last digits.
+      {u"&OFFSET=0&WIDTH=1&VALUE=123", EFI_SUCCESS, 0, {0x23, 9, 9, 9}},
+      // A zero width writes nothing.
+      {u"&OFFSET=2&WIDTH=0&VALUE=00", EFI_SUCCESS, 1, {9, 9, 9, 9}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(host::ToUtf8(c.elements));
+    UINT8 block[4] = {9, 9, 9, 9};
+    size_t size = 4, progress = 0;
+    std::u16string text = kHeader + c.elements;
+    EXPECT_EQ(c.status, ConfigToBlockBytes(text, block, size, progress));
+    EXPECT_EQ(text.size(), progress);
+    EXPECT_EQ(c.size, size);
+    EXPECT_EQ(c.block, std::vector<UINT8>(block, block + 4));
+  }
+}
+
 TEST(ConfigString, BlockToConfigRefusesMalformedRequests) {
   const size_t h = kHeader.size();
   const std::vector<Malformed> cases = {
       {kHeader + u"&", EFI_INVALID_PARAMETER, h + 1},
       {kHeader + u"&OFFSET=0", EFI_INVALID_PARAMETER, h + 9},
       {kHeader + u"&OFFSET=0&WIDTH=1&VALUE=00", EFI_INVALID_PARAMETER, h + 18},
-      {kHeader + u"&OFFSET=0&WIDTH=0", EFI_INVALID_PARAMETER, h + 16},
-      {kHeader + u"&OFFSET=0&WIDTH=1&OFFSET=2&WIDTH=3", EFI_DEVICE_ERROR, h + 18},
+      {kHeader + u"&OFFSET=0&WIDTH=1&OFFSET=2&WIDTH=3", EFI_DEVICE_ERROR, h + 34},
   };
   for (const Malformed &c : cases) {
     SCOPED_TRACE(host::ToUtf8(c.text));

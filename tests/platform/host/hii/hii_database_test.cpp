@@ -136,7 +136,7 @@ TEST_F(HiiStrings, GetStringStatuses) {
   EXPECT_EQ(u"Drei", t);
   EXPECT_EQ(EFI_SUCCESS, Get("EN-us", 1, t));
   EXPECT_EQ(u"One", t);
-  EXPECT_EQ(EFI_NOT_FOUND, Get("de-DE", 2, t));  // skipped in German
+  EXPECT_EQ(EFI_INVALID_LANGUAGE, Get("de-DE", 2, t));  // skipped in German, carried in English
   EXPECT_EQ(EFI_NOT_FOUND, Get("en-US", 4, t));
   EXPECT_EQ(EFI_INVALID_LANGUAGE, Get("fr-FR", 1, t));
   UINTN size = 2;
@@ -154,7 +154,8 @@ TEST_F(HiiStrings, NewStringReservesTheIdInEveryLanguageAndSetStringFillsIt) {
   std::u16string t;
   EXPECT_EQ(EFI_SUCCESS, Get("en-US", 4, t));
   EXPECT_EQ(u"Four", t);
-  EXPECT_EQ(EFI_NOT_FOUND, Get("de-DE", 4, t));
+  EXPECT_EQ(EFI_SUCCESS, Get("de-DE", 4, t));
+  EXPECT_EQ(u"", t) << "other languages hold an empty string";
   ASSERT_EQ(EFI_SUCCESS, db.SetString(h, 4, "de-DE", u"Vier"));
   ASSERT_EQ(EFI_SUCCESS, db.SetString(h, 2, "de-DE", u"Zwei"));
   EXPECT_EQ(EFI_SUCCESS, Get("de-DE", 4, t));
