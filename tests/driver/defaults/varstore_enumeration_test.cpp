@@ -11,7 +11,7 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/defaults/varstore_enumeration.h"
-#include "tests/driver/defaults/ifr_builder.h"
+#include "tests/support/ifr_builder.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/protocol/hii_database.h"
 

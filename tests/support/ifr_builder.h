@@ -1,5 +1,4 @@
-// Builds package lists of foreign formsets, well formed or not, for the
-// enumeration tests.
+// Builds IFR and package lists of foreign formsets, well formed or not.
 #pragma once
 
 #include <cstring>
@@ -59,6 +58,47 @@ inline Bytes VarstoreEfi(const EFI_GUID &guid, UINT16 id, UINT16 size, const std
 }
 
 inline Bytes End() { return Op(0x29, {}); }
+
+// Question header fields after the opcode header: prompt, help, question id,
+// varstore id, offset, question flags.
+inline Bytes QuestionHeader(UINT16 id, UINT16 varstoreId, UINT16 offset) {
+  Bytes b;
+  AppendU16(b, 0);
+  AppendU16(b, 0);
+  AppendU16(b, id);
+  AppendU16(b, varstoreId);
+  AppendU16(b, offset);
+  b.push_back(0);
+  return b;
+}
+
+// A checkbox without scope; Flags bit 0 is the standard default.
+inline Bytes Checkbox(UINT16 id, UINT16 varstoreId, UINT16 offset, UINT8 flags) {
+  Bytes b = QuestionHeader(id, varstoreId, offset);
+  b.push_back(flags);
+  return Op(0x06, b);
+}
+
+// A one-of or numeric of one byte, opening a scope (close it with End()).
+inline Bytes OneOf(UINT16 id, UINT16 varstoreId, UINT16 offset, bool numeric = false) {
+  Bytes b = QuestionHeader(id, varstoreId, offset);
+  Append(b, {0x00, 0, 0xFF, 1});  // size 1, minimum, maximum, step
+  return Op(numeric ? 0x07 : 0x05, b, true);
+}
+
+inline Bytes OrderedList(UINT16 id, UINT16 varstoreId, UINT16 offset, UINT8 containers) {
+  Bytes b = QuestionHeader(id, varstoreId, offset);
+  Append(b, {containers, 0});
+  return Op(0x23, b, true);
+}
+
+// A one-byte option; flags 0x10 marks the standard default.
+inline Bytes Option(UINT8 value, UINT8 flags = 0) { return Op(0x09, {0, 0, flags, 0x00, value}); }
+
+// A one-byte EFI_IFR_DEFAULT for default store DefaultId.
+inline Bytes Default(UINT8 value, UINT16 defaultId = 0) {
+  return Op(0x5B, {static_cast<UINT8>(defaultId), static_cast<UINT8>(defaultId >> 8), 0x00, value});
+}
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
