@@ -85,8 +85,9 @@ TEST_P(DevicePaths, LengthWithinTheBuffer) {
 // A walk that does not know the size stops at every fault that lies inside
 // the path (the others are left to the ceiling, see below); joining refuses
 // what does not check.
-TEST_P(DevicePaths, CheckAndJoin) {
-  if (GetParam().needsSize) GTEST_SKIP() << "only the sized walk can tell";
+class UnsizedPaths : public DevicePaths {};
+
+TEST_P(UnsizedPaths, CheckAndJoin) {
   const Bytes exact = GetParam().bytes;
   bool sound = GetParam().length != 0;
   EXPECT_EQ(sound, CheckDevicePath(P(exact)) == TRUE);
@@ -98,8 +99,18 @@ TEST_P(DevicePaths, CheckAndJoin) {
   EXPECT_EQ(0u, Pool().LiveBlocks());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DevicePaths, ::testing::ValuesIn(kPaths),
-                         [](const ::testing::TestParamInfo<PathCase> &info) { return info.param.name; });
+std::string CaseName(const ::testing::TestParamInfo<PathCase> &info) { return info.param.name; }
+
+std::vector<PathCase> UnsizedCases() {
+  std::vector<PathCase> cases;
+  for (const PathCase &c : kPaths) {
+    if (!c.needsSize) cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DevicePaths, ::testing::ValuesIn(kPaths), CaseName);
+INSTANTIATE_TEST_SUITE_P(Paths, UnsizedPaths, ::testing::ValuesIn(UnsizedCases()), CaseName);
 
 class DevicePathJoin : public DevicePaths {};
 
