@@ -15,6 +15,14 @@ extern const QuestionHandlerEntry kQuestionHandlers[kQuestionHandlerCount];
 // of every handler (they answer EFI_INVALID_PARAMETER otherwise).
 bool HandlerArgsFor(const HandlerArgs *Args, const UINT16 *Ids, UINTN IdCount);
 
+// True when the callback is the user's selection of the question (the
+// browser announces it with CHANGING). The browser also calls interactive
+// questions when their form opens (FORM_OPEN, RETRIEVE), closes, is saved
+// or gets defaults; handlers that open a dialog, start an application or
+// restart the machine act on the selection only, or opening a form would
+// set them off.
+inline bool HandlerSelected(const HandlerArgs *Args) { return Args->Action == EFI_BROWSER_ACTION_CHANGING; }
+
 template <UINTN N>
 bool HandlerArgsFor(const HandlerArgs *Args, const UINT16 (&Ids)[N]) {
   return HandlerArgsFor(Args, Ids, N);

@@ -29,14 +29,13 @@ SetupDefaultsProtocol *LocateDefaults() {
   return static_cast<SetupDefaultsProtocol *>(protocol);
 }
 
-bool Selected(const HandlerArgs *args) { return args->Action == EFI_BROWSER_ACTION_CHANGING; }
 
 }  // namespace
 
 EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1003};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   SaveCurrentAsCustomDefaults();
   return EFI_SUCCESS;
 }
@@ -46,7 +45,7 @@ EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
 EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1004};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
     InitDefaultsRequest(&gDriver.ApplyCustomDefaultsRequest);
     defaults->LoadCustomDefaults(&gDriver.ApplyCustomDefaultsRequest);
@@ -58,7 +57,7 @@ EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
 EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1005};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
     InitDefaultsRequest(&gDriver.ApplyFactoryDefaultsRequest);
     defaults->LoadFactoryDefaults(&gDriver.ApplyFactoryDefaultsRequest);
@@ -71,7 +70,7 @@ EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
 EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1006};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   FinishPasswordChanges(FALSE);
   ResetCold();
   return EFI_SUCCESS;
@@ -81,7 +80,7 @@ EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
 EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1007};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   VOID *protocol = nullptr;
   if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol)) ||
       protocol == nullptr) {

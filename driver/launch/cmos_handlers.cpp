@@ -59,7 +59,7 @@ EFI_STATUS EFIAPI FastBootHandler(HandlerArgs *Args) {
 EFI_STATUS EFIAPI OptionRomManagementHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0xF001};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   VOID *protocol = nullptr;
   if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol)) ||
       protocol == nullptr) {

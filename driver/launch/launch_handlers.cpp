@@ -33,7 +33,6 @@ VOID ClearConsole() {
   if (conOut != nullptr && conOut->ClearScreen != nullptr) conOut->ClearScreen(conOut);
 }
 
-bool Selected(const HandlerArgs *args) { return args->Action == EFI_BROWSER_ACTION_CHANGING; }
 
 }  // namespace
 
@@ -42,7 +41,7 @@ bool Selected(const HandlerArgs *args) { return args->Action == EFI_BROWSER_ACTI
 EFI_STATUS EFIAPI SystemDiagnosticsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1001};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   SelectLargestGraphicsMode();
   ClearConsole();
   EFI_HANDLE image = nullptr;
@@ -56,7 +55,7 @@ EFI_STATUS EFIAPI SystemDiagnosticsHandler(HandlerArgs *Args) {
 EFI_STATUS EFIAPI LocalMediaUpdateHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1002};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!Selected(Args)) return EFI_SUCCESS;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   UINT8 options[kLocalMediaUpdateOptionsSize] = {kLocalMediaUpdateOptionsTag};
   EFI_HANDLE image = nullptr;
   StartFirmwareFile(&kLocalMediaUpdateFileGuid, options, sizeof(options), &image);

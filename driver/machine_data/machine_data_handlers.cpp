@@ -1,5 +1,6 @@
 // The question handlers of the machine-data and System IDs forms. Each checks
-// that the call is its own, then runs its editor whatever the browser action.
+// that the call is its own, then runs its editor when the user selects the
+// question (the browser calls these questions when their form opens too).
 #include "driver/machine_data/machine_data_handlers.h"
 
 #include "driver/base/memory.h"
@@ -22,23 +23,27 @@ UINT16 QuestionIdOf(const HandlerArgs *args) {
 EFI_STATUS EFIAPI SystemIdHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x2000, 0x2005};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   return EditSystemId(QuestionIdOf(Args));
 }
 
 EFI_STATUS EFIAPI FeatureByteHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1008};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   return EditFeatureByte();
 }
 
 EFI_STATUS EFIAPI BuildIdHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1009};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   return EditBuildId();
 }
 
 EFI_STATUS EFIAPI MachineDataHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x100A, 0x100B, 0x100C, 0x100D, 0x100E};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (!HandlerSelected(Args)) return EFI_SUCCESS;
   return EditMachineData(QuestionIdOf(Args));
 }

@@ -5,7 +5,9 @@
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "driver/core/question_table.h"
+#include "platform/components/dialog/setup_dialog.h"
 #include "tests/support/setup_fixture.h"
+#include "uefi/platform/setup_dialog_protocol.h"
 
 namespace {
 
@@ -104,6 +106,39 @@ TEST_F(NoRegistryTest, CallbackWithoutRegistryIsNotFound) {
   EFI_IFR_TYPE_VALUE value = {};
   EFI_BROWSER_ACTION_REQUEST request = 0;
   EXPECT_EQ(EFI_NOT_FOUND, access->Callback(access, EFI_BROWSER_ACTION_CHANGED, 0xF001, 0, &value, &request));
+}
+
+}  // namespace
+
+namespace {
+
+// Opening a form calls every interactive question on it (FORM_OPEN, then
+// RETRIEVE) and leaving or saving it calls them again: none of the driver's
+// handlers may show a dialog, start anything or restart then.
+TEST_F(CallbackTest, FormOpenAndRetrieveSetNoHandlerOff) {
+  SetupDialogProtocol *dialog = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr,
+                                                        reinterpret_cast<VOID **>(&dialog)));
+  platform::SetupDialogInstance *instance = platform::SetupDialogFromProtocol(dialog);
+  ASSERT_NE(nullptr, instance);
+  UINTN shown = platform::ShownDialogCount(instance);
+  const EFI_BROWSER_ACTION kPassive[] = {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE,
+                                         EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED};
+  for (const QuestionHandlerEntry &row : kQuestionHandlers) {
+    if (row.QuestionId == 0x3001 || row.QuestionId == 0x3002) continue;  // settings, not actions
+    for (EFI_BROWSER_ACTION action : kPassive) {
+      const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
+      EFI_IFR_TYPE_VALUE value = {};
+      EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
+      bool reset = RunUntilReset([&] {
+        access->Callback(access, action, static_cast<EFI_QUESTION_ID>(row.QuestionId), EFI_IFR_TYPE_UNDEFINED, &value,
+                         &request);
+      });
+      EXPECT_FALSE(reset) << std::hex << row.QuestionId << " action " << action;
+      EXPECT_EQ(shown, platform::ShownDialogCount(instance)) << std::hex << row.QuestionId << " action " << action;
+      EXPECT_EQ(EFI_BROWSER_ACTION_REQUEST_NONE, request);
+    }
+  }
 }
 
 }  // namespace

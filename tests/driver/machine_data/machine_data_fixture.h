@@ -73,7 +73,7 @@ class MachineDataTest : public SetupTest {
       if (!GuidEquals(record.FormsetGuid, formset)) continue;
       EFI_IFR_TYPE_VALUE value = {};
       EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-      return record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_CHANGED, id,
+      return record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_CHANGING, id,
                                           EFI_IFR_TYPE_UNDEFINED, &value, &request);
     }
     return EFI_NOT_FOUND;
