@@ -16,6 +16,7 @@ struct EFI_SMM_COMMUNICATION_PROTOCOL;
 struct SetupDialogProtocol;
 struct PlatformFeatureProtocol;
 struct CallbackRegistryProtocol;
+struct AudioAlertProtocol;
 struct FormsetPrivate;
 
 struct DriverGlobals {
@@ -51,6 +52,12 @@ struct DriverGlobals {
 
   // A password was created, changed or removed and not yet committed.
   BOOLEAN PasswordsChanged;
+
+  // AudioAlertProtocol and the copy of VO_AudioAlert, kept from their first
+  // successful lookup for the driver's life.
+  AudioAlertProtocol *AudioAlert;
+  VOID *AudioAlertSettings;
+  UINTN AudioAlertSettingsSize;
 
   // Start-up flags: the PlatformSupport image and the two feature records.
   UINT8 PlatformSupport[39];

@@ -9,6 +9,9 @@ EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const Platfo
   if (!EFI_ERROR(status)) status = InstallMachineDataGate(SystemTable, Config->MachineDataGate);
   if (!EFI_ERROR(status)) status = InstallSmmCommunication(SystemTable, &Config->Smm);
   if (!EFI_ERROR(status)) status = InstallPasswordService(SystemTable);
+  if (!EFI_ERROR(status)) status = InstallPasswordDialog(SystemTable->BootServices, nullptr);
+  if (!EFI_ERROR(status)) status = InstallPasswordNotify(SystemTable);
+  if (!EFI_ERROR(status)) status = InstallAudioAlert(SystemTable->BootServices, nullptr);
   if (!EFI_ERROR(status)) status = InstallPlatformSetup(SystemTable);
   if (!EFI_ERROR(status)) {
     EFI_HANDLE dialogHandle = nullptr;

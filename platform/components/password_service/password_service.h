@@ -1,13 +1,31 @@
-// A minimal password service (PasswordServiceProtocol): it keeps no
-// passwords yet, so every slot that would set, check or report one answers
-// EFI_UNSUPPORTED (or FALSE); ApplyPendingChanges commits or discards what is
-// pending and counts the calls.
+// The platform password service (PasswordServiceProtocol) for "AdminPW" and
+// "PowerOnPW".
+//
+// No password is kept in the clear: each one is stored as a fresh 16-byte
+// salt and a PBKDF2-HMAC-SHA256 hash of its UCS-2 bytes, in the
+// non-volatile, boot-services-only variable "PasswordStore" (GUID
+// kPasswordStoreGuid), read at install. Checks compare hashes in constant
+// time. New, replaced and removed passwords stay pending in the service's
+// record until ApplyPendingChanges commits (writes the variable) or discards
+// them; GetPasswordInfo and CheckPassword see the pending state.
+//
+// The policy of VO_SecurityOptions is read at every SetPassword and
+// ReplacePassword and refused with EFI_SECURITY_VIOLATION. QueryWriteAccess
+// follows the machine-data gate: 1 answers EFI_SUCCESS, 0
+// EFI_ALREADY_STARTED (both allow edits), no gate EFI_NOT_READY; a write
+// lock (SetPasswordWriteLock) answers EFI_WRITE_PROTECTED. Every slot that
+// takes a PasswordHandle checks that it is one GetPasswordInfo handed out in
+// this boot. Every buffer that held password material is wiped.
 #pragma once
 
 #include "uefi/platform/password_service_protocol.h"
 #include "uefi/system_table.h"
 
 namespace platform {
+
+constexpr EFI_GUID kPasswordStoreGuid = {
+    0x4f6c2e1a, 0x93b7, 0x4d25, {0xa1, 0x6e, 0x5b, 0x0c, 0x7d, 0x38, 0xe2, 0x91}};
+constexpr UINT32 kPasswordHashIterations = 4096;
 
 // What ApplyPendingChanges has been asked to do since the install.
 struct PasswordServiceActivity {
@@ -22,5 +40,12 @@ EFI_STATUS InstallPasswordService(EFI_SYSTEM_TABLE *SystemTable);
 // Reads the activity of the service instance Service (the installed protocol).
 // EFI_INVALID_PARAMETER for a null argument.
 EFI_STATUS GetPasswordServiceActivity(const PasswordServiceProtocol *Service, PasswordServiceActivity *Activity);
+
+// While Locked, QueryWriteAccess answers EFI_WRITE_PROTECTED and every edit
+// is refused with it (a platform policy forbidding password changes now).
+EFI_STATUS SetPasswordWriteLock(PasswordServiceProtocol *Service, BOOLEAN Locked);
+
+// Mixes Seed into the service's entropy pool (host tests).
+EFI_STATUS SeedPasswordEntropy(PasswordServiceProtocol *Service, const VOID *Seed, UINTN Size);
 
 }  // namespace platform

@@ -78,7 +78,7 @@ TEST_F(PlatformServicesTest, SetupInfoReadyIsANewInstallationEachTime) {
   EXPECT_EQ(kSetupInfoReadyProtocolRevision, Locate<SetupInfoReadyProtocol>(kSetupInfoReadyProtocolGuid)->Revision);
 }
 
-TEST_F(PlatformServicesTest, PasswordServiceAppliesPendingChangesAndRefusesTheRest) {
+TEST_F(PlatformServicesTest, PasswordServiceCountsCommitsAndDiscards) {
   ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordService(SystemTable()));
   auto *service = Locate<PasswordServiceProtocol>(kPasswordServiceProtocolGuid);
   ASSERT_NE(nullptr, service);
@@ -91,15 +91,6 @@ TEST_F(PlatformServicesTest, PasswordServiceAppliesPendingChangesAndRefusesTheRe
   EXPECT_EQ(2u, activity.Commits);
   EXPECT_EQ(1u, activity.Discards);
 
-  UINT64 value = 0xFFFFFFFF, count = 7;
-  UINTN size = sizeof(PasswordInfo);
-  PasswordInfo info{};
-  EXPECT_EQ(EFI_UNSUPPORTED, service->SetPassword(u"AdminPW", u"secret", &value));
-  EXPECT_EQ(EFI_UNSUPPORTED, service->ReplacePassword(0, 1, u"a", u"b"));
-  EXPECT_EQ(FALSE, service->RemovePassword(0));
-  EXPECT_EQ(FALSE, service->CheckPassword(0, 1, nullptr, u"a", 4));
-  EXPECT_EQ(EFI_UNSUPPORTED, service->GetPasswordInfo(u"AdminPW", u"", &size, &info, &count));
-  EXPECT_EQ(EFI_UNSUPPORTED, service->QueryWriteAccess());
   for (PasswordServiceReservedSlot slot : {service->Reserved4, service->Reserved5, service->Reserved6,
                                            service->Reserved8, service->Reserved9, service->Reserved10,
                                            service->Reserved11, service->Reserved12}) {

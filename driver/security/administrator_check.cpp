@@ -1,0 +1,78 @@
+#include "driver/security/administrator_check.h"
+
+#include "content/string_ids.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/hii/hii_string.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/popup.h"
+#include "driver/security/audio_alert.h"
+#include "driver/security/entered_password.h"
+
+namespace {
+
+struct ConfirmParts {
+  CHAR16 *Title;
+  CHAR16 *Prompt;
+  EnteredPassword Entry;
+
+  VOID Release() {
+    Entry.Release();
+    PoolFreeAndClear(&Title);
+    PoolFreeAndClear(&Prompt);
+  }
+};
+
+BOOLEAN Run(ConfirmParts &parts) {
+  UINT8 smc = 0;
+  if (ReadSmcInProgress(&smc) == EFI_SUCCESS && smc != 0) return TRUE;
+
+  parts.Title = GetStringInLanguage(gDriver.SharedStringsHandle, kStrAdminPassword, nullptr);
+  parts.Prompt = GetStringInLanguage(gDriver.SharedStringsHandle, kStrEnterAdminPassword, nullptr);
+
+  PasswordServiceProtocol *service = nullptr;
+  if (EFI_ERROR(LocatePasswordService(&service))) return TRUE;
+  PasswordInfo info;
+  UINT64 installed = 0;
+  EFI_STATUS status = QueryPasswordInfo(service, u"AdminPW", &info, &installed);
+  if (status == EFI_NOT_FOUND || (status == EFI_SUCCESS && installed != 1)) return TRUE;
+  if (EFI_ERROR(status)) return FALSE;
+
+  PasswordDialogProtocol *dialog = nullptr;
+  if (EFI_ERROR(LocatePasswordDialog(&dialog))) return FALSE;
+  status = ReadEnteredPassword(dialog, parts.Title, parts.Prompt, &parts.Entry);
+  if (status == EFI_ABORTED) return FALSE;
+  if (EFI_ERROR(status)) {
+    MessageBox(kStrAdminPassword, 0, 0, kStrOk, 1, kStrInvalidPassword);
+    return FALSE;
+  }
+  if (CheckEnteredPassword(service, &info, &parts.Entry)) {
+    SignalAccepted();
+    return TRUE;
+  }
+  SignalRejected();
+  MessageBox(kStrAdminPassword, 0, 0, kStrOk, 1, kStrInvalidPassword);
+  return FALSE;
+}
+
+}  // namespace
+
+EFI_STATUS ReadSmcInProgress(UINT8 *Value) {
+  if (Value == nullptr) return EFI_INVALID_PARAMETER;
+  UINT8 byte = 0;
+  UINTN size = sizeof(byte);
+  EFI_STATUS status = gDriver.RuntimeServices->GetVariable(u"SmcInProgress", &SetupVariableGuid, nullptr, &size, &byte);
+  if (status == EFI_NOT_FOUND) {
+    *Value = 0;
+  } else if (status == EFI_SUCCESS) {
+    *Value = byte;
+  }
+  return status;
+}
+
+BOOLEAN ConfirmAdministrator() {
+  ConfirmParts parts{};
+  BOOLEAN confirmed = Run(parts);
+  parts.Release();
+  return confirmed;
+}

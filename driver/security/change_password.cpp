@@ -1,0 +1,102 @@
+#include "content/string_ids.h"
+#include "driver/core/globals.h"
+#include "driver/hii/hii_string.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/popup.h"
+#include "driver/security/entered_password.h"
+#include "driver/security/password_dialogs.h"
+#include "driver/security/password_policy.h"
+#include "driver/security/password_presence.h"
+
+namespace {
+
+// Everything one change flow holds; Release frees it on every path.
+struct ChangeFlow {
+  CHAR16 *Title;
+  CHAR16 *Prompt;
+  EnteredPassword Old;
+  EnteredPassword New;
+  EnteredPassword Confirmation;
+
+  VOID Release() {
+    Old.Release();
+    New.Release();
+    Confirmation.Release();
+    PoolFreeAndClear(&Title);
+    PoolFreeAndClear(&Prompt);
+  }
+};
+
+// Reads one entry with the prompt of PromptId.
+EFI_STATUS Ask(ChangeFlow &flow, PasswordDialogProtocol *dialog, UINT16 promptId, EnteredPassword *entry) {
+  PoolFreeAndClear(&flow.Prompt);
+  flow.Prompt = GetSharedString(promptId);
+  return ReadEnteredPassword(dialog, flow.Title, flow.Prompt, entry);
+}
+
+EFI_STATUS Run(ChangeFlow &flow, const CHAR16 *name) {
+  PasswordServiceProtocol *service = nullptr;
+  PasswordDialogProtocol *dialog = nullptr;
+  EFI_STATUS status = LocatePasswordService(&service);
+  if (EFI_ERROR(status)) return status;
+  status = LocatePasswordDialog(&dialog);
+  if (EFI_ERROR(status)) return status;
+
+  status = service->QueryWriteAccess();
+  if (status != EFI_SUCCESS && status != EFI_ALREADY_STARTED) return EFI_WRITE_PROTECTED;
+
+  UINT16 titleId = IsAdminPassword(name) ? kStrChangeAdminPassword : kStrChangePowerOnPassword;
+  flow.Title = GetSharedString(titleId);
+
+  status = Ask(flow, dialog, kStrTypeOldPassword, &flow.Old);
+  if (EFI_ERROR(status)) return status;
+
+  PasswordInfo info;
+  UINT64 installed = 0;
+  status = QueryPasswordInfo(service, name, &info, &installed);
+  if (EFI_ERROR(status)) return status;
+  if (installed != 1 || !CheckEnteredPassword(service, &info, &flow.Old)) {
+    MessageBox(titleId, 0, 0, kStrOk, 1, kStrInvalidPassword);
+    return EFI_SUCCESS;
+  }
+
+  status = Ask(flow, dialog, kStrTypeNewPassword, &flow.New);
+  if (!EFI_ERROR(status)) status = Ask(flow, dialog, kStrReenterPassword, &flow.Confirmation);
+  if (EFI_ERROR(status)) return status;
+
+  if (flow.New.Text == nullptr) {
+    if (flow.Confirmation.Text != nullptr) {
+      MessageBox(titleId, 0, 0, kStrOk, 1, kStrPasswordsNotSame);
+      return EFI_SUCCESS;
+    }
+    if (service->RemovePassword(info.PasswordHandle)) {
+      gDriver.PasswordsChanged = TRUE;
+      NotifyPasswordPresence(name, 0);
+    }
+    return EFI_SUCCESS;
+  }
+  if (flow.Confirmation.Text == nullptr || !SameEntries(&flow.New, &flow.Confirmation)) {
+    MessageBox(titleId, 0, 0, kStrOk, 1, kStrPasswordsNotSame);
+    return EFI_SUCCESS;
+  }
+
+  status = service->ReplacePassword(info.PasswordHandle, 1, flow.Old.Text, flow.New.Text);
+  if (status == EFI_SECURITY_VIOLATION) {
+    ShowPasswordPolicy(dialog);
+  } else if (status == EFI_ACCESS_DENIED) {
+    MessageBox(titleId, 0, 0, kStrOk, 1, kStrInvalidPassword);
+  } else {
+    gDriver.PasswordsChanged = TRUE;
+  }
+  return status;
+}
+
+}  // namespace
+
+EFI_STATUS ChangePasswordDialog(const CHAR16 *Name) {
+  if (Name == nullptr) return EFI_INVALID_PARAMETER;
+  ChangeFlow flow{};
+  EFI_STATUS status = Run(flow, Name);
+  flow.Release();
+  return status;
+}

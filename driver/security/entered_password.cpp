@@ -1,0 +1,69 @@
+#include "driver/security/entered_password.h"
+
+#include "driver/base/memory.h"
+#include "driver/core/globals.h"
+#include "driver/hii/pool.h"
+
+VOID EnteredPassword::Release() {
+  if (Text != nullptr) {
+    MemWipe(Text, static_cast<UINTN>(Length) * sizeof(CHAR16));
+    PoolFree(Text);
+  }
+  Text = nullptr;
+  Length = 0;
+}
+
+EFI_STATUS LocatePasswordService(PasswordServiceProtocol **Service) {
+  VOID *protocol = nullptr;
+  EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &protocol);
+  if (!EFI_ERROR(status) && protocol == nullptr) status = EFI_NOT_FOUND;
+  *Service = EFI_ERROR(status) ? nullptr : static_cast<PasswordServiceProtocol *>(protocol);
+  return status;
+}
+
+EFI_STATUS LocatePasswordDialog(PasswordDialogProtocol **Dialog) {
+  VOID *protocol = nullptr;
+  EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &protocol);
+  if (!EFI_ERROR(status) && protocol == nullptr) status = EFI_NOT_FOUND;
+  *Dialog = EFI_ERROR(status) ? nullptr : static_cast<PasswordDialogProtocol *>(protocol);
+  return status;
+}
+
+EFI_STATUS ReadEnteredPassword(PasswordDialogProtocol *Dialog, const CHAR16 *Title, CHAR16 *Prompt,
+                               EnteredPassword *Entry) {
+  Entry->Release();
+  CHAR16 *lines[1] = {Prompt};
+  UINT16 length = 0;
+  CHAR16 *text = nullptr;
+  EFI_STATUS status = Dialog->ReadPassword(Title, 1, lines, 1, kPasswordMaxLength, &length, &text);
+  // The text is taken over even on an error, so that it is wiped too.
+  Entry->Text = text;
+  Entry->Length = text != nullptr ? length : 0;
+  return status;
+}
+
+EFI_STATUS QueryPasswordInfo(PasswordServiceProtocol *Service, const CHAR16 *Name, PasswordInfo *Info,
+                             UINT64 *Installed) {
+  MemZero(Info, sizeof(*Info));
+  *Installed = 0;
+  UINTN size = kPasswordInfoSize;
+  return Service->GetPasswordInfo(Name, u"", &size, Info, Installed);
+}
+
+BOOLEAN CheckEnteredPassword(PasswordServiceProtocol *Service, const PasswordInfo *Info,
+                             const EnteredPassword *Entry) {
+  return Service->CheckPassword(Info->PasswordHandle, 1, nullptr, Entry->Text,
+                                static_cast<UINTN>(Entry->Length) * sizeof(CHAR16));
+}
+
+BOOLEAN SameEntries(const EnteredPassword *A, const EnteredPassword *B) {
+  if (A->Length != B->Length) return FALSE;
+  return MemCompare(A->Text, B->Text, static_cast<UINTN>(A->Length) * sizeof(CHAR16)) == 0 ? TRUE : FALSE;
+}
+
+BOOLEAN IsAdminPassword(const CHAR16 *Name) {
+  const CHAR16 *admin = u"AdminPW";
+  UINTN i = 0;
+  while (Name[i] != 0 && Name[i] == admin[i]) ++i;
+  return Name[i] == 0 && admin[i] == 0 ? TRUE : FALSE;
+}

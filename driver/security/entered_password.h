@@ -1,0 +1,42 @@
+// A password as PasswordDialogProtocol hands it back, and the protocols the
+// password flows use. Entered texts are wiped over their whole length before
+// they are freed, on every path.
+#pragma once
+
+#include "uefi/platform/password_dialog_protocol.h"
+#include "uefi/platform/password_service_protocol.h"
+
+constexpr UINT16 kPasswordMaxLength = 32;
+constexpr UINTN kPasswordInfoSize = 188;
+
+// Owns the pool text of one entry (null when nothing was typed).
+struct EnteredPassword {
+  CHAR16 *Text;
+  UINT16 Length;  // characters
+
+  // Clears Length x 2 bytes of the text, frees it and forgets it.
+  VOID Release();
+};
+
+// PasswordServiceProtocol and PasswordDialogProtocol, located afresh.
+EFI_STATUS LocatePasswordService(PasswordServiceProtocol **Service);
+EFI_STATUS LocatePasswordDialog(PasswordDialogProtocol **Dialog);
+
+// ReadPassword (Title, 1, [Prompt], 1, 32) into *Entry (released first).
+EFI_STATUS ReadEnteredPassword(PasswordDialogProtocol *Dialog, const CHAR16 *Title, CHAR16 *Prompt,
+                               EnteredPassword *Entry);
+
+// GetPasswordInfo (Name, an empty text, size 188, zeroed *Info, installed
+// count 0): its status, the count in *Installed.
+EFI_STATUS QueryPasswordInfo(PasswordServiceProtocol *Service, const CHAR16 *Name, PasswordInfo *Info,
+                             UINT64 *Installed);
+
+// CheckPassword (handle, 1, NULL, text, length x 2).
+BOOLEAN CheckEnteredPassword(PasswordServiceProtocol *Service, const PasswordInfo *Info,
+                             const EnteredPassword *Entry);
+
+// Exact UCS-2 comparison of two entries that both hold text.
+BOOLEAN SameEntries(const EnteredPassword *A, const EnteredPassword *B);
+
+// "AdminPW" versus anything else ("PowerOnPW").
+BOOLEAN IsAdminPassword(const CHAR16 *Name);

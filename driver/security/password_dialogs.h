@@ -1,0 +1,19 @@
+// The create and change flows of the two BIOS passwords ("AdminPW",
+// "PowerOnPW"). Each asks through PasswordDialogProtocol, hands the texts to
+// PasswordServiceProtocol, marks a pending change in gDriver.PasswordsChanged
+// and wipes every entered text before freeing it, on every path.
+#pragma once
+
+#include "uefi/base.h"
+
+// Asks for the new password twice and sets it. Missing protocols: the locate
+// status; edits refused now: EFI_WRITE_PROTECTED; a password already set:
+// EFI_ALREADY_STARTED (nothing shown); a dialog error or cancel: its status.
+// Empty or different entries: a box and EFI_SUCCESS. Otherwise the status of
+// SetPassword (the policy list after EFI_SECURITY_VIOLATION).
+EFI_STATUS CreatePasswordDialog(const CHAR16 *Name);
+
+// Asks for the old password and checks it, then for the new one twice; two
+// empty entries remove the password. Statuses as for the create flow; a
+// wrong old password shows "Invalid Password" and answers EFI_SUCCESS.
+EFI_STATUS ChangePasswordDialog(const CHAR16 *Name);

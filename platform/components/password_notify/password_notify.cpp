@@ -1,0 +1,146 @@
+#include "platform/components/password_notify/password_notify.h"
+
+#include "platform/components/support/memory.h"
+#include "uefi/platform/password_service_protocol.h"
+#include "uefi/platform/setup_info_ready_protocol.h"
+#include "uefi/protocol/form_browser2.h"
+
+namespace platform {
+namespace {
+
+constexpr EFI_GUID kSetupVariableGuid = {
+    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
+constexpr UINT32 kVolatileFlags = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINTN kMiscMemFlagsSize = 5;
+constexpr UINTN kPwDisplaySize = 2;
+
+struct PasswordNotify {
+  PasswordNotifyProtocol Protocol;  // first
+  EFI_SYSTEM_TABLE *SystemTable;
+  EFI_EVENT ReadyEvent;
+  VOID *ReadyRegistration;
+};
+
+PasswordNotify *gNotify = nullptr;
+
+// Reads Size bytes of a flag variable; missing or odd-size gives zeros.
+VOID ReadFlags(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, UINT8 *bytes, UINTN size) {
+  ZeroBytes(bytes, size);
+  UINTN got = size;
+  if (rt->GetVariable(name, &kSetupVariableGuid, nullptr, &got, bytes) != EFI_SUCCESS || got != size) {
+    ZeroBytes(bytes, size);
+  }
+}
+
+// Sets one byte of a varstore in the form browser's pending data, when a
+// formset declaring it is open.
+VOID SetBrowserByte(EFI_BOOT_SERVICES *bs, const CHAR16 *name, UINTN offset, UINT8 value) {
+  VOID *protocol = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, &protocol)) || protocol == nullptr) return;
+  const CHAR16 kHex[] = u"0123456789abcdef";
+  CHAR16 text[] = u"OFFSET=0&WIDTH=1&VALUE=00";
+  text[7] = kHex[offset & 0xF];
+  text[23] = kHex[value >> 4];
+  text[24] = kHex[value & 0xF];
+  UINTN size = sizeof(text);
+  EFI_FORM_BROWSER2_PROTOCOL *browser = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(protocol);
+  browser->BrowserCallback(browser, &size, text, FALSE, &kSetupVariableGuid, name);
+}
+
+// 1 when the service reports the password Name set.
+UINT8 Installed(PasswordServiceProtocol *service, const CHAR16 *name) {
+  PasswordInfo info;
+  ZeroBytes(&info, sizeof(info));
+  UINTN size = sizeof(info);
+  UINT64 count = 0;
+  EFI_STATUS status = service->GetPasswordInfo(name, u"", &size, &info, &count);
+  return status == EFI_SUCCESS && count == 1 ? 1 : 0;
+}
+
+UINTN PresenceByte(const CHAR16 *name) {
+  const CHAR16 *admin = u"AdminPW";
+  const CHAR16 *powerOn = u"PowerOnPW";
+  UINTN i = 0;
+  while (name[i] != 0 && name[i] == admin[i]) ++i;
+  if (name[i] == 0 && admin[i] == 0) return 1;
+  i = 0;
+  while (name[i] != 0 && name[i] == powerOn[i]) ++i;
+  if (name[i] == 0 && powerOn[i] == 0) return 2;
+  return 0;
+}
+
+EFI_STATUS EFIAPI Reserved0() { return EFI_UNSUPPORTED; }
+
+EFI_STATUS EFIAPI PasswordPresenceChanged(const CHAR16 *Name, UINT8 Installed) {
+  PasswordNotify *notify = gNotify;
+  if (notify == nullptr) return EFI_NOT_READY;
+  if (Name == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN offset = PresenceByte(Name);
+  if (offset == 0) return EFI_INVALID_PARAMETER;
+  UINT8 value = Installed != 0 ? 1 : 0;
+  EFI_RUNTIME_SERVICES *rt = notify->SystemTable->RuntimeServices;
+  UINT8 flags[kMiscMemFlagsSize];
+  ReadFlags(rt, u"SetupMiscMemFlags", flags, sizeof(flags));
+  flags[offset] = value;
+  EFI_STATUS status = rt->SetVariable(u"SetupMiscMemFlags", &kSetupVariableGuid, kVolatileFlags, sizeof(flags), flags);
+  SetBrowserByte(notify->SystemTable->BootServices, u"SetupMiscMemFlags", offset, value);
+  return status;
+}
+
+VOID EFIAPI OnSetupInfoReady(EFI_EVENT Event, VOID *Context) {
+  RefreshPasswordPresence(static_cast<EFI_SYSTEM_TABLE *>(Context));
+}
+
+}  // namespace
+
+VOID RefreshPasswordPresence(EFI_SYSTEM_TABLE *SystemTable) {
+  if (SystemTable == nullptr) return;
+  EFI_RUNTIME_SERVICES *rt = SystemTable->RuntimeServices;
+  UINT8 flags[kMiscMemFlagsSize];
+  UINT8 display[kPwDisplaySize] = {};
+  ReadFlags(rt, u"SetupMiscMemFlags", flags, sizeof(flags));
+  flags[0] = 1;
+  flags[1] = 0;
+  flags[2] = 0;
+  VOID *protocol = nullptr;
+  if (!EFI_ERROR(SystemTable->BootServices->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &protocol)) &&
+      protocol != nullptr) {
+    PasswordServiceProtocol *service = static_cast<PasswordServiceProtocol *>(protocol);
+    flags[1] = Installed(service, u"AdminPW");
+    flags[2] = Installed(service, u"PowerOnPW");
+    EFI_STATUS access = service->QueryWriteAccess();
+    if (access != EFI_SUCCESS && access != EFI_ALREADY_STARTED) display[0] = display[1] = 1;
+  }
+  rt->SetVariable(u"SetupMiscMemFlags", &kSetupVariableGuid, kVolatileFlags, sizeof(flags), flags);
+  rt->SetVariable(u"PwDisplay", &kSetupVariableGuid, kVolatileFlags, sizeof(display), display);
+}
+
+EFI_STATUS InstallPasswordNotify(EFI_SYSTEM_TABLE *SystemTable) {
+  if (SystemTable == nullptr || SystemTable->BootServices == nullptr) return EFI_INVALID_PARAMETER;
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
+  PasswordNotify *notify = static_cast<PasswordNotify *>(AllocateZeroed(bs, sizeof(PasswordNotify)));
+  if (notify == nullptr) return EFI_OUT_OF_RESOURCES;
+  notify->Protocol.Reserved0 = Reserved0;
+  notify->Protocol.PasswordPresenceChanged = PasswordPresenceChanged;
+  notify->SystemTable = SystemTable;
+  EFI_STATUS status =
+      bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupInfoReady, SystemTable, &notify->ReadyEvent);
+  if (!EFI_ERROR(status)) {
+    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, notify->ReadyEvent, &notify->ReadyRegistration);
+    if (EFI_ERROR(status)) bs->CloseEvent(notify->ReadyEvent);
+  }
+  if (!EFI_ERROR(status)) {
+    EFI_HANDLE handle = nullptr;
+    status = bs->InstallProtocolInterface(&handle, &kPasswordNotifyProtocolGuid, EFI_NATIVE_INTERFACE,
+                                          &notify->Protocol);
+    if (EFI_ERROR(status)) bs->CloseEvent(notify->ReadyEvent);
+  }
+  if (EFI_ERROR(status)) {
+    bs->FreePool(notify);
+    return status;
+  }
+  gNotify = notify;
+  return EFI_SUCCESS;
+}
+
+}  // namespace platform

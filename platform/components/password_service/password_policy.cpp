@@ -1,0 +1,59 @@
+#include "platform/components/password_service/password_policy.h"
+
+namespace platform {
+namespace {
+
+constexpr EFI_GUID kSetupVariableGuid = {
+    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
+constexpr UINTN kSecurityOptionsSize = 15;
+
+}  // namespace
+
+VOID ReadPasswordPolicy(EFI_RUNTIME_SERVICES *RuntimeServices, PasswordPolicy *Policy) {
+  if (Policy == nullptr) return;
+  *Policy = PasswordPolicy{8, FALSE, FALSE, FALSE, FALSE, FALSE};
+  if (RuntimeServices == nullptr) return;
+  UINT8 options[kSecurityOptionsSize] = {};
+  UINTN size = sizeof(options);
+  if (RuntimeServices->GetVariable(u"VO_SecurityOptions", &kSetupVariableGuid, nullptr, &size, options) !=
+          EFI_SUCCESS ||
+      size < 7) {
+    return;
+  }
+  Policy->MinimumLength = static_cast<UINT16>(options[0] | (options[1] << 8));
+  Policy->Symbol = options[2] != 0 ? TRUE : FALSE;
+  Policy->Number = options[3] != 0 ? TRUE : FALSE;
+  Policy->UpperCase = options[4] != 0 ? TRUE : FALSE;
+  Policy->LowerCase = options[5] != 0 ? TRUE : FALSE;
+  Policy->SpacesAllowed = options[6] != 0 ? TRUE : FALSE;
+}
+
+BOOLEAN MeetsPasswordPolicy(const PasswordPolicy *Policy, const CHAR16 *Text, UINTN Length) {
+  if (Policy == nullptr || Text == nullptr || Length == 0 || Length > kPasswordMaxLength) return FALSE;
+  if (Length < Policy->MinimumLength) return FALSE;
+  BOOLEAN symbol = FALSE, number = FALSE, upper = FALSE, lower = FALSE, space = FALSE;
+  for (UINTN i = 0; i < Length; ++i) {
+    CHAR16 c = Text[i];
+    if (c >= u'0' && c <= u'9') {
+      number = TRUE;
+    } else if (c >= u'A' && c <= u'Z') {
+      upper = TRUE;
+    } else if (c >= u'a' && c <= u'z') {
+      lower = TRUE;
+    } else if (c == u' ') {
+      space = TRUE;
+    } else if (c < 0x20 || c == 0x7F) {
+      return FALSE;  // control characters are never part of a password
+    } else {
+      symbol = TRUE;
+    }
+  }
+  if (Policy->Symbol && !symbol) return FALSE;
+  if (Policy->Number && !number) return FALSE;
+  if (Policy->UpperCase && !upper) return FALSE;
+  if (Policy->LowerCase && !lower) return FALSE;
+  if (!Policy->SpacesAllowed && space) return FALSE;
+  return TRUE;
+}
+
+}  // namespace platform

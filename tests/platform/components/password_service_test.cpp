@@ -1,0 +1,230 @@
+#include "platform/components/password_service/password_service.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/components/install/default_config.h"
+#include "platform/components/machine_data_gate/machine_data_gate.h"
+#include "tests/support/host_fixture.h"
+
+namespace {
+
+constexpr EFI_GUID kSetupGuid = {0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
+
+class PasswordServiceTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Install();
+  }
+  void Install() {
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallMachineDataGate(SystemTable(), 1));
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordService(SystemTable()));
+    VOID *p = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &p));
+    service_ = static_cast<PasswordServiceProtocol *>(p);
+  }
+  void RebootAndInstall() {
+    Reboot();
+    Install();
+  }
+  // GetPasswordInfo's status; the handle and the installed count.
+  EFI_STATUS Info(const CHAR16 *name, UINT64 *handle, UINT64 *count) {
+    PasswordInfo info{};
+    UINTN size = sizeof(info);
+    EFI_STATUS s = service_->GetPasswordInfo(name, u"", &size, &info, count);
+    *handle = info.PasswordHandle;
+    return s;
+  }
+  UINT64 Handle(const CHAR16 *name) {
+    UINT64 handle = 0, count = 0;
+    Info(name, &handle, &count);
+    return handle;
+  }
+  bool Check(const CHAR16 *name, const std::u16string &text) {
+    return service_->CheckPassword(Handle(name), 1, nullptr, text.c_str(), text.size() * 2) != FALSE;
+  }
+  EFI_STATUS Set(const CHAR16 *name, const CHAR16 *text) {
+    UINT64 value = 0xFFFFFFFF;
+    return service_->SetPassword(name, text, &value);
+  }
+  void SetPolicy(UINT16 minimum, UINT8 symbol, UINT8 number, UINT8 upper, UINT8 lower, UINT8 spaces) {
+    std::vector<UINT8> options(15, 0);
+    options[0] = static_cast<UINT8>(minimum);
+    options[1] = static_cast<UINT8>(minimum >> 8);
+    options[2] = symbol;
+    options[3] = number;
+    options[4] = upper;
+    options[5] = lower;
+    options[6] = spaces;
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_SecurityOptions", kSetupGuid, kNvBsRt, options));
+  }
+  std::vector<UINT8> Store() {
+    return GetVariable(u"PasswordStore", platform::kPasswordStoreGuid).value_or(std::vector<UINT8>{});
+  }
+
+  PasswordServiceProtocol *service_ = nullptr;
+};
+
+bool Contains(const std::vector<UINT8> &haystack, const std::u16string &text) {
+  std::string wide(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+  std::string narrow(text.begin(), text.end());
+  std::string bytes(haystack.begin(), haystack.end());
+  return bytes.find(wide) != std::string::npos || bytes.find(narrow) != std::string::npos;
+}
+
+TEST_F(PasswordServiceTest, CreatedPasswordIsPendingUntilCommittedThenSurvivesTheReboot) {
+  UINT64 handle = 0, count = 7;
+  EXPECT_EQ(EFI_NOT_FOUND, Info(u"AdminPW", &handle, &count));
+  EXPECT_EQ(0u, count);
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  EXPECT_EQ(EFI_SUCCESS, Info(u"AdminPW", &handle, &count));
+  EXPECT_EQ(1u, count);
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
+  EXPECT_FALSE(Check(u"AdminPW", u"Secret13"));
+  EXPECT_EQ(EFI_ALREADY_STARTED, Set(u"AdminPW", u"Another1"));
+  EXPECT_TRUE(Store().empty());  // nothing written while pending
+
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  std::vector<UINT8> stored = Store();
+  ASSERT_FALSE(stored.empty());
+  EXPECT_FALSE(Contains(stored, u"Secret12"));
+  UINT32 attributes = 0;
+  GetVariable(u"PasswordStore", platform::kPasswordStoreGuid, &attributes);
+  EXPECT_EQ(kNvBs, attributes);  // never visible at runtime
+
+  RebootAndInstall();
+  EXPECT_EQ(EFI_SUCCESS, Info(u"AdminPW", &handle, &count));
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
+  EXPECT_FALSE(Check(u"AdminPW", u"secret12"));
+  EXPECT_EQ(EFI_NOT_FOUND, Info(u"PowerOnPW", &handle, &count));
+}
+
+TEST_F(PasswordServiceTest, DiscardDropsCreatedReplacedAndRemovedPasswords) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Original1"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+
+  ASSERT_EQ(EFI_SUCCESS, service_->ReplacePassword(Handle(u"AdminPW"), 1, u"Original1", u"Replaced1"));
+  ASSERT_EQ(EFI_SUCCESS, Set(u"PowerOnPW", u"PowerOn12"));
+  EXPECT_TRUE(Check(u"AdminPW", u"Replaced1"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(FALSE, service_));
+  EXPECT_TRUE(Check(u"AdminPW", u"Original1"));
+  EXPECT_FALSE(Check(u"AdminPW", u"Replaced1"));
+  UINT64 handle = 0, count = 0;
+  EXPECT_EQ(EFI_NOT_FOUND, Info(u"PowerOnPW", &handle, &count));
+
+  EXPECT_TRUE(service_->RemovePassword(Handle(u"AdminPW")));
+  EXPECT_EQ(EFI_NOT_FOUND, Info(u"AdminPW", &handle, &count));
+  EXPECT_FALSE(service_->RemovePassword(Handle(u"AdminPW")));  // nothing left to remove
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(FALSE, service_));
+  EXPECT_TRUE(Check(u"AdminPW", u"Original1"));
+
+  EXPECT_TRUE(service_->RemovePassword(Handle(u"AdminPW")));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  RebootAndInstall();
+  EXPECT_EQ(EFI_NOT_FOUND, Info(u"AdminPW", &handle, &count));
+}
+
+TEST_F(PasswordServiceTest, ReplaceNeedsTheOldPassword) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"PowerOnPW", u"PowerOn12"));
+  UINT64 handle = Handle(u"PowerOnPW");
+  EXPECT_EQ(EFI_ACCESS_DENIED, service_->ReplacePassword(handle, 1, u"powerOn12", u"NewPower1"));
+  EXPECT_EQ(EFI_SECURITY_VIOLATION, service_->ReplacePassword(handle, 1, u"PowerOn12", u"short"));
+  EXPECT_EQ(EFI_SUCCESS, service_->ReplacePassword(handle, 1, u"PowerOn12", u"NewPower1"));
+  EXPECT_TRUE(Check(u"PowerOnPW", u"NewPower1"));
+  EXPECT_EQ(EFI_NOT_FOUND, service_->ReplacePassword(Handle(u"AdminPW"), 1, u"x", u"Whatever1"));
+}
+
+TEST_F(PasswordServiceTest, EnforcesThePolicyOfTheSecurityOptions) {
+  struct Case {
+    UINT16 Minimum;
+    UINT8 Symbol, Number, Upper, Lower, Spaces;
+    const CHAR16 *Text;
+    EFI_STATUS Expected;
+  } cases[] = {
+      {8, 0, 0, 0, 0, 0, u"abcdefg", EFI_SECURITY_VIOLATION},   // one short
+      {8, 0, 0, 0, 0, 0, u"abcdefgh", EFI_SUCCESS},             // exact fit
+      {8, 0, 0, 0, 0, 0, u"abcd efgh", EFI_SECURITY_VIOLATION}, // spaces not allowed
+      {8, 0, 0, 0, 0, 1, u"abcd efgh", EFI_SUCCESS},
+      {4, 1, 0, 0, 0, 0, u"abcd", EFI_SECURITY_VIOLATION},
+      {4, 1, 0, 0, 0, 0, u"ab#d", EFI_SUCCESS},
+      {4, 0, 1, 0, 0, 0, u"abcd", EFI_SECURITY_VIOLATION},
+      {4, 0, 1, 0, 0, 0, u"abc4", EFI_SUCCESS},
+      {4, 0, 0, 1, 0, 0, u"abcd", EFI_SECURITY_VIOLATION},
+      {4, 0, 0, 1, 0, 0, u"abCd", EFI_SUCCESS},
+      {4, 0, 0, 0, 1, 0, u"ABCD", EFI_SECURITY_VIOLATION},
+      {4, 0, 0, 0, 1, 0, u"ABcD", EFI_SUCCESS},
+      {4, 1, 1, 1, 1, 1, u"aB3$ x", EFI_SUCCESS},
+      {4, 0, 0, 0, 0, 0, u"abcdefghijklmnopqrstuvwxyz1234567", EFI_SECURITY_VIOLATION},  // 33 characters
+      {4, 0, 0, 0, 0, 0, u"abcdefghijklmnopqrstuvwxyz123456", EFI_SUCCESS},           // 32 characters
+      {4, 0, 0, 0, 0, 0, u"", EFI_INVALID_PARAMETER},
+  };
+  for (const Case &c : cases) {
+    SetPolicy(c.Minimum, c.Symbol, c.Number, c.Upper, c.Lower, c.Spaces);
+    EXPECT_EQ(c.Expected, Set(u"AdminPW", c.Text)) << std::string(c.Text, c.Text + std::char_traits<char16_t>::length(c.Text));
+    service_->ApplyPendingChanges(FALSE, service_);
+  }
+  // Without the variable: eight characters, no spaces.
+  ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"VO_SecurityOptions", kSetupGuid));
+  EXPECT_EQ(EFI_SECURITY_VIOLATION, Set(u"AdminPW", u"abcdefg"));
+  EXPECT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"abcdefgh"));
+}
+
+TEST_F(PasswordServiceTest, HandlesAreCheckedOnEveryCall) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  UINT64 previous = Handle(u"AdminPW");
+  RebootAndInstall();
+  UINT64 handle = Handle(u"AdminPW");
+  for (UINT64 bad : {UINT64{0}, handle + 7, handle ^ (UINT64{1} << 40), previous == handle ? 0 : previous}) {
+    EXPECT_FALSE(service_->CheckPassword(bad, 1, nullptr, u"Secret12", 16)) << bad;
+    EXPECT_EQ(EFI_INVALID_PARAMETER, service_->ReplacePassword(bad, 1, u"Secret12", u"Another12")) << bad;
+    EXPECT_FALSE(service_->RemovePassword(bad)) << bad;
+  }
+  EXPECT_TRUE(service_->CheckPassword(handle, 1, nullptr, u"Secret12", 16));
+  // Odd sizes, longer than any password, or null text never match.
+  EXPECT_FALSE(service_->CheckPassword(handle, 1, nullptr, u"Secret12", 15));
+  EXPECT_FALSE(service_->CheckPassword(handle, 1, nullptr, u"Secret12", 66));
+  EXPECT_FALSE(service_->CheckPassword(handle, 1, nullptr, nullptr, 16));
+
+  PasswordInfo info{};
+  UINTN size = 10;
+  UINT64 count = 0;
+  EXPECT_EQ(EFI_BUFFER_TOO_SMALL, service_->GetPasswordInfo(u"AdminPW", u"", &size, &info, &count));
+  EXPECT_EQ(sizeof(PasswordInfo), size);
+  EXPECT_EQ(EFI_INVALID_PARAMETER, service_->GetPasswordInfo(u"UserPW", u"", &size, &info, &count));
+}
+
+TEST_F(PasswordServiceTest, EachPasswordGetsItsOwnSalt) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"SamePass1"));
+  ASSERT_EQ(EFI_SUCCESS, Set(u"PowerOnPW", u"SamePass1"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  std::vector<UINT8> stored = Store();
+  ASSERT_EQ(8u + 2 * 56, stored.size());
+  std::vector<UINT8> first(stored.begin() + 8 + 8, stored.begin() + 8 + 56);
+  std::vector<UINT8> second(stored.begin() + 64 + 8, stored.begin() + 64 + 56);
+  EXPECT_NE(first, second);  // salt and hash differ for the same text
+}
+
+TEST_F(PasswordServiceTest, WriteAccessFollowsTheGateAndTheLock) {
+  EXPECT_EQ(EFI_SUCCESS, service_->QueryWriteAccess());
+  ASSERT_EQ(EFI_SUCCESS, platform::SetMachineDataGate(0));
+  EXPECT_EQ(EFI_ALREADY_STARTED, service_->QueryWriteAccess());
+  EXPECT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, platform::SetPasswordWriteLock(service_, TRUE));
+  EXPECT_EQ(EFI_WRITE_PROTECTED, service_->QueryWriteAccess());
+  EXPECT_EQ(EFI_WRITE_PROTECTED, Set(u"PowerOnPW", u"Secret12"));
+  EXPECT_EQ(EFI_WRITE_PROTECTED, service_->ReplacePassword(Handle(u"AdminPW"), 1, u"Secret12", u"Another12"));
+  EXPECT_FALSE(service_->RemovePassword(Handle(u"AdminPW")));
+}
+
+TEST_F(PasswordServiceTest, DamagedStoreCountsAsNoPasswords) {
+  for (const std::vector<UINT8> &bytes : {std::vector<UINT8>{1, 2, 3}, std::vector<UINT8>(120, 0xFF)}) {
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PasswordStore", platform::kPasswordStoreGuid, kNvBs, bytes));
+    RebootAndInstall();
+    UINT64 handle = 0, count = 0;
+    EXPECT_EQ(EFI_NOT_FOUND, Info(u"AdminPW", &handle, &count));
+  }
+}
+
+}  // namespace
