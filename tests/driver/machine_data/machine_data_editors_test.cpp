@@ -31,7 +31,6 @@ TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
   ASSERT_EQ(before.size(), 390u);
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-2026-0042"));
-  Browser().SelectQuestion(0x100A);
   Type(u"");
   ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100A));  // look at the dialog once more
   const platform::ShownDialog *shown = Shown(0);
@@ -63,6 +62,7 @@ TEST_F(MachineDataEditors, OwnershipTagChangesItsSlotOnly) {
   Type(u"Never");
   EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, 0x2005));
   EXPECT_EQ(ShownCount(), 0u);
+  platform::ClearShownDialogs(dialog_);  // the unused answer
   Browser().Exit();
 
   OpenFormset(kSecurityFormsetGuid);
@@ -239,6 +239,33 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, EditMachineData(0x1009));
   EXPECT_EQ(ShownCount(), 0u);
   EXPECT_FALSE(Browser().HasPendingChanges());
+}
+
+TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
+  // Opening the form calls back for each entry; none opens a dialog.
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  EXPECT_EQ(ShownCount(), 0u);
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x100D, u"CT-1"));  // CHANGING edits, CHANGED passes over
+  EXPECT_EQ(TextAt(Pending("VO_MUD"), 262, 15), u"CT-1");
+
+  std::vector<UINT8> mud = Pending("VO_MUD");
+  std::vector<UINT8> config = Pending("FactoryConfig");
+  std::vector<UINT8> build = Pending("BuildId");
+  for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_FORM_OPEN,
+                                    EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED,
+                                    EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
+    for (EFI_QUESTION_ID id : {0x1008, 0x1009, 0x100A, 0x100B, 0x100C, 0x100D, 0x100E, 0x2000, 0x2005}) {
+      Type(u"X");
+      EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, id, action)) << action << " " << id;
+      platform::ClearShownDialogs(dialog_);
+    }
+  }
+  EXPECT_EQ(Pending("VO_MUD"), mud);
+  EXPECT_EQ(Pending("FactoryConfig"), config);
+  EXPECT_EQ(Pending("BuildId"), build);
+  Type(u"X");
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100D, EFI_BROWSER_ACTION_FORM_OPEN));
+  EXPECT_EQ(ShownCount(), 0u);
 }
 
 TEST_F(MachineDataEditors, ShortVariableAndUnterminatedTextsAreReadWithinTheirSlots) {

@@ -45,35 +45,31 @@ class MachineDataTest : public SetupTest {
     return line < shown->LineCount ? std::u16string(shown->Lines[line].Text) : u"(no line)";
   }
 
-  // Opens a formset of the driver in the browser on one of its forms, then
-  // forgets the dialogs the form's opening callbacks asked for (nothing
-  // answers them: each was dismissed).
+  // Opens a formset of the driver in the browser on one of its forms.
   void OpenFormset(const EFI_GUID &formset, EFI_FORM_ID form = 0) {
     ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(formset), &formset, form));
-    platform::ClearShownDialogs(dialog_);
   }
 
-  // The question selected on the open form and Enter pressed: the browser
-  // calls back with CHANGING (answered by Type) and, when that succeeded,
-  // with CHANGED (dismissed here). Returns what Enter returned.
+  // The question selected on the open form and Enter pressed, the text entry
+  // answered with Typed; returns what Enter returned. Forgets the dialogs.
   EFI_STATUS Enter(EFI_QUESTION_ID id, const std::u16string &typed) {
     if (!Browser().SelectQuestion(id)) return EFI_NOT_FOUND;
     Type(typed);
-    Dismiss();
     EFI_STATUS status = Browser().Activate();
-    platform::ClearShownDialogs(dialog_);  // drops the Esc when CHANGED did not come
+    platform::ClearShownDialogs(dialog_);
     return status;
   }
 
   // One callback of Formset's config access for question Id, as the browser
-  // makes it (Action CHANGED).
-  EFI_STATUS Callback(const EFI_GUID &formset, EFI_QUESTION_ID id) {
+  // makes it when the entry is selected (or with another Action).
+  EFI_STATUS Callback(const EFI_GUID &formset, EFI_QUESTION_ID id,
+                      EFI_BROWSER_ACTION action = EFI_BROWSER_ACTION_CHANGING) {
     for (UINTN i = 0; i < 4; ++i) {
       FormsetPrivate &record = gDriver.Formsets[i];
       if (!GuidEquals(record.FormsetGuid, formset)) continue;
       EFI_IFR_TYPE_VALUE value = {};
       EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-      return record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_CHANGING, id,
+      return record.ConfigAccess.Callback(&record.ConfigAccess, action, id,
                                           EFI_IFR_TYPE_UNDEFINED, &value, &request);
     }
     return EFI_NOT_FOUND;
