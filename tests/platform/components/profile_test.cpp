@@ -44,6 +44,41 @@ void ExpectSameProfile(const PlatformProfile &a, const PlatformProfile &b) {
     EXPECT_EQ(a.variables[i].attributes, b.variables[i].attributes) << i;
     EXPECT_EQ(a.variables[i].data, b.variables[i].data) << i;
   }
+  ASSERT_EQ(a.firmwareFiles.size(), b.firmwareFiles.size());
+  for (size_t i = 0; i < a.firmwareFiles.size(); ++i) {
+    const auto &x = a.firmwareFiles[i];
+    const auto &y = b.firmwareFiles[i];
+    EXPECT_TRUE(GuidEquals(x.guid, y.guid) && x.volume == y.volume && x.app == y.app &&
+                x.exitStatus == y.exitStatus && x.loadStatus == y.loadStatus)
+        << i;
+  }
+  ASSERT_EQ(a.graphicsModes.size(), b.graphicsModes.size());
+  for (size_t i = 0; i < a.graphicsModes.size(); ++i) {
+    EXPECT_EQ(a.graphicsModes[i].horizontal, b.graphicsModes[i].horizontal) << i;
+    EXPECT_EQ(a.graphicsModes[i].vertical, b.graphicsModes[i].vertical) << i;
+  }
+  EXPECT_EQ(a.graphicsMode, b.graphicsMode);
+}
+
+TEST(Profile, ReadsFirmwareFilesAndGraphicsModes) {
+  PlatformProfile p = host::ParseProfile(R"({
+    "firmwareFiles": [ { "guid": "AF8898C9-9B92-4556-8318-E425C9DE0A65", "volume": "second",
+                         "app": "update", "exitStatus": "0x8000000000000007" } ],
+    "graphics": { "modes": ["640x480", "1024x768"], "mode": 1 } })");
+  ASSERT_EQ(1u, p.firmwareFiles.size());
+  EXPECT_TRUE(GuidEquals(host::kSystemDiagnosticsFileGuid, p.firmwareFiles[0].guid));
+  EXPECT_EQ("second", p.firmwareFiles[0].volume);
+  EXPECT_EQ(0x8000000000000007ULL, p.firmwareFiles[0].exitStatus);
+  ASSERT_EQ(2u, p.graphicsModes.size());
+  EXPECT_EQ(768u, p.graphicsModes[1].vertical);
+  EXPECT_EQ(1u, p.graphicsMode);
+  for (const char *bad : {R"({"firmwareFiles": [{"guid": "setup", "volume": "third"}]})",
+                          R"({"firmwareFiles": [{"guid": "setup", "app": "shell"}]})",
+                          R"({"firmwareFiles": [{"volume": "driver"}]})",
+                          R"({"graphics": {"modes": ["1024 x 768"]}})", R"({"graphics": {"modes": ["0x768"]}})",
+                          R"({"graphics": {"modes": ["640x480"], "mode": 1}})"}) {
+    EXPECT_THROW(host::ParseProfile(bad), ProfileError) << bad;
+  }
 }
 
 TEST(Profile, DefaultRoundTripsThroughJson) {
