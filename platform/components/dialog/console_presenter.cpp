@@ -199,7 +199,10 @@ VOID PresentTextInput(ConsolePresenter *presenter, const ShownDialog *dialog, Di
       if (count > 0) presenter->Typed[--count] = 0;
       continue;
     }
-    if (key.UnicodeChar >= 0x20 && count < limit) {
+    // Printable characters only: no controls (C0, DEL, C1).
+    CHAR16 c = key.UnicodeChar;
+    bool printable = c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0);
+    if (printable && count < limit) {
       presenter->Typed[count++] = key.UnicodeChar;
       presenter->Typed[count] = 0;
     }

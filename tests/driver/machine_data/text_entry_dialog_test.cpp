@@ -103,6 +103,7 @@ TEST_F(TextEntry, ConsoleDrawsThePopupAndTypesWithinTheLimit) {
   ASSERT_EQ(EFI_SUCCESS, platform::UseConsolePresenter(dialog_, SystemTable()));
   host::Console &console = Boot().GetConsole();
   console.PushText(u"SN-12345");
+  for (CHAR16 control : {CHAR16(CHAR_TAB), CHAR16(0x7F), CHAR16(0x85)}) console.PushKey(SCAN_NULL, control);  // not typed
   console.PushKey(SCAN_NULL, CHAR_BACKSPACE);
   console.PushText(u"56789X");  // one character more than the limit of 12
   console.PushKey(SCAN_NULL, CHAR_CARRIAGE_RETURN);
