@@ -1,12 +1,33 @@
-// Placeholder until the System Information fill is built: the event is
-// closed and no line is located.
+// The System Information fill: SMBIOS lines and the cache lines, then the
+// lines from variables and the memory-slot lines, then the BIOS
+// installation date.
 #include "driver/info/system_information.h"
 
+#include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/info/factory_lines.h"
+#include "driver/info/memory_slots.h"
+#include "driver/info/smbios_fill.h"
 
-VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) { gDriver.BootServices->CloseEvent(Event); }
-
-EFI_STATUS EFIAPI LocateInfoString(UINT32 Id, EFI_HII_HANDLE *HiiHandle, EFI_STRING_ID *StringId) {
-  if (HiiHandle == nullptr || StringId == nullptr || Id > 114) return EFI_INVALID_PARAMETER;
-  return EFI_NOT_FOUND;
+VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
+  SmbiosFill fill = {};
+  VOID *smbios = nullptr;
+  VOID *service = nullptr;
+  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
+  if (!EFI_ERROR(bs->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr, &smbios)) &&
+      !EFI_ERROR(bs->LocateProtocol(&kInfoStringServiceProtocolGuid, nullptr, &service)) && smbios != nullptr &&
+      service != nullptr) {
+    fill.Service = static_cast<InfoStringServiceProtocol *>(service);
+    WalkSmbiosRecords(static_cast<EFI_SMBIOS_PROTOCOL *>(smbios), &fill);
+    gDriver.RuntimeServices->SetVariable(u"VoCpuFlags", &SetupVariableGuid,
+                                         EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                                         sizeof(fill.CpuFlags), fill.CpuFlags);
+    FillCacheLines(fill.Service, fill.Processors, &fill.Caches, fill.CpuFlags);
+    FillFeatureByte(fill.Service);
+    FillBuildId(fill.Service);
+    FillBornOnDate(fill.Service);
+    FillMemorySlotLines(fill.Service);
+    FillBiosInstallDate(fill.Service);
+  }
+  bs->CloseEvent(Event);
 }

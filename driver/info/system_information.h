@@ -3,12 +3,12 @@
 // other components use to find a line.
 #pragma once
 
+#include "driver/info/info_string_map.h"
 #include "uefi/platform/info_string_locator_protocol.h"
 #include "uefi/system_table.h"
 
 // Notify function for the installation of SetupInfoReadyProtocol. Context is
-// the address of the FormsetPrivate records.
+// the address of the FormsetPrivate records (not otherwise used). Without
+// the SMBIOS protocol or InfoStringServiceProtocol it fills nothing. Closes
+// Event before it returns, so it runs at most once.
 VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context);
-
-// The slot of InfoStringLocatorProtocol.
-EFI_STATUS EFIAPI LocateInfoString(UINT32 Id, EFI_HII_HANDLE *HiiHandle, EFI_STRING_ID *StringId);

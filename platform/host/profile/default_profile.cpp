@@ -301,6 +301,9 @@ PlatformProfile DefaultProfile() {
   PlatformProfile p;
   p.name = "Reference mobile workstation (built in)";
   p.smbios = Smbios();
+  // Family 6, model 0x9A, stepping 3, as the Processor ID of the type 4 records.
+  p.processor.cpuid1 = {0x000906A3, 0x00100800, 0x7FFAFBFF, 0xBFEBFBFF};
+  p.processor.microcodeRevision = 0x0000042C;
 
   const platform::PlatformConfig &config = platform::kDefaultPlatformConfig;
   std::memcpy(p.featureRecord.data(), config.FeatureRecord, p.featureRecord.size());

@@ -62,9 +62,17 @@ struct GraphicsModeProfile {
   uint32_t vertical = 0;
 };
 
+// What the processor answers: CPUID leaf 1 (EAX, EBX, ECX, EDX) and the
+// microcode revision that model-specific register 0x8B reports.
+struct ProcessorProfile {
+  std::array<uint32_t, 4> cpuid1{};
+  uint32_t microcodeRevision = 0;
+};
+
 struct PlatformProfile {
   std::string name;
   std::vector<SmbiosRecord> smbios;
+  ProcessorProfile processor;
   std::array<uint8_t, kPlatformFeatureRecordSize> featureRecord{};
   uint8_t machineDataGate = 0;
   std::array<uint8_t, 2> platformQueryAnswers{};  // selectors 0 and 1

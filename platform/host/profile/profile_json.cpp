@@ -330,13 +330,30 @@ PlatformProfile ParseProfile(const std::string &text) {
     throw ProfileError(std::string("profile: not valid JSON: ") + e.what());
   }
   CheckKeys(root, "profile",
-            {"name", "smbios", "platformFeatures", "machineDataGate", "smm", "variables", "firmwareFiles", "graphics"});
+            {"name", "smbios", "processor", "platformFeatures", "machineDataGate", "smm", "variables", "firmwareFiles",
+             "graphics"});
   PlatformProfile profile;
   if (root.contains("name")) profile.name = Text(root["name"], "name");
   if (root.contains("smbios")) {
     if (!root["smbios"].is_array()) Fail("smbios", "must be a list");
     for (size_t i = 0; i < root["smbios"].size(); ++i) {
       profile.smbios.push_back(ParseSmbios(root["smbios"][i], "smbios[" + std::to_string(i) + "]"));
+    }
+  }
+  if (root.contains("processor")) {
+    const json &cpu = root["processor"];
+    CheckKeys(cpu, "processor", {"cpuid1", "microcodeRevision"});
+    if (cpu.contains("cpuid1")) {
+      const json &regs = cpu["cpuid1"];
+      if (!regs.is_array() || regs.size() != 4) Fail("processor.cpuid1", "must be a list of EAX, EBX, ECX and EDX");
+      for (size_t i = 0; i < 4; ++i) {
+        profile.processor.cpuid1[i] =
+            static_cast<uint32_t>(Number(regs[i], "processor.cpuid1[" + std::to_string(i) + "]", 0xFFFFFFFF));
+      }
+    }
+    if (cpu.contains("microcodeRevision")) {
+      profile.processor.microcodeRevision =
+          static_cast<uint32_t>(Number(cpu["microcodeRevision"], "processor.microcodeRevision", 0xFFFFFFFF));
     }
   }
   if (root.contains("platformFeatures")) {
@@ -426,6 +443,18 @@ std::string ProfileToJson(const PlatformProfile &profile) {
     smbios.push_back(record);
   }
   root["smbios"] = smbios;
+  ordered_json processor = ordered_json::object();
+  ordered_json cpuid1 = ordered_json::array();
+  for (uint32_t reg : profile.processor.cpuid1) {
+    char text[12];
+    std::snprintf(text, sizeof(text), "0x%08X", reg);
+    cpuid1.push_back(text);
+  }
+  processor["cpuid1"] = cpuid1;
+  char microcode[12];
+  std::snprintf(microcode, sizeof(microcode), "0x%08X", profile.processor.microcodeRevision);
+  processor["microcodeRevision"] = microcode;
+  root["processor"] = processor;
   root["platformFeatures"] =
       ToHex(std::vector<uint8_t>(profile.featureRecord.begin(), profile.featureRecord.end()));
   root["machineDataGate"] = profile.machineDataGate;

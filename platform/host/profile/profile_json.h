@@ -12,6 +12,8 @@
 //         "data": "01 02 03 04 <formatted area after the 4-byte header, hex>",
 //         "strings": ["Maker", "Product", "Version", "Serial"] }
 //     ],
+//     "processor": { "cpuid1": ["0x000906A3", "0x00100800", "0x7FFAFBFF", "0xBFEBFBFF"],
+//                    "microcodeRevision": "0x0000042C" },
 //     "platformFeatures": "<32 bytes in hex>",
 //     "machineDataGate": 1,
 //     "smm": { "platformQuery": [1, 1], "freeRegions": 4, "regionPages": 1 },

@@ -9,6 +9,8 @@
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
+#include "platform/components/info_string_service/info_string_service.h"
+#include "platform/host/smbios/smbios_table.h"
 
 namespace host {
 namespace {
@@ -24,6 +26,14 @@ EFI_STATUS EFIAPI SubmitHostBrowser(VOID *) {
   HiiPlatform *hii = HiiPlatform::Of(Boot::Current());
   if (hii == nullptr || !hii->Browser().IsOpen()) return EFI_NOT_READY;
   return hii->Browser().Submit();
+}
+
+// End of DXE: the Setup driver has started, the facts of the System
+// Information pages can be read. Runs once.
+VOID EFIAPI InstallSetupInfoReadyAtEndOfDxe(EFI_EVENT Event, VOID *Context) {
+  auto *systemTable = static_cast<EFI_SYSTEM_TABLE *>(Context);
+  systemTable->BootServices->CloseEvent(Event);
+  platform::InstallSetupInfoReady(systemTable);
 }
 
 }  // namespace
@@ -47,6 +57,13 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
+  if (!EFI_ERROR(status)) status = platform::InstallInfoStringService(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
+  if (!EFI_ERROR(status)) {
+    EFI_EVENT event = nullptr;
+    status = boot.BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, InstallSetupInfoReadyAtEndOfDxe,
+                                                boot.SystemTable(), &EFI_END_OF_DXE_EVENT_GROUP_GUID, &event);
+  }
   CreateMissingVariables(boot, profile);
   return status;
 }

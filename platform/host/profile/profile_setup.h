@@ -7,7 +7,7 @@
 //   host::AddPlatformSetup(machine, profile);
 //   host::Boot boot(machine);
 //   boot.StartDriver();                          // step runs first
-//   host::SignalSetupInfoReady(boot);            // after the driver started
+//   boot.SignalEndOfDxe();                       // SetupInfoReadyProtocol: the fill runs
 #pragma once
 
 #include "platform/host/boot.h"
@@ -19,8 +19,11 @@ namespace host {
 // Adds the set-up step "platform" to Machine: at every boot it installs the
 // platform components configured from Profile (InstallPlatformComponents,
 // then the defaults service and the exit service, whose PrepareExit submits
-// through the boot's host form browser)
-// and creates each of the profile's variables that does not exist yet, with
+// through the boot's host form browser, the information string service and
+// the SMBIOS table of the profile), arms the installation of
+// SetupInfoReadyProtocol at the end of DXE (after the driver has started, as
+// the platform's boot manager does), and creates each of the profile's
+// variables that does not exist yet, with
 // the profile's attributes and bytes; existing variables are left as they
 // are, so settings saved in an earlier boot stay. The profile becomes the
 // machine's profile (MachineProfile). The profile's firmware files and
@@ -39,7 +42,8 @@ size_t CreateMissingVariables(Boot &boot, const PlatformProfile &profile);
 const PlatformProfile *MachineProfile(Machine &machine);
 
 // Installs SetupInfoReadyProtocol, as the platform does once the facts of
-// the System Information pages can be read (after the driver has started).
+// the System Information pages can be read (after the driver has started);
+// the platform step does it at the end of DXE.
 EFI_STATUS SignalSetupInfoReady(Boot &boot);
 
 }  // namespace host
