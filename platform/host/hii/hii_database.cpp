@@ -315,6 +315,12 @@ EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const
   if (r == nullptr) return EFI_NOT_FOUND;
   for (auto &p : r->Packages) {
     if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
+    // The header names the language: only that package is parsed.
+    constexpr size_t kLanguageAt = offsetof(EFI_HII_STRING_PACKAGE_HDR, Language);
+    if (p.size() > kLanguageAt) {
+      const char *tag = reinterpret_cast<const char *>(p.data() + kLanguageAt);
+      if (!SameLanguage(std::string(tag, strnlen(tag, p.size() - kLanguageAt)), language)) continue;
+    }
     StringPackageModel m;
     if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language)) continue;
     if (id == 0 || id > m.LastId) return EFI_NOT_FOUND;

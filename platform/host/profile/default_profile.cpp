@@ -170,20 +170,9 @@ std::vector<SmbiosRecord> Smbios() {
                     .Word(16)
                     .Done());
   }
-  // Type 16, Physical Memory Array (23 bytes): one per socket.
+  // Type 16, Physical Memory Array (23 bytes), one per socket, each followed
+  // by its Type 17 Memory Devices (40 bytes), as firmware lays them out.
   const uint16_t deviceCounts[] = {4, 2};
-  for (uint16_t a = 0; a < 2; ++a) {
-    r.push_back(Record(16, static_cast<uint16_t>(0x1000 + a))
-                    .Byte(3)  // system board
-                    .Byte(3)  // system memory
-                    .Byte(3)  // no error correction
-                    .Dword(64 * 1024 * 1024)  // 64 GiB in KiB
-                    .Word(0xFFFE)
-                    .Word(deviceCounts[a])
-                    .Qword(0)
-                    .Done());
-  }
-  // Type 17, Memory Device (40 bytes).
   struct Dimm {
     uint16_t array;
     const char *locator;
@@ -202,32 +191,45 @@ std::vector<SmbiosRecord> Smbios() {
       {0x1001, "DIMM 6", 8192, 0, "Emulated Memory", "7E8F9A0B", "EM5-8G4800S"},
   };
   uint16_t handle = 0x1100;
-  for (const Dimm &d : dimms) {
-    bool empty = d.sizeMiB == 0;
-    r.push_back(Record(17, handle++)
-                    .Word(d.array)
+  for (uint16_t a = 0; a < 2; ++a) {
+    const uint16_t arrayHandle = static_cast<uint16_t>(0x1000 + a);
+    r.push_back(Record(16, arrayHandle)
+                    .Byte(3)  // system board
+                    .Byte(3)  // system memory
+                    .Byte(3)  // no error correction
+                    .Dword(64 * 1024 * 1024)  // 64 GiB in KiB
                     .Word(0xFFFE)
-                    .Word(empty ? 0xFFFF : 64)
-                    .Word(empty ? 0xFFFF : 64)
-                    .Word(d.sizeMiB)
-                    .Byte(0x0D)  // SODIMM
-                    .Byte(0)
-                    .String(d.locator)
-                    .String(d.array == 0x1000 ? "BANK 0" : "BANK 1")
-                    .Byte(empty ? 0x02 : 0x22)  // unknown / DDR5
-                    .Word(empty ? 0x0004 : 0x0080)
-                    .Word(empty ? 0 : 4800)
-                    .String(empty ? "NO DIMM" : d.maker)
-                    .String(empty ? "NO DIMM" : d.serial)
-                    .String(empty ? "NO DIMM" : "")
-                    .String(empty ? "NO DIMM" : d.part)
-                    .Byte(empty ? 0 : 1)
-                    .Dword(d.extendedMiB)
-                    .Word(empty ? 0 : 4800)
-                    .Word(empty ? 0 : 1100)
-                    .Word(empty ? 0 : 1100)
-                    .Word(empty ? 0 : 1100)
+                    .Word(deviceCounts[a])
+                    .Qword(0)
                     .Done());
+    for (const Dimm &d : dimms) {
+      if (d.array != arrayHandle) continue;
+      bool empty = d.sizeMiB == 0;
+      r.push_back(Record(17, handle++)
+                      .Word(d.array)
+                      .Word(0xFFFE)
+                      .Word(empty ? 0xFFFF : 64)
+                      .Word(empty ? 0xFFFF : 64)
+                      .Word(d.sizeMiB)
+                      .Byte(0x0D)  // SODIMM
+                      .Byte(0)
+                      .String(d.locator)
+                      .String(d.array == 0x1000 ? "BANK 0" : "BANK 1")
+                      .Byte(empty ? 0x02 : 0x22)  // unknown / DDR5
+                      .Word(empty ? 0x0004 : 0x0080)
+                      .Word(empty ? 0 : 4800)
+                      .String(empty ? "NO DIMM" : d.maker)
+                      .String(empty ? "NO DIMM" : d.serial)
+                      .String(empty ? "NO DIMM" : "")
+                      .String(empty ? "NO DIMM" : d.part)
+                      .Byte(empty ? 0 : 1)
+                      .Dword(d.extendedMiB)
+                      .Word(empty ? 0 : 4800)
+                      .Word(empty ? 0 : 1100)
+                      .Word(empty ? 0 : 1100)
+                      .Word(empty ? 0 : 1100)
+                      .Done());
+    }
   }
   // Type 19, Memory Array Mapped Address (31 bytes): all 72 GiB.
   r.push_back(Record(19, 0x1300)
