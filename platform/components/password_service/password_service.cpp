@@ -21,6 +21,7 @@ struct PasswordService {
   EFI_SYSTEM_TABLE *SystemTable;
   PasswordServiceActivity Activity;
   BOOLEAN WriteLocked;
+  UINT32 Iterations;  // rounds of new passwords
   UINT32 HandleNonce;  // high half of every handle of this boot
   EntropyPool Entropy;
   PasswordStoreImage Committed;
@@ -116,7 +117,7 @@ EFI_STATUS StagePassword(PasswordService *service, UINTN slot, const CHAR16 *tex
 
   PasswordRecord record = {};
   record.Installed = 1;
-  record.Iterations = kPasswordHashIterations;
+  record.Iterations = service->Iterations;
   EFI_STATUS status = DrawEntropy(&service->Entropy, service->SystemTable, record.Salt, sizeof(record.Salt));
   if (!EFI_ERROR(status)) status = HashPassword(&record, text, length * sizeof(CHAR16), record.Hash);
   if (!EFI_ERROR(status)) {
@@ -249,6 +250,7 @@ EFI_STATUS InstallPasswordService(EFI_SYSTEM_TABLE *SystemTable) {
   if (service == nullptr) return EFI_OUT_OF_RESOURCES;
   service->Signature = kSignature;
   service->SystemTable = SystemTable;
+  service->Iterations = kPasswordHashIterations;
   LoadPasswordStore(SystemTable->RuntimeServices, &service->Committed);
   UINT8 nonce[4] = {};
   DrawEntropy(&service->Entropy, SystemTable, nonce, sizeof(nonce));
@@ -289,6 +291,13 @@ EFI_STATUS SetPasswordWriteLock(PasswordServiceProtocol *Service, BOOLEAN Locked
   PasswordService *service = ServiceOf(Service);
   if (service == nullptr) return EFI_INVALID_PARAMETER;
   service->WriteLocked = Locked;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 Iterations) {
+  PasswordService *service = ServiceOf(Service);
+  if (service == nullptr || Iterations == 0) return EFI_INVALID_PARAMETER;
+  service->Iterations = Iterations;
   return EFI_SUCCESS;
 }
 

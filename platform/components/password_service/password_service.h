@@ -25,7 +25,8 @@ namespace platform {
 
 constexpr EFI_GUID kPasswordStoreGuid = {
     0x4f6c2e1a, 0x93b7, 0x4d25, {0xa1, 0x6e, 0x5b, 0x0c, 0x7d, 0x38, 0xe2, 0x91}};
-constexpr UINT32 kPasswordHashIterations = 4096;
+// PBKDF2 rounds of a new password; each stored password keeps its own count.
+constexpr UINT32 kPasswordHashIterations = 100000;
 
 // What ApplyPendingChanges has been asked to do since the install.
 struct PasswordServiceActivity {
@@ -44,6 +45,10 @@ EFI_STATUS GetPasswordServiceActivity(const PasswordServiceProtocol *Service, Pa
 // While Locked, QueryWriteAccess answers EFI_WRITE_PROTECTED and every edit
 // is refused with it (a platform policy forbidding password changes now).
 EFI_STATUS SetPasswordWriteLock(PasswordServiceProtocol *Service, BOOLEAN Locked);
+
+// Rounds for passwords stored from now on (host tests, where the unoptimised
+// build with sanitizers makes the default slow). EFI_INVALID_PARAMETER for 0.
+EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 Iterations);
 
 // Mixes Seed into the service's entropy pool (host tests).
 EFI_STATUS SeedPasswordEntropy(PasswordServiceProtocol *Service, const VOID *Seed, UINTN Size);

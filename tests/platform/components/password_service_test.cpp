@@ -11,6 +11,10 @@ namespace {
 
 constexpr EFI_GUID kSetupGuid = {0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 
+// Few rounds keep the unoptimised host build quick; the vectors of the
+// crypto tests cover the derivation itself.
+constexpr UINT32 kTestIterations = 64;
+
 class PasswordServiceTest : public HostTest {
  protected:
   void SetUp() override {
@@ -23,6 +27,7 @@ class PasswordServiceTest : public HostTest {
     VOID *p = nullptr;
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &p));
     service_ = static_cast<PasswordServiceProtocol *>(p);
+    ASSERT_EQ(EFI_SUCCESS, platform::SetPasswordHashIterations(service_, kTestIterations));
   }
   void RebootAndInstall() {
     Reboot();
@@ -216,6 +221,22 @@ TEST_F(PasswordServiceTest, WriteAccessFollowsTheGateAndTheLock) {
   EXPECT_EQ(EFI_WRITE_PROTECTED, Set(u"PowerOnPW", u"Secret12"));
   EXPECT_EQ(EFI_WRITE_PROTECTED, service_->ReplacePassword(Handle(u"AdminPW"), 1, u"Secret12", u"Another12"));
   EXPECT_FALSE(service_->RemovePassword(Handle(u"AdminPW")));
+}
+
+TEST_F(PasswordServiceTest, EachStoredPasswordKeepsItsRounds) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  RebootAndInstall();
+  ASSERT_EQ(EFI_SUCCESS, platform::SetPasswordHashIterations(service_, kTestIterations + 1));
+  ASSERT_EQ(EFI_SUCCESS, Set(u"PowerOnPW", u"PowerOn12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  std::vector<UINT8> stored = Store();
+  ASSERT_EQ(8u + 2 * 56, stored.size());
+  EXPECT_EQ(kTestIterations, stored[8 + 4] | (stored[8 + 5] << 8));
+  EXPECT_EQ(kTestIterations + 1, stored[64 + 4] | (stored[64 + 5] << 8));
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
+  EXPECT_TRUE(Check(u"PowerOnPW", u"PowerOn12"));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, platform::SetPasswordHashIterations(service_, 0));
 }
 
 TEST_F(PasswordServiceTest, DamagedStoreCountsAsNoPasswords) {

@@ -1,0 +1,101 @@
+// "Restore Security Settings to Factory Defaults" through the host browser:
+// the Administrator password prompt, the alerts, the System Management
+// Command bypass, and the discard of pending password changes.
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "tests/support/security_fixture.h"
+
+namespace {
+
+constexpr char16_t kAdminPassword[] = u"Qz7!kLm2";
+constexpr char16_t kWrongPassword[] = u"Vb4#tRw9";
+constexpr char16_t kRestore[] = u"Restore Security Settings to Factory Defaults";
+
+class RestoreSecurityTest : public SecurityTest {
+ protected:
+  // Enter on the restore action (password set) or on "Yes" of its
+  // confirmation form (no password); true when the machine was reset.
+  bool Restore() {
+    EXPECT_TRUE(Browser().SelectPrompt(kRestore));
+    if (Visible(u"Create BIOS Administrator Password")) {
+      EXPECT_EQ(EFI_SUCCESS, Browser().Activate());  // the confirmation form
+      EXPECT_TRUE(Browser().SelectPrompt(u"Yes"));
+    }
+    return RunUntilReset([&] { Browser().Activate(); });
+  }
+  platform::PasswordServiceActivity Activity() {
+    platform::PasswordServiceActivity activity{};
+    platform::GetPasswordServiceActivity(Service(), &activity);
+    return activity;
+  }
+};
+
+TEST_F(RestoreSecurityTest, AsksForTheAdministratorPasswordAndRefusesAWrongOne) {
+  struct Case {
+    std::vector<UINT8> AudioAlert;
+    UINTN Alerts;  // rejected, then accepted
+  } cases[] = {{{1, 1}, 1}, {{1, 0}, 0}, {{0, 1}, 0}, {{1}, 0}};
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.AudioAlert.size() * 10 + c.AudioAlert[0]);
+    // The driver reads VO_AudioAlert once per start.
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_AudioAlert", SetupVariableGuid, kNvBsRt, c.AudioAlert));
+    RebootSetup();
+    OpenSecurity();
+    UINTN asked = PasswordDialogCount();
+    Type({kWrongPassword});
+    EXPECT_FALSE(Restore());
+    ASSERT_EQ(asked + 1, PasswordDialogCount());
+    EXPECT_EQ(std::u16string(u"BIOS Administrator Password"), PasswordDialog(asked)->Title);
+    EXPECT_EQ(std::u16string(u"Enter BIOS Administrator Password"), PasswordDialog(asked)->Lines[0]);
+    EXPECT_EQ(std::u16string(u"BIOS Administrator Password"), LastPopupTitle());
+    EXPECT_EQ(std::vector<std::u16string>{u"Invalid Password"}, LastPopupLines());
+    EXPECT_EQ(c.Alerts, Alerts().Rejected);
+    EXPECT_EQ(0u, Activity().Discards);
+
+    Type({kAdminPassword});
+    EXPECT_TRUE(Restore());
+    EXPECT_EQ(c.Alerts, Alerts().Accepted);
+    EXPECT_EQ(1u, Activity().Discards);  // pending password edits dropped first
+  }
+  RebootSetup();
+  ExpectNoPasswordInFiles();
+}
+
+TEST_F(RestoreSecurityTest, CancelledPromptShowsNothingAndRestoresNothing) {
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  UINTN popups = PopupCount();
+  Keys(u"ab\x1b");
+  EXPECT_FALSE(Restore());
+  EXPECT_EQ(popups, PopupCount());
+  EXPECT_EQ(0u, Activity().Discards);
+}
+
+TEST_F(RestoreSecurityTest, SystemManagementCommandSkipsThePrompt) {
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SmcInProgress", SetupVariableGuid, kBsRt, {1}));
+  UINTN asked = PasswordDialogCount();
+  EXPECT_TRUE(Restore());
+  EXPECT_EQ(asked, PasswordDialogCount());
+}
+
+TEST_F(RestoreSecurityTest, WithoutAdministratorPasswordYesRestoresWithoutPrompt) {
+  StartSetup();
+  OpenSecurity();
+  EXPECT_TRUE(Restore());
+  EXPECT_EQ(0u, PasswordDialogCount());
+  EXPECT_EQ(1u, Activity().Discards);
+}
+
+TEST_F(RestoreSecurityTest, OpeningTheFormsRestoresNothing) {
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  OpenSecurity();  // FORM_OPEN and RETRIEVE reach the restore action
+  EXPECT_FALSE(Boot().WasReset());
+  EXPECT_EQ(2u, PasswordDialogCount());  // only the two entries of the create
+}
+
+}  // namespace
