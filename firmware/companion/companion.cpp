@@ -5,9 +5,11 @@
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps.
 #include "firmware/companion/companion_profile.h"
+#include "platform/components/audio_alert/pc_speaker.h"
 #include "platform/components/dialog/console_presenter.h"
 #include "platform/components/install/default_config.h"
 #include "platform/components/install/platform_components.h"
+#include "platform/components/password_dialog/console_presenter.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/support/memory.h"
 #include "uefi/platform/companion_control_protocol.h"
@@ -45,6 +47,16 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(bs->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, &dialog))) {
     platform::UseConsolePresenter(platform::SetupDialogFromProtocol(static_cast<SetupDialogProtocol *>(dialog)),
                                   SystemTable);
+  }
+  // So are the password dialogs; the alerts sound on the PC speaker.
+  VOID *passwordDialog = nullptr;
+  if (!EFI_ERROR(bs->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &passwordDialog))) {
+    platform::UsePasswordConsolePresenter(
+        platform::PasswordDialogFromProtocol(static_cast<PasswordDialogProtocol *>(passwordDialog)), SystemTable);
+  }
+  VOID *audio = nullptr;
+  if (!EFI_ERROR(bs->LocateProtocol(&kAudioAlertProtocolGuid, nullptr, &audio))) {
+    platform::UsePcSpeaker(platform::AudioAlertFromProtocol(static_cast<AudioAlertProtocol *>(audio)), bs);
   }
 
   auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));
