@@ -73,8 +73,11 @@ size_t SmbiosTable::StructureSize(const uint8_t *bytes, size_t limit) {
   for (size_t strings = 0; strings < 255; ++strings) {
     size_t start = at;
     // Never further into a string than the PI limit and its NUL.
-    while (at < limit && bytes[at] != 0 && at - start <= SMBIOS_STRING_MAX_LENGTH) ++at;
-    if (at >= limit || bytes[at] != 0) return 0;
+    while (at < limit && bytes[at] != 0) {
+      if (at - start == SMBIOS_STRING_MAX_LENGTH) return 0;
+      ++at;
+    }
+    if (at >= limit) return 0;
     ++at;
     if (at >= limit) return 0;
     if (bytes[at] == 0) return at + 1;

@@ -1,0 +1,145 @@
+// Memory-slot lines and the device counts in VoCpuFlags.
+#include <string>
+#include <vector>
+
+#include "driver/content/setup_variables.h"
+#include "tests/driver/info/info_fixture.h"
+
+namespace {
+
+host::SmbiosRecord Array(uint16_t handle, uint16_t devices) {
+  return Record(16, handle).Byte(3).Byte(3).Byte(3).Dword(0x4000000).Word(0xFFFE).Word(devices).Qword(0).Done();
+}
+
+host::SmbiosRecord Device(uint16_t handle, uint16_t array, uint16_t size, uint32_t extended,
+                          const std::string &locator, const std::string &maker) {
+  return Record(17, handle)
+      .Word(array)
+      .Word(0xFFFE)
+      .Word(64)
+      .Word(64)
+      .Word(size)
+      .Byte(0x0D)
+      .Byte(0)
+      .String(locator)
+      .String("BANK")
+      .Byte(0x22)
+      .Word(0x80)
+      .Word(4800)
+      .String(maker)
+      .String("SN")
+      .String("")
+      .String("PN")
+      .Byte(1)
+      .Dword(extended)
+      .Word(4800)
+      .PadTo(0x28)
+      .Done();
+}
+
+class MemorySlotsTest : public InfoTest {
+ protected:
+  void SetUp() override {
+    InfoTest::SetUp();
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    UseService(service_);
+  }
+  std::u16string Got(UINTN id) {
+    auto it = service_.Lines.find(id);
+    return it == service_.Lines.end() ? u"<unset>" : it->second;
+  }
+  std::vector<UINT8> CpuFlags() { return Variable(u"VoCpuFlags", SetupVariableGuid); }
+  RecordingService service_;
+};
+
+TEST_F(MemorySlotsTest, FourDevicesOfTheFirstArray) {
+  SetRecords({Array(0x1000, 4), Device(0x1100, 0x1000, 8192, 0, "A1", "ABC"),
+              Device(0x1101, 0x1000, 0, 0, "A2", "0000"), Device(0x1102, 0x1000, 0xFFFF, 0, "A3", "0000"),
+              Device(0x1103, 0x1000, 0x7FFF, 32768, "A4", "XYZ")});
+  Fill();
+  EXPECT_EQ((std::vector<UINT8>{0, 0, 4, 0, 0, 0}), CpuFlags());
+  EXPECT_EQ(u"8 GB ABC", Got(68));
+  EXPECT_EQ(u"Empty", Got(69));
+  EXPECT_EQ(u"Empty", Got(70));
+  EXPECT_EQ(u"32 GB XYZ", Got(71));
+  EXPECT_EQ(u"A1", Got(52));
+  EXPECT_EQ(u"A4", Got(55));
+}
+
+TEST_F(MemorySlotsTest, SecondArrayUsesTheSecondProcessorsLines) {
+  SetRecords({Array(0x1000, 1), Device(0x1100, 0x1000, 512, 0, "A1", "ABC"), Array(0x1001, 3),
+              Device(0x1101, 0x1001, 0x7FFF, 1000 * 1024, "B1", "Big")});
+  Fill();
+  EXPECT_EQ((std::vector<UINT8>{0, 0, 1, 0, 3, 0}), CpuFlags());
+  // 512 MB rounds down to no whole gigabyte.
+  EXPECT_EQ(u"Empty", Got(68));
+  EXPECT_EQ(u"B1", Got(60));
+  // 1000 GB does not fit the size text, which is cut.
+  EXPECT_EQ(u"1000 G Big", Got(76));
+}
+
+// Devices 9 to 16 fall onto lines 1 to 8 again, later ones have no line,
+// and no size is stored outside the eight-entry table.
+TEST_F(MemorySlotsTest, MoreThanEightDevices) {
+  std::vector<host::SmbiosRecord> records = {Array(0x1000, 20)};
+  for (uint16_t i = 0; i < 20; ++i) {
+    records.push_back(Device(static_cast<uint16_t>(0x1100 + i), 0x1000, static_cast<uint16_t>((i + 1) * 1024), 0,
+                             "D" + std::to_string(i + 1), "M"));
+  }
+  Reboot();
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  UseService(service_);
+  SetRecords({});
+  for (const host::SmbiosRecord &r : records) {
+    EFI_SMBIOS_HANDLE h = r.handle;
+    ASSERT_EQ(EFI_SUCCESS, Smbios().AddRaw(r.Bytes(), &h));
+  }
+  Fill();
+  EXPECT_EQ(20, CpuFlags()[2]);
+  EXPECT_EQ(u"D9", Got(52));
+  EXPECT_EQ(u"9 GB M", Got(68));
+  EXPECT_EQ(u"D16", Got(59));
+  EXPECT_EQ(u"16 GB M", Got(75));
+  // Nothing of devices 17 to 20 anywhere.
+  for (const auto &[id, text] : service_.Lines) EXPECT_EQ(std::u16string::npos, text.find(u"D17")) << id;
+}
+
+// A device counted in kilobytes is a device smaller than a gigabyte: it
+// takes its own number and shows "Empty".
+TEST_F(MemorySlotsTest, KilobyteDeviceTakesItsOwnLine) {
+  SetRecords({Array(0x1000, 2), Device(0x1100, 0x1000, 0x8000 | 512, 0, "K1", "ABC"),
+              Device(0x1101, 0x1000, 4096, 0, "A2", "ABC")});
+  Fill();
+  EXPECT_EQ(u"K1", Got(52));
+  EXPECT_EQ(u"Empty", Got(68));
+  EXPECT_EQ(u"A2", Got(53));
+  EXPECT_EQ(u"4 GB ABC", Got(69));
+}
+
+// A manufacturer or locator string that is missing leaves the label alone
+// and shows the size only.
+TEST_F(MemorySlotsTest, MissingStrings) {
+  host::SmbiosRecord device = Device(0x1100, 0x1000, 2048, 0, "L", "Maker");
+  device.strings.clear();  // string numbers now point beyond the set
+  SetRecords({Array(0x1000, 1), device});
+  Fill();
+  EXPECT_EQ(u"<unset>", Got(52));
+  EXPECT_EQ(u"2 GB", Got(68));
+}
+
+// Without VoCpuFlags at an array record, that record and the rest are
+// passed over.
+TEST_F(MemorySlotsTest, UnreadableCpuFlagsStopTheWalk) {
+  SetRecords({Device(0x1100, 0x0000, 2048, 0, "Before", "M"), Array(0x1000, 1),
+              Device(0x1101, 0x1000, 2048, 0, "After", "M")});
+  // A non-volatile VoCpuFlags of another size: the fill's volatile write is
+  // refused and the 6-byte read fails.
+  DeleteVariable(u"VoCpuFlags", SetupVariableGuid);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VoCpuFlags", SetupVariableGuid, kNvBsRt, std::vector<UINT8>(7, 0)));
+  Fill();
+  EXPECT_EQ(u"Before", Got(52));
+  EXPECT_EQ(u"<unset>", Got(53));
+  EXPECT_EQ(std::vector<UINT8>(7, 0), CpuFlags());
+}
+
+}  // namespace
