@@ -90,6 +90,22 @@ TEST_F(RestoreSecurityTest, WithoutAdministratorPasswordYesRestoresWithoutPrompt
   EXPECT_EQ(1u, Activity().Discards);
 }
 
+TEST_F(RestoreSecurityTest, NoFreedBufferHoldsTheEnteredPasswordUnderAllocationFailures) {
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_AudioAlert", SetupVariableGuid, kNvBsRt, {1, 1}));
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  OpenSecurity();
+  uint64_t runs = SweepAllocationFailures([&](uint64_t) {
+    platform::ClearShownPasswordDialogs(passwords_);
+    Type({kWrongPassword});
+    ASSERT_TRUE(Browser().SelectPrompt(kRestore));
+    EXPECT_FALSE(RunUntilReset([&] { Browser().Activate(); }));
+    platform::ClearShownPasswordDialogs(passwords_);
+  });
+  EXPECT_GT(runs, 0u);
+  EXPECT_EQ(0u, Activity().Discards);  // a refused entry never restores
+}
+
 TEST_F(RestoreSecurityTest, OpeningTheFormsRestoresNothing) {
   StartSetup();
   CreateAdminAndSave(kAdminPassword);
