@@ -13,6 +13,7 @@ EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const Platfo
   if (!EFI_ERROR(status)) status = InstallPasswordNotify(SystemTable);
   if (!EFI_ERROR(status)) status = InstallAudioAlert(SystemTable->BootServices, nullptr);
   if (!EFI_ERROR(status)) status = InstallPlatformSetup(SystemTable);
+  if (!EFI_ERROR(status)) status = InstallInfoStringService(SystemTable);
   if (!EFI_ERROR(status)) {
     EFI_HANDLE dialogHandle = nullptr;
     status = InstallSetupDialog(SystemTable->BootServices, &dialogHandle, nullptr);

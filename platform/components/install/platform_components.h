@@ -5,6 +5,7 @@
 #include "platform/components/audio_alert/audio_alert.h"
 #include "platform/components/callback_registry/callback_registry.h"
 #include "platform/components/dialog/setup_dialog.h"
+#include "platform/components/info_string_service/info_string_service.h"
 #include "platform/components/machine_data_gate/machine_data_gate.h"
 #include "platform/components/password_dialog/password_dialog.h"
 #include "platform/components/password_notify/password_notify.h"
@@ -26,7 +27,8 @@ struct PlatformConfig {
 // Installs, in this order, the callback registry, the platform feature and
 // machine-data gate services, the SMM communication protocol with its region
 // table, the password service, the password dialog, password notify and
-// audio alert stand-ins (no presenter, no sounder), PlatformSetupProtocol and the
+// audio alert stand-ins (no presenter, no sounder), PlatformSetupProtocol, the
+// information string service and the
 // SetupDialogProtocol stand-in (without a presenter: it answers from its
 // script; the companion driver has it draw on the console): what a platform
 // has in place before the Setup driver starts. SetupInfoReadyProtocol is not

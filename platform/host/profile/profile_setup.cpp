@@ -9,7 +9,6 @@
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
-#include "platform/components/info_string_service/info_string_service.h"
 #include "platform/host/smbios/smbios_table.h"
 
 namespace host {
@@ -57,7 +56,6 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
-  if (!EFI_ERROR(status)) status = platform::InstallInfoStringService(boot.SystemTable());
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;

@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""QEMU's SMBIOS table, with texts given on its command line, feeds the
+System Information page that the firmware's form browser draws."""
+
+import sys
+
+import harness
+
+PRODUCT = "Bench Unit QX-42"
+SERIAL = "SN-7731-QEMU"
+BIOS_VERSION = "BV-2.71"
+SMBIOS = [
+    "-smbios", "type=0,vendor=Bench Firmware,version=%s,date=04/01/2024" % BIOS_VERSION,
+    "-smbios", "type=1,manufacturer=Bench Works,product=%s,serial=%s,sku=SKU-99" % (PRODUCT, SERIAL),
+]
+
+
+def test(machine):
+    command = machine.command
+    machine.command = lambda fat: command(fat) + SMBIOS
+    boot = machine.boot(harness.images("companion/SetupCompanion.efi", "SetupDriver.efi", "launcher/SetupLauncher.efi"),
+                        ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi", "SetupLauncher.efi", "reset -s"])
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.settle()
+    boot.press("enter")
+    harness.wait_screen(boot, r"Save Changes and Exit")
+    boot.settle()
+    harness.select(boot, "System Information")
+    boot.press("enter")
+    harness.wait_screen(boot, r"Product Name")
+    boot.settle()
+    screen = boot.screen()
+    harness.check(PRODUCT in screen, "the page does not show the product name %r" % PRODUCT, boot)
+    harness.check(SERIAL in screen, "the page does not show the serial number %r" % SERIAL, boot)
+    harness.check(BIOS_VERSION + "  04/01/2024" in screen, "the page does not show the System BIOS line", boot)
+    harness.check("BASIC SYSTEM INFORMATION" in screen, "the basic page is not the one shown", boot)
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(test))
