@@ -4,12 +4,15 @@
 // components with the machine's answers, and installs
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps.
+#include "firmware/companion/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
 #include "platform/components/audio_alert/pc_speaker.h"
 #include "platform/components/dialog/console_presenter.h"
 #include "platform/components/install/default_config.h"
 #include "platform/components/install/platform_components.h"
 #include "platform/components/password_dialog/console_presenter.h"
+#include "platform/components/setup_defaults/setup_defaults.h"
+#include "platform/components/setup_exit/setup_exit.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/support/memory.h"
 #include "uefi/platform/companion_control_protocol.h"
@@ -41,6 +44,8 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   // driver's mercy but the platform still stands: go on, report it at the end.
   EFI_STATUS variables = CreateProfileVariables(SystemTable->RuntimeServices);
   EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &platform::kDefaultPlatformConfig);
+  if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, SubmitFirmwareBrowser, SystemTable);
   if (EFI_ERROR(status)) return status;
   // Dialogs are drawn on the firmware console.
   VOID *dialog = nullptr;
