@@ -1,20 +1,20 @@
 // Boot settings the platform's early boot code reads from CMOS before UEFI
 // variables can be read: the fast-boot flag and the request to start the
 // option-ROM management application. The two boot-setting handlers act on
-// every callback the dispatch passes to them, whatever the browser action:
-// each call mirrors the browser's pending state again. The option-ROM
-// management request acts only on the selection (CHANGING): the browser also
-// calls back when the form holding the entry opens, and a restart then would
-// leave the user no way to see the form.
+// every callback the dispatch passes to them but the default actions (see
+// FastBootHandler): each call mirrors the browser's pending state again. The
+// option-ROM management request acts only on the selection (CHANGING): the
+// browser also calls back when the form holding the entry opens, and a
+// restart then would leave the user no way to see the form.
 #include "driver/launch/cmos_handlers.h"
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/core/question_table.h"
-#include "uefi/protocol/hii_config_access.h"
 #include "driver/hii/browser_data.h"
 #include "driver/launch/cmos.h"
 #include "uefi/platform/setup_exit_protocol.h"
+#include "uefi/protocol/hii_config_access.h"
 
 namespace {
 
@@ -37,9 +37,16 @@ EFI_STATUS EFIAPI OptionRomPolicyHandler(HandlerArgs *Args) {
 // Copies the browser's pending "Fast Boot" value into the fast-boot flag:
 // set only for the value 1. EFI_NOT_FOUND, CMOS untouched, when the browser
 // yields no VO_BootOptions data.
+//
+// A browser that loads defaults (F9) takes the value of a callback that
+// answers EFI_SUCCESS as the question's default; this one supplies none, so
+// it answers the default actions with EFI_UNSUPPORTED and leaves CMOS alone:
+// the checkbox then gets the default of the forms, and the flag follows at
+// the next callback.
 EFI_STATUS EFIAPI FastBootHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x3002};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (Args->Action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD) return EFI_UNSUPPORTED;
   const SetupVarstore &store = SetupVarstoreOf(SetupVarstoreIndex::VO_BootOptions);
   UINT8 bootOptions[setup_variable_size::kVO_BootOptions] = {};
   if (!GetBrowserVarstore(store.Guid, store.Name, sizeof(bootOptions), bootOptions)) return EFI_NOT_FOUND;

@@ -111,6 +111,21 @@ TEST_F(Cmos, FastBootUnderAllocationFailuresWritesTheBitOrNothing) {
   Browser().Exit();
 }
 
+// F9: the checkbox takes its default from the forms (cleared), not the
+// value it had; the handler leaves the default to the browser.
+TEST_F(Cmos, LoadingDefaultsResetsFastBoot) {
+  SetFastBootVariable(1);
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  OpenBootOptions();
+  UINT64 value = 0;
+  ASSERT_TRUE(Browser().QuestionValue(0x3002, value));
+  ASSERT_EQ(1u, value);
+  ASSERT_EQ(EFI_SUCCESS, Browser().LoadDefaults());
+  ASSERT_TRUE(Browser().QuestionValue(0x3002, value));
+  EXPECT_EQ(0u, value);
+  Browser().Exit();
+}
+
 TEST_F(Cmos, FastBootWithoutBrowserDataWritesNothing) {
   Bank().SetByte(0xEB, 0x01);
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
