@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/content/setup_variables.h"
+#include "driver/info/spread_lines.h"
 #include "tests/driver/info/info_fixture.h"
 
 namespace {
@@ -112,6 +113,21 @@ TEST_F(SpreadLinesTest, WithoutMemFlagsNothingIsSpread) {
   EXPECT_EQ(Text(120), Line(15));
   EXPECT_EQ(before, Line(16));
   EXPECT_FALSE(GetVariable(u"SetupMemFlags", SetupVariableGuid));
+}
+
+TEST_F(SpreadLinesTest, AllocationFailuresLeaveNothingAllocated) {
+  Reboot();
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  uint64_t failures = SweepAllocationFailures([&](uint64_t nth) {
+    size_t before = Pool().LiveBlocks();
+    std::u16string text = Text(51);
+    SpreadOverTwoLines(text.data(), 12, 13);
+    text = Text(120);
+    const UINTN ids[kSpreadLineCount] = {15, 16, 17, 18, 19};
+    SpreadOverLines(text.data(), ids);
+    EXPECT_EQ(before, Pool().LiveBlocks()) << nth;
+  });
+  EXPECT_GT(failures, 4u);
 }
 
 }  // namespace

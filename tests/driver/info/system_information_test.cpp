@@ -131,17 +131,10 @@ TEST_F(SystemInformation, WithoutTheServiceNothingIsFilledOrWritten) {
 }
 
 // Each allocation of the fill fails in turn: nothing stays allocated and
-// nothing crashes. (The service's own sweep is in its tests.)
+// nothing crashes. (The spreading helpers and the service have sweeps of
+// their own.)
 TEST_F(SystemInformation, AllocationFailuresLeaveNothingAllocated) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
-  // A long Feature Byte and asset tag take the spreading paths as well.
-  std::vector<UINT8> feature(500, 0);
-  for (size_t i = 0; i < 120; ++i) feature[2 * i] = static_cast<UINT8>('A' + i % 26);
-  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"FactoryConfig", FactoryVariableGuid, kNvBsRt, feature));
-  std::vector<UINT8> tags(324, 0);
-  for (size_t i = 0; i < 60; ++i) tags[2 * i] = static_cast<UINT8>('0' + i % 10);
-  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_TAGS", SetupVariableGuid, kNvBsRt, tags));
-
   RecordingService service;
   UseService(service);
   uint64_t failures = SweepAllocationFailures([&](uint64_t) {
@@ -151,7 +144,7 @@ TEST_F(SystemInformation, AllocationFailuresLeaveNothingAllocated) {
     FillSystemInformation(event, nullptr);
     EXPECT_EQ(before, Pool().LiveBlocks());
   });
-  EXPECT_GT(failures, 50u);
+  EXPECT_GT(failures, 30u);
 }
 
 }  // namespace
