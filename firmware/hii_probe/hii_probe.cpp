@@ -535,6 +535,43 @@ void Run(Probe &p) {
   PutAscii(p, " ");
   PutAscii(p, langs);
   End(p);
+  langsSize = 3;
+  s = p.Str->GetLanguages(p.Str, p.Hii, langs, &langsSize);
+  Begin(p, "languages_small");
+  PutStatus(p, s);
+  PutAscii(p, " size ");
+  PutHex(p, langsSize);
+  End(p);
+  CHAR16 small[2];
+  UINTN smallSize = sizeof small;
+  s = p.Str->GetString(p.Str, "de-DE", p.Hii, 1, small, &smallSize, nullptr);
+  Begin(p, "str_small");
+  PutStatus(p, s);
+  PutAscii(p, " size ");
+  PutHex(p, smallSize);
+  End(p);
+  StringProbe(p, "str_id0", "en-US", 0);
+  s = p.Str->SetString(p.Str, p.Hii, 1, "fr-FR", u"Un", nullptr);
+  Begin(p, "str_set_fr");
+  PutStatus(p, s);
+  End(p);
+  EFI_STRING_ID frId = 0;
+  s = p.Str->NewString(p.Str, p.Hii, &frId, "fr-FR", nullptr, u"Cinq", nullptr);
+  Begin(p, "str_new_fr");
+  PutStatus(p, s);
+  PutAscii(p, " id ");
+  PutHex(p, frId);
+  End(p);
+  StringProbe(p, "str_new_fr_get", "fr-FR", frId);
+  StringProbe(p, "str_new_fr_en", "en-US", frId);
+  StringProbe(p, "str_new_fr_1", "fr-FR", 1);
+  langsSize = sizeof langs;
+  s = p.Str->GetLanguages(p.Str, p.Hii, langs, &langsSize);
+  Begin(p, "languages_after");
+  PutStatus(p, s);
+  PutAscii(p, " ");
+  PutAscii(p, langs);
+  End(p);
 
   // Database.
   UINTN size = 0;
@@ -562,14 +599,21 @@ void Run(Probe &p) {
   PutStatus(p, s);
   End(p);
   // Routing.
+  UINTN n = 0;
   ExtractProbe(p, "route_lower", p.Header);
   UpperHeader(p, upper, 5, 37);
   ExtractProbe(p, "route_upper_guid", upper);
+  UpperHeader(p, upper, 43, pathAt - 6);
+  ExtractProbe(p, "route_upper_name", upper);
+  Copy(text, 400, p.Header, u"&OFFSET=0&WIDTH=1&", p.Header);
+  n = Len(text);
+  Copy(text + n, 400 - n, u"&OFFSET=7&WIDTH=2");
+  ExtractProbe(p, "route_driver_error", text);
   UpperHeader(p, upper, pathAt, p.HeaderLength);
   Copy(text, 400, upper, u"&OFFSET=0&WIDTH=1");
   ExtractProbe(p, "route_upper_path", text);
   Copy(text, 400, p.Header, u"&OFFSET=0&WIDTH=1&", p.Header);
-  UINTN n = Len(text);
+  n = Len(text);
   Copy(text + n, 400 - n, u"&OFFSET=5&WIDTH=1");
   ExtractProbe(p, "route_multi", text);
   // The same header with another vendor GUID in PATH names no handle.
@@ -585,6 +629,14 @@ void Run(Probe &p) {
   PutStatus(p, s);
   PutAscii(p, " store ");
   PutBytes(p, p.Store, sizeof(p.Store));
+  End(p);
+  text[pathAt + 10] = text[pathAt + 10] == u'0' ? u'1' : u'0';  // a digit of the vendor GUID in PATH
+  progress = nullptr;
+  s = p.Rt->RouteConfig(p.Rt, text, &progress);
+  Begin(p, "route_config_unknown");
+  PutStatus(p, s);
+  PutAscii(p, " at ");
+  PutHex(p, progress != nullptr && progress >= text ? static_cast<UINT64>(progress - text) : 0xFFFF);
   End(p);
 
   p.Db->RemovePackageList(p.Db, p.Hii);

@@ -282,22 +282,21 @@ EFI_STATUS HiiDatabase::GetString(const CHAR8 *language, EFI_HII_HANDLE handle, 
   }
   const PackageListRecord *r = Find(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
+  if (id == 0) return EFI_INVALID_PARAMETER;
   const StringEntry *entry = nullptr;
   bool languageFound = false;
-  bool elsewhere = false;  // another language carries the id
+  bool elsewhere = false;  // some package of the list carries the id
   for (const StringPackageModel &m : StringModels(*r)) {
     auto it = m.Strings.find(id);
+    if (it != m.Strings.end()) elsewhere = true;
     if (!languageFound && SameLanguage(m.Language, language)) {
       languageFound = true;
       if (it != m.Strings.end()) entry = &it->second;
-    } else if (it != m.Strings.end()) {
-      elsewhere = true;
     }
   }
-  // As firmware answers: a language the list does not carry, or an id this
-  // language lacks but another one has, is EFI_INVALID_LANGUAGE.
-  if (!languageFound) return EFI_INVALID_LANGUAGE;
-  if (id == 0 || entry == nullptr) return elsewhere && id != 0 ? EFI_INVALID_LANGUAGE : EFI_NOT_FOUND;
+  // As firmware answers: an id the language lacks is EFI_INVALID_LANGUAGE
+  // when another language carries it, else EFI_NOT_FOUND.
+  if (entry == nullptr) return elsewhere ? EFI_INVALID_LANGUAGE : EFI_NOT_FOUND;
   UINTN needed = (entry->Text.size() + 1) * sizeof(CHAR16);
   if (*stringSize < needed) {
     *stringSize = needed;
@@ -362,16 +361,13 @@ EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, cons
       m.Strings[newId] = StringEntry{};
     }
     m.LastId = newId;
-    r->Packages[index] = BuildStringPackage(m);
   }
-  if (!placed) {
-    StringPackageModel m = NewStringPackageModel(language);
-    m.Strings[newId] = entry;
-    m.LastId = newId;
-    r->Packages.push_back(BuildStringPackage(m));
-  }
-  r->StringCache.reset();
+  // Firmware hands out the id but adds nothing for a language the list
+  // does not carry.
   *id = newId;
+  if (!placed) return EFI_INVALID_PARAMETER;
+  for (auto &[index, m] : models) r->Packages[index] = BuildStringPackage(m);
+  r->StringCache.reset();
   return EFI_SUCCESS;
 }
 

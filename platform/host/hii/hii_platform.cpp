@@ -319,13 +319,8 @@ EFI_STATUS HiiPlatform::Route(const CHAR16 *text, CHAR16 **progress, CHAR16 **re
       *progress = const_cast<CHAR16 *>(text) + start;
       return EFI_NOT_FOUND;
     }
-    bool expanded = false;
     if (extract && header.Length == request.size() && header.GuidAndNameLowerCase) {
-      std::u16string elements = ExpandRequest(handle, header.Guid, header.Name);
-      if (!elements.empty()) {
-        request += elements;
-        expanded = true;
-      }
+      request += ExpandRequest(handle, header.Guid, header.Name);
     }
     CHAR16 *inner = nullptr;
     CHAR16 *answer = nullptr;
@@ -336,11 +331,8 @@ EFI_STATUS HiiPlatform::Route(const CHAR16 *text, CHAR16 **progress, CHAR16 **re
       s = access->RouteConfig(access, request.c_str(), &inner);
     }
     if (EFI_ERROR(s)) {
-      size_t at = 0;
-      if (!expanded && inner >= request.c_str() && inner <= request.c_str() + request.size()) {
-        at = static_cast<size_t>(inner - request.c_str());
-      }
-      *progress = const_cast<CHAR16 *>(text) + start + at;
+      // As firmware does: Progress at the "GUID" of the request that failed.
+      *progress = const_cast<CHAR16 *>(text) + start;
       FreePool(answer);
       return s;
     }

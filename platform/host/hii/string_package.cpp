@@ -314,14 +314,4 @@ std::vector<UINT8> BuildStringPackage(const StringPackageModel &model) {
   return out;
 }
 
-StringPackageModel NewStringPackageModel(const std::string &language) {
-  StringPackageModel m;
-  m.Language = language;
-  m.Header.assign(kHeaderFixed + language.size() + 1, 0);
-  Put32(m.Header.data() + 4, static_cast<UINT32>(m.Header.size()));
-  Put32(m.Header.data() + 8, static_cast<UINT32>(m.Header.size()));
-  std::memcpy(m.Header.data() + kHeaderFixed, language.data(), language.size());
-  return m;
-}
-
 }  // namespace host

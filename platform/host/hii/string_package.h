@@ -37,9 +37,6 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
 // that carry none, then END.
 std::vector<UINT8> BuildStringPackage(const StringPackageModel &model);
 
-// Builds a new, empty package for `language`.
-StringPackageModel NewStringPackageModel(const std::string &language);
-
 // Decodes an SCSU byte string starting at `p` (at most `size` bytes) up to
 // and including its terminating NUL; `used` receives the bytes consumed.
 // False when the string is not terminated inside the bytes.

@@ -52,7 +52,7 @@ class HiiBrowser : public HostTest {
   TestDriver driver;
 };
 
-constexpr UINT8 kU8 = EFI_IFR_TYPE_NUM_SIZE_8, kU16 = EFI_IFR_TYPE_NUM_SIZE_16, kBool = EFI_IFR_TYPE_BOOLEAN,
+constexpr UINT8 kU16 = EFI_IFR_TYPE_NUM_SIZE_16, kBool = EFI_IFR_TYPE_BOOLEAN,
                 kAction = EFI_IFR_TYPE_ACTION;
 
 TEST_F(HiiBrowser, OpenChangeCallbackSubmitWritesTheVariable) {
