@@ -1,0 +1,57 @@
+// Where setup-sim shows its screens and gets its keys: the terminal, or a
+// key script with the screen kept as text.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "keys.h"
+#include "screen.h"
+
+namespace setupsim {
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // The size of the screen to draw, in columns and rows.
+  virtual void Size(int &columns, int &rows) = 0;
+  // Shows `screen` and returns the next key (waiting for it).
+  virtual Key NextKey(const Screen &screen) = 0;
+};
+
+// Thrown by a frontend when it has no more keys (a key script played out).
+// Like a reset it unwinds through whatever is running, driver frames
+// included; it does not derive from std::exception.
+struct ScriptEnd {};
+// Thrown when the user interrupts setup-sim (Ctrl-C, a termination signal).
+struct Interrupted {};
+
+// Plays a list of keys on a screen of a fixed size and keeps the last
+// screen shown.
+class ScriptFrontend : public Frontend {
+ public:
+  ScriptFrontend(std::vector<Key> keys, int columns, int rows)
+      : keys_(std::move(keys)), columns_(columns), rows_(rows) {}
+
+  void Size(int &columns, int &rows) override {
+    columns = columns_;
+    rows = rows_;
+  }
+  Key NextKey(const Screen &screen) override {
+    last_ = screen;
+    if (next_ == keys_.size()) throw ScriptEnd{};
+    return keys_[next_++];
+  }
+  // The screen shown when the last key was asked for, if any was.
+  const std::optional<Screen> &LastScreen() const { return last_; }
+  size_t KeysLeft() const { return keys_.size() - next_; }
+
+ private:
+  std::vector<Key> keys_;
+  size_t next_ = 0;
+  int columns_;
+  int rows_;
+  std::optional<Screen> last_;
+};
+
+}  // namespace setupsim

@@ -1,0 +1,129 @@
+// setup-sim: the Setup driver on the host emulation, shown as firmware Setup
+// in the terminal, or played from a key script (see --help).
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "frontend.h"
+#include "keys.h"
+#include "options.h"
+#include "platform/host/boot.h"
+#include "platform/host/machine.h"
+#include "platform/host/nv_file.h"
+#include "platform/host/profile/profile.h"
+#include "platform/host/profile/profile_json.h"
+#include "platform/host/profile/profile_setup.h"
+#include "platform/host/setup_machine/setup_machine.h"
+#include "setup_session.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr EFI_GUID kGlobalVariable = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+constexpr UINT32 kNvAttributes = 0x7;  // non-volatile, boot services, runtime
+
+// One boot: the platform, the driver, Setup. True when a reset ended it.
+bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const std::string &language) {
+  host::Boot boot(machine);
+  if (!language.empty()) {
+    boot.AddSetupStep([&language](host::Boot &b) {
+      b.RuntimeServices()->SetVariable(const_cast<CHAR16 *>(u"PlatformLang"), &kGlobalVariable, kNvAttributes,
+                                       language.size() + 1, const_cast<char *>(language.c_str()));
+    });
+  }
+  return boot.RunUntilReset([&] {
+    EFI_STATUS status = boot.StartDriver();
+    if (EFI_ERROR(status)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "the Setup driver did not start (status 0x%llx)",
+                    static_cast<unsigned long long>(status));
+      throw std::runtime_error(text);
+    }
+    boot.SignalEndOfDxe();
+    host::SignalSetupInfoReady(boot);
+    setupsim::SetupSession session(boot, frontend);
+    session.Run();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  setupsim::Options options;
+  std::string error;
+  if (!setupsim::ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "setup-sim: %s\nTry setup-sim --help.\n", error.c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(setupsim::UsageText().c_str(), stdout);
+    return 0;
+  }
+  std::vector<setupsim::Key> keys;
+  if (options.Keys && !setupsim::ParseKeyScript(*options.Keys, keys, error)) {
+    std::fprintf(stderr, "setup-sim: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.Keys && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+    std::fprintf(stderr,
+                 "setup-sim: this is a full-screen program and %s is not a terminal.\n"
+                 "Run it in a terminal, or play keys without one: setup-sim --keys \"Down Enter\" --screen\n",
+                 isatty(STDOUT_FILENO) ? "standard input" : "standard output");
+    return 2;
+  }
+
+  std::unique_ptr<setupsim::ScriptFrontend> script;
+  std::unique_ptr<setupsim::Terminal> terminal;
+  try {
+    host::PlatformProfile profile =
+        options.ProfilePath.empty() ? host::DefaultProfile() : host::LoadProfile(options.ProfilePath);
+    std::string nvPath = options.NvPath.empty() ? setupsim::DefaultNvPath() : options.NvPath;
+    std::filesystem::path parent = std::filesystem::path(nvPath).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    host::Machine machine(nvPath);
+    host::PrepareSetupMachine(machine, std::move(profile));
+
+    setupsim::Frontend *frontend = nullptr;
+    if (options.Keys) {
+      script = std::make_unique<setupsim::ScriptFrontend>(std::move(keys), options.Columns, options.Rows);
+      frontend = script.get();
+    } else {
+      terminal = std::make_unique<setupsim::Terminal>();
+      frontend = terminal.get();
+    }
+    try {
+      std::string language = options.Language;
+      for (;;) {
+        bool reset = RunBoot(machine, *frontend, language);
+        language.clear();  // PlatformLang is kept with the NV variables
+        if (!reset || options.Once) break;
+      }
+    } catch (const setupsim::ScriptEnd &) {
+      // The keys are played: the screen shown now is the result.
+    }
+    if (!machine.NvWriteError().empty()) {
+      terminal.reset();
+      std::fprintf(stderr, "setup-sim: the NV file was not written: %s\n", machine.NvWriteError().c_str());
+      return 1;
+    }
+  } catch (const setupsim::Interrupted &) {
+    terminal.reset();
+    std::fprintf(stderr, "setup-sim: interrupted\n");
+    return 130;
+  } catch (const host::ResetRequest &) {
+    terminal.reset();
+    std::fprintf(stderr, "setup-sim: a reset outside a boot\n");
+    return 1;
+  } catch (const std::exception &e) {
+    terminal.reset();
+    std::fprintf(stderr, "setup-sim: %s\n", e.what());
+    return 1;
+  }
+  terminal.reset();
+  if (options.PrintScreen && script && script->LastScreen()) std::fputs(script->LastScreen()->Text().c_str(), stdout);
+  return 0;
+}

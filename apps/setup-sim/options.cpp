@@ -1,0 +1,110 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "keys.h"
+
+namespace setupsim {
+
+bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+      hasValue = true;
+    }
+    auto takeValue = [&]() -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.Help = true;
+    } else if (arg == "--screen") {
+      options.PrintScreen = true;
+    } else if (arg == "--once") {
+      options.Once = true;
+    } else if (arg == "--keys") {
+      if (!takeValue()) return false;
+      options.Keys = value;
+    } else if (arg == "--nvram") {
+      if (!takeValue()) return false;
+      if (value.empty()) {
+        error = "--nvram needs a file name";
+        return false;
+      }
+      options.NvPath = value;
+    } else if (arg == "--profile") {
+      if (!takeValue()) return false;
+      options.ProfilePath = value;
+    } else if (arg == "--lang") {
+      if (!takeValue()) return false;
+      bool good = !value.empty() && value.size() < 32;
+      for (char c : value) good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-');
+      if (!good) {
+        error = "--lang needs a language tag such as en-US or fr-FR";
+        return false;
+      }
+      options.Language = value;
+    } else if (arg == "--size") {
+      if (!takeValue()) return false;
+      int columns = 0;
+      int rows = 0;
+      char rest = 0;
+      if (std::sscanf(value.c_str(), "%dx%d%c", &columns, &rows, &rest) != 2 || columns < 80 || rows < 25 ||
+          columns > 1000 || rows > 1000) {
+        error = "--size needs COLUMNSxROWS, at least 80x25";
+        return false;
+      }
+      options.Columns = columns;
+      options.Rows = rows;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return "Usage: setup-sim [OPTIONS]\n"
+         "\n"
+         "BIOS Setup of the Setup driver on the host emulation, in this terminal.\n"
+         "Keys: Up/Down/PgUp/PgDn/Home/End move, Left/Right switch menus, Enter opens or\n"
+         "changes, +/- change a value, Esc goes back, F9 loads defaults, F10 saves and exits.\n"
+         "A reset of the machine restarts it and Setup comes up again.\n"
+         "\n"
+         "Options:\n"
+         "  --nvram FILE      keep the non-volatile variables in FILE\n"
+         "                    (default: " + DefaultNvPath() + ")\n"
+         "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
+         "  --lang TAG        set PlatformLang (for example en-US, de-DE, ja-JP)\n"
+         "  --once            leave at a reset instead of starting the machine again\n"
+         "  --keys \"KEYS\"     play keys instead of reading the terminal; KEYS is a blank-\n"
+         "                    separated list of: " + KeyNames() + "\n"
+         "  --screen          with --keys: print the screen shown after the last key as text\n"
+         "  --size CxR        screen size for --keys (default 80x25)\n"
+         "  --help            show this text\n"
+         "\n"
+         "Exit status: 0 when Setup was left or the keys were played, 1 on an error,\n"
+         "2 for a wrong command line or key name, 130 when interrupted.\n";
+}
+
+std::string DefaultNvPath() {
+  const char *state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/setup-sim/nvram.txt";
+  const char *home = std::getenv("HOME");
+  if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/setup-sim/nvram.txt";
+  return "setup-sim-nvram.txt";
+}
+
+}  // namespace setupsim

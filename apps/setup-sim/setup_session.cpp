@@ -1,0 +1,710 @@
+#include "setup_session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "driver/content/form_packages.h"
+#include "platform/host/hii/hii_platform.h"
+#include "text.h"
+#include "uefi/platform/formset_handle_protocol.h"
+
+namespace setupsim {
+namespace {
+
+constexpr char16_t kPlatformLangName[] = u"PlatformLang";
+constexpr EFI_GUID kGlobalVariable = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+
+// The first supported language that begins with the wanted one, shortening
+// the wanted tag subtag by subtag (the browser chooses the same way).
+std::string BestLanguage(const std::vector<std::string> &supported, std::string wanted) {
+  while (!wanted.empty()) {
+    for (const std::string &s : supported) {
+      if (s.size() >= wanted.size() && s.compare(0, wanted.size(), wanted) == 0) return s;
+    }
+    size_t dash = wanted.rfind('-');
+    wanted = dash == std::string::npos ? std::string() : wanted.substr(0, dash);
+  }
+  return supported.empty() ? std::string() : supported.front();
+}
+
+std::u32string Decimal(UINT64 v) {
+  std::u32string s;
+  do {
+    s.insert(s.begin(), static_cast<char32_t>(U'0' + v % 10));
+    v /= 10;
+  } while (v != 0);
+  return s;
+}
+
+std::u32string Hex(UINT64 v) {
+  static const char32_t kDigits[] = U"0123456789ABCDEF";
+  std::u32string s;
+  do {
+    s.insert(s.begin(), kDigits[v & 0xF]);
+    v >>= 4;
+  } while (v != 0);
+  return U"0x" + s;
+}
+
+bool ParseNumber(const std::u32string &text, bool hex, UINT64 &value) {
+  std::u32string digits = text;
+  if (hex && digits.size() > 2 && digits[0] == U'0' && (digits[1] == U'x' || digits[1] == U'X')) digits.erase(0, 2);
+  if (digits.empty()) return false;
+  UINT64 v = 0;
+  UINT64 base = hex ? 16 : 10;
+  for (char32_t c : digits) {
+    UINT64 d;
+    if (c >= U'0' && c <= U'9') {
+      d = c - U'0';
+    } else if (hex && c >= U'a' && c <= U'f') {
+      d = c - U'a' + 10;
+    } else if (hex && c >= U'A' && c <= U'F') {
+      d = c - U'A' + 10;
+    } else {
+      return false;
+    }
+    if (v > (UINT64(-1) - d) / base) return false;  // too large
+    v = v * base + d;
+  }
+  value = v;
+  return true;
+}
+
+int DaysIn(int month, int year) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 31;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// A text entry of the dialog stand-in that is typed masked (a password).
+// The stand-in reports the kind of entry it shows; plain text entry is the
+// only kind it has for now.
+bool IsMaskedEntry(const platform::ShownDialog &dialog) { return false; }
+
+}  // namespace
+
+// ------------------------------------------------------------------ set-up
+
+SetupSession::SetupSession(host::Boot &boot, Frontend &frontend) : boot_(boot), frontend_(frontend) {
+  host::HiiPlatform *hii = host::HiiPlatform::Of(boot_);
+  if (hii == nullptr) throw std::runtime_error("this boot has no HII platform");
+  browser_ = &hii->Browser();
+
+  SetupDialogProtocol *dialog = nullptr;
+  if (boot_.BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&dialog)) ==
+      EFI_SUCCESS) {
+    dialog_ = platform::SetupDialogFromProtocol(dialog);
+    platform::SetDialogPresenter(dialog_, &SetupSession::Present, this);
+  }
+  // Whatever reads ConIn gets the keys the user types next.
+  boot_.GetConsole().SetKeySource([this](host::Console &console) {
+    EFI_INPUT_KEY key = ToInputKey(WaitKey());
+    console.PushKey(key.ScanCode, key.UnicodeChar);
+  });
+}
+
+SetupSession::~SetupSession() {
+  if (dialog_ != nullptr) platform::SetDialogPresenter(dialog_, nullptr, nullptr);
+  boot_.GetConsole().SetKeySource(nullptr);
+}
+
+void SetupSession::FindTabs() {
+  tabs_.clear();
+  host::HiiPlatform *hii = host::HiiPlatform::Of(boot_);
+  FormsetHandleProtocol *handles = nullptr;
+  if (boot_.BootServices()->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr,
+                                           reinterpret_cast<VOID **>(&handles)) != EFI_SUCCESS) {
+    return;
+  }
+  std::vector<host::IfrFormset> formsets;
+  for (const FormPackage &package : kFormPackages) {
+    EFI_HII_HANDLE handle = handles->GetFormsetHiiHandle(package.FormsetGuid);
+    const host::PackageListRecord *record = handle != nullptr ? hii->Database().Find(handle) : nullptr;
+    if (record == nullptr) continue;
+    if (language_.empty()) {
+      char lang[64] = {};
+      UINTN size = sizeof lang - 1;
+      std::string wanted;
+      if (boot_.RuntimeServices()->GetVariable(const_cast<CHAR16 *>(kPlatformLangName), &kGlobalVariable, nullptr,
+                                               &size, lang) == EFI_SUCCESS) {
+        wanted.assign(lang, strnlen(lang, size));
+      }
+      language_ = BestLanguage(hii->Database().Languages(*record), wanted);
+    }
+    for (const host::IfrFormset &formset : hii->Database().Formsets(*record)) {
+      if (!GuidEquals(formset.Guid, *package.FormsetGuid)) continue;
+      tabs_.push_back(Tab{handle, formset.Guid, formset.Class, String(handle, formset.Title)});
+    }
+  }
+  std::stable_sort(tabs_.begin(), tabs_.end(), [](const Tab &a, const Tab &b) { return a.Class < b.Class; });
+}
+
+std::u32string SetupSession::String(EFI_HII_HANDLE handle, EFI_STRING_ID id) const {
+  host::HiiPlatform *hii = host::HiiPlatform::Of(boot_);
+  const host::PackageListRecord *record = hii != nullptr ? hii->Database().Find(handle) : nullptr;
+  if (record == nullptr || id == 0) return U"";
+  std::u16string text;
+  if (hii->Database().LookUpString(*record, language_, id, text)) return FromUtf16(text);
+  std::vector<std::string> languages = hii->Database().Languages(*record);
+  if (!languages.empty() && hii->Database().LookUpString(*record, languages.front(), id, text)) {
+    return FromUtf16(text);
+  }
+  return U"";
+}
+
+// ------------------------------------------------------------------ screen
+
+SetupSession::Overlay::Overlay(SetupSession &session, std::function<void(Screen &)> draw) : session_(session) {
+  session_.overlays_.push_back(std::move(draw));
+}
+
+SetupSession::Overlay::~Overlay() { session_.overlays_.pop_back(); }
+
+Key SetupSession::WaitKey() {
+  for (;;) {
+    int columns = 80;
+    int rows = 25;
+    frontend_.Size(columns, rows);
+    Screen screen(columns, rows);
+    DrawForm(screen);
+    for (const auto &draw : overlays_) draw(screen);
+    Key key = frontend_.NextKey(screen);
+    if (key.Is(KeyCode::Resize)) continue;
+    if (key.Is(KeyCode::Interrupt)) throw Interrupted{};
+    return key;
+  }
+}
+
+void SetupSession::DrawForm(Screen &screen) {
+  SetupView view;
+  view.Title = U"BIOS Setup";
+  for (const Tab &tab : tabs_) view.Tabs.push_back(tab.Title);
+  view.ActiveTab = tab_;
+  if (browser_->IsOpen()) {
+    if (browser_->FormId() != topForm_) {
+      topForm_ = browser_->FormId();
+      top_ = 0;
+    }
+    view.FormTitle = FromUtf16(browser_->FormTitle());
+    std::vector<host::BrowserStatement> statements = browser_->Statements();
+    for (const host::BrowserStatement &s : statements) {
+      view.Statements.push_back(
+          ViewStatement{s.OpCode, FromUtf16(s.Prompt), FromUtf16(s.Value), s.Grayed, s.Selectable});
+    }
+    size_t selected = browser_->Selected();
+    if (selected < statements.size()) {
+      view.Selected = selected;
+      view.Help = FromUtf16(statements[selected].Help);
+    }
+  }
+  DrawSetup(screen, view, top_);
+}
+
+// ------------------------------------------------------------------ boxes
+
+int SetupSession::Ask(const std::u32string &title, const std::vector<BoxLine> &lines,
+                      const std::vector<std::u32string> &buttons, size_t defaultButton) {
+  size_t selected = defaultButton < buttons.size() ? defaultButton : 0;
+  Overlay overlay(*this, [&](Screen &screen) {
+    size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
+    std::vector<BoxLine> shown;
+    for (const BoxLine &line : lines) {
+      for (std::u32string &part : Wrap(line.Text, maxWidth)) shown.push_back(BoxLine{std::move(part), line.Look});
+    }
+    std::u32string row;
+    std::vector<std::pair<size_t, size_t>> spans;  // column and width of each button in `row`
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (i > 0) row += U" ";
+      // The chosen button is bracketed, so that it shows without colours too.
+      std::u32string label = (i == selected ? U"[ " : U"  ") + buttons[i] + (i == selected ? U" ]" : U"  ");
+      spans.emplace_back(ColumnsOf(row), ColumnsOf(label));
+      row += label;
+    }
+    size_t width = ColumnsOf(row);
+    for (const BoxLine &line : shown) width = std::max(width, ColumnsOf(line.Text));
+    BoxArea area = DrawBox(screen, title, static_cast<int>(width), static_cast<int>(shown.size()) + 2);
+    for (size_t i = 0; i < shown.size() && static_cast<int>(i) < area.Rows - 2; ++i) {
+      screen.Put(area.Top + static_cast<int>(i), area.Left, shown[i].Text, shown[i].Look, area.Columns);
+    }
+    int buttonRow = area.Top + area.Rows - 1;
+    int left = area.Left + std::max(0, (area.Columns - static_cast<int>(ColumnsOf(row))) / 2);
+    screen.Put(buttonRow, left, row, Style::Box, area.Columns);
+    if (selected < spans.size()) {
+      screen.Restyle(buttonRow, left + static_cast<int>(spans[selected].first),
+                     static_cast<int>(spans[selected].second), Style::BoxSelected);
+    }
+  });
+  for (;;) {
+    Key key = WaitKey();
+    if (buttons.empty()) return key.Is(KeyCode::Enter) ? 0 : -1;
+    switch (key.Code) {
+      case KeyCode::Left: selected = (selected + buttons.size() - 1) % buttons.size(); break;
+      case KeyCode::Right:
+      case KeyCode::Tab: selected = (selected + 1) % buttons.size(); break;
+      case KeyCode::Enter: return static_cast<int>(selected);
+      case KeyCode::Esc: return -1;
+      case KeyCode::Char:
+        for (size_t i = 0; i < buttons.size(); ++i) {
+          char32_t first = buttons[i].empty() ? 0 : buttons[i][0];
+          char32_t typed = key.Ch;
+          if (first >= U'A' && first <= U'Z') first += 32;
+          if (typed >= U'A' && typed <= U'Z') typed += 32;
+          if (first != 0 && first == typed) return static_cast<int>(i);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void SetupSession::Tell(const std::u32string &title, const std::vector<std::u32string> &lines) {
+  std::vector<BoxLine> boxLines;
+  for (const std::u32string &line : lines) boxLines.push_back(BoxLine{line, Style::Box});
+  Ask(title, boxLines, {U"Ok"}, 0);
+}
+
+std::optional<size_t> SetupSession::Pick(const std::u32string &title, const std::vector<std::u32string> &options,
+                                         size_t current) {
+  if (options.empty()) return std::nullopt;
+  size_t selected = current < options.size() ? current : 0;
+  size_t first = 0;
+  int visible = 1;
+  Overlay overlay(*this, [&](Screen &screen) {
+    size_t width = 0;
+    for (const std::u32string &o : options) width = std::max(width, ColumnsOf(o) + 2);
+    int rows = std::min(static_cast<int>(options.size()), std::max(1, screen.Rows() - 6));
+    BoxArea area = DrawBox(screen, title, static_cast<int>(width), rows);
+    visible = area.Rows;
+    if (selected < first) first = selected;
+    if (selected >= first + static_cast<size_t>(visible)) first = selected + 1 - visible;
+    for (int r = 0; r < area.Rows && first + r < options.size(); ++r) {
+      bool on = first + r == selected;
+      if (on) screen.Fill(area.Top + r, area.Left - 1, area.Columns + 2, Style::BoxSelected);
+      screen.Put(area.Top + r, area.Left, (on ? U"> " : U"  ") + options[first + r], on ? Style::BoxSelected : Style::Box,
+                 area.Columns);
+    }
+    if (first > 0) screen.Put(area.Top, area.Left + area.Columns, U"\u25B2", Style::Box);
+    if (first + visible < options.size()) {
+      screen.Put(area.Top + area.Rows - 1, area.Left + area.Columns, U"\u25BC", Style::Box);
+    }
+  });
+  for (;;) {
+    Key key = WaitKey();
+    size_t last = options.size() - 1;
+    size_t page = static_cast<size_t>(std::max(1, visible - 1));
+    switch (key.Code) {
+      case KeyCode::Up: selected = selected > 0 ? selected - 1 : 0; break;
+      case KeyCode::Down: selected = std::min(last, selected + 1); break;
+      case KeyCode::PgUp: selected = selected > page ? selected - page : 0; break;
+      case KeyCode::PgDn: selected = std::min(last, selected + page); break;
+      case KeyCode::Home: selected = 0; break;
+      case KeyCode::End: selected = last; break;
+      case KeyCode::Enter: return selected;
+      case KeyCode::Esc: return std::nullopt;
+      default: break;
+    }
+  }
+}
+
+std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, const std::vector<BoxLine> &lines,
+                                                  size_t maxChars, bool masked,
+                                                  const std::function<bool(char32_t)> &accept) {
+  std::u32string text;
+  Overlay overlay(*this, [&](Screen &screen) {
+    size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
+    std::vector<BoxLine> shown;
+    for (const BoxLine &line : lines) {
+      for (std::u32string &part : Wrap(line.Text, maxWidth)) shown.push_back(BoxLine{std::move(part), line.Look});
+    }
+    size_t width = std::min(maxWidth, std::max<size_t>(20, maxChars + 1));
+    for (const BoxLine &line : shown) width = std::max(width, ColumnsOf(line.Text));
+    BoxArea area = DrawBox(screen, title, static_cast<int>(width), static_cast<int>(shown.size()) + 2);
+    for (size_t i = 0; i < shown.size() && static_cast<int>(i) < area.Rows - 2; ++i) {
+      screen.Put(area.Top + static_cast<int>(i), area.Left, shown[i].Text, shown[i].Look, area.Columns);
+    }
+    int fieldRow = area.Top + area.Rows - 1;
+    int fieldWidth = std::min(area.Columns, static_cast<int>(std::max<size_t>(maxChars, 1) + 1));
+    screen.Fill(fieldRow, area.Left, fieldWidth, Style::Field);
+    std::u32string visible = masked ? std::u32string(text.size(), U'*') : text;
+    // The field shows the end of a text longer than itself.
+    while (!visible.empty() && static_cast<int>(ColumnsOf(visible)) > fieldWidth - 1) visible.erase(0, 1);
+    screen.Put(fieldRow, area.Left, visible + U"_", Style::Field, fieldWidth);
+  });
+  for (;;) {
+    Key key = WaitKey();
+    switch (key.Code) {
+      case KeyCode::Enter: return text;
+      case KeyCode::Esc: return std::nullopt;
+      case KeyCode::Backspace:
+        if (!text.empty()) text.pop_back();
+        break;
+      case KeyCode::Char:
+        if (text.size() < maxChars && key.Ch >= 0x20 && accept(key.Ch)) text.push_back(key.Ch);
+        break;
+      default: break;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ keys
+
+void SetupSession::Run() {
+  FindTabs();
+  if (tabs_.empty()) throw std::runtime_error("the Setup driver registered no formsets");
+  OpenTab(0);
+  for (;;) {
+    if (!browser_->IsOpen()) return;  // left by a callback's request
+    Key key = WaitKey();
+    switch (key.Code) {
+      case KeyCode::Up:
+      case KeyCode::Down:
+      case KeyCode::PgUp:
+      case KeyCode::PgDn:
+      case KeyCode::Home:
+      case KeyCode::End: Move(key.Code); break;
+      case KeyCode::Left: SwitchTab(-1); break;
+      case KeyCode::Right: SwitchTab(1); break;
+      case KeyCode::Enter: Change(); break;
+      case KeyCode::Esc:
+        if (Escape()) return;
+        break;
+      case KeyCode::F9: LoadDefaults(); break;
+      case KeyCode::F10:
+        if (SaveAndExit()) return;
+        break;
+      case KeyCode::Char:
+        if (key.Ch == U'+') Step(1);
+        if (key.Ch == U'-') Step(-1);
+        if (key.Ch == U' ') {
+          const host::IfrStatement *st = browser_->SelectedStatement();
+          if (st != nullptr && st->OpCode == EFI_IFR_CHECKBOX_OP) browser_->Activate();
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void SetupSession::OpenTab(size_t index) {
+  tab_ = index;
+  top_ = 0;
+  EFI_STATUS status = browser_->Open(tabs_[index].Handle, &tabs_[index].Guid);
+  topForm_ = browser_->IsOpen() ? browser_->FormId() : 0;
+  if (status != EFI_SUCCESS && !browser_->IsOpen()) {
+    Tell(tabs_[index].Title, {U"This formset cannot be opened."});
+  }
+}
+
+void SetupSession::SwitchTab(int delta) {
+  if (tabs_.size() < 2) return;
+  if (browser_->IsOpen()) {
+    if (!SettlePending()) return;
+    browser_->Exit();
+  }
+  size_t count = tabs_.size();
+  OpenTab(delta > 0 ? (tab_ + 1) % count : (tab_ + count - 1) % count);
+}
+
+bool SetupSession::SettlePending() {
+  if (!browser_->HasPendingChanges()) return true;
+  int answer = Ask(U"", {BoxLine{U"Changes have not saved. Save Changes and exit?", Style::Box}}, {U"Yes", U"No"}, 0);
+  if (answer < 0) return false;
+  if (answer == 0) {
+    if (EFI_ERROR(browser_->Submit())) {
+      Tell(U"", {U"The changes could not be saved."});
+      return false;
+    }
+  } else {
+    browser_->Discard();
+  }
+  return true;
+}
+
+void SetupSession::Move(KeyCode code) {
+  size_t limit = browser_->Statements().size() + 1;
+  int columns = 80;
+  int rows = 25;
+  frontend_.Size(columns, rows);
+  size_t page = static_cast<size_t>(std::max(1, BodyRows(Screen(columns, rows)) - 1));
+  switch (code) {
+    case KeyCode::Up: browser_->MoveUp(); break;
+    case KeyCode::Down: browser_->MoveDown(); break;
+    case KeyCode::PgUp:
+      for (size_t i = 0; i < page && browser_->MoveUp(); ++i) {}
+      break;
+    case KeyCode::PgDn:
+      for (size_t i = 0; i < page && browser_->MoveDown(); ++i) {}
+      break;
+    case KeyCode::Home:
+      for (size_t i = 0; i < limit && browser_->MoveUp(); ++i) {}
+      break;
+    case KeyCode::End:
+      for (size_t i = 0; i < limit && browser_->MoveDown(); ++i) {}
+      break;
+    default: break;
+  }
+}
+
+void SetupSession::Change() {
+  size_t index = browser_->Selected();
+  std::vector<host::BrowserStatement> statements = browser_->Statements();
+  const host::IfrStatement *st = browser_->SelectedStatement();
+  if (index >= statements.size() || st == nullptr) return;
+  const host::BrowserStatement &shown = statements[index];
+  if (shown.Grayed || !shown.Selectable) return;
+  std::u32string prompt = FromUtf16(shown.Prompt);
+  switch (st->OpCode) {
+    case EFI_IFR_ONE_OF_OP: {
+      std::vector<host::BrowserOption> options = browser_->Options();
+      UINT64 current = 0;
+      browser_->QuestionValue(st->QuestionId, current);
+      std::vector<std::u32string> texts;
+      size_t at = 0;
+      for (size_t i = 0; i < options.size(); ++i) {
+        texts.push_back(FromUtf16(options[i].Text));
+        if (options[i].Value == current) at = i;
+      }
+      std::optional<size_t> picked = Pick(prompt, texts, at);
+      if (picked && options[*picked].Value != current) browser_->SetValue(options[*picked].Value);
+      break;
+    }
+    case EFI_IFR_NUMERIC_OP: EditNumber(*st, prompt); break;
+    case EFI_IFR_DATE_OP:
+    case EFI_IFR_TIME_OP: EditDateTime(*st, prompt); break;
+    case EFI_IFR_STRING_OP: {
+      size_t maxChars = st->MaxSize != 0 ? st->MaxSize : st->Width / 2;
+      std::optional<std::u32string> text =
+          Entry(prompt, {BoxLine{U"Enter the text:", Style::Box}}, maxChars, false, [](char32_t) { return true; });
+      if (!text) break;
+      std::u16string wide = ToUtf16(*text);
+      std::vector<UINT8> bytes(st->Width, 0);
+      for (size_t i = 0; i < wide.size() && 2 * i + 1 < bytes.size(); ++i) {
+        bytes[2 * i] = static_cast<UINT8>(wide[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<UINT8>(wide[i] >> 8);
+      }
+      browser_->SetQuestionBytes(st->QuestionId, bytes);
+      break;
+    }
+    default: browser_->Activate(); break;
+  }
+}
+
+void SetupSession::Step(int direction) {
+  const host::IfrStatement *st = browser_->SelectedStatement();
+  size_t index = browser_->Selected();
+  std::vector<host::BrowserStatement> statements = browser_->Statements();
+  if (st == nullptr || index >= statements.size() || statements[index].Grayed) return;
+  UINT64 current = 0;
+  browser_->QuestionValue(st->QuestionId, current);
+  switch (st->OpCode) {
+    case EFI_IFR_ONE_OF_OP: {
+      std::vector<host::BrowserOption> options = browser_->Options();
+      if (options.empty()) return;
+      size_t at = 0;
+      for (size_t i = 0; i < options.size(); ++i) {
+        if (options[i].Value == current) at = i;
+      }
+      size_t next = (at + options.size() + (direction > 0 ? 1 : options.size() - 1)) % options.size();
+      if (next != at) browser_->SetValue(options[next].Value);
+      break;
+    }
+    case EFI_IFR_NUMERIC_OP: {
+      UINT64 step = st->Step != 0 ? st->Step : 1;
+      bool ranged = st->Minimum != 0 || st->Maximum != 0;
+      UINT64 next = current;
+      if (direction > 0) {
+        next = ranged && current + step > st->Maximum ? st->Maximum : current + step;
+      } else {
+        next = current < step || (ranged && current - step < st->Minimum) ? (ranged ? st->Minimum : 0) : current - step;
+      }
+      if (next != current) browser_->SetValue(next);
+      break;
+    }
+    case EFI_IFR_CHECKBOX_OP: browser_->Activate(); break;
+    default: break;
+  }
+}
+
+void SetupSession::EditNumber(const host::IfrStatement &st, const std::u32string &prompt) {
+  bool hex = (st.Flags & EFI_IFR_DISPLAY) == EFI_IFR_DISPLAY_UINT_HEX;
+  bool ranged = st.Minimum != 0 || st.Maximum != 0;
+  auto shown = [&](UINT64 v) { return hex ? Hex(v) : Decimal(v); };
+  std::vector<BoxLine> lines;
+  if (ranged) lines.push_back(BoxLine{U"Range: " + shown(st.Minimum) + U" to " + shown(st.Maximum), Style::Box});
+  if (st.Step > 1) lines.push_back(BoxLine{U"Step: " + shown(st.Step), Style::Box});
+  lines.push_back(BoxLine{hex ? U"Type a hexadecimal value, then Enter." : U"Type a value, then Enter.", Style::Hint});
+  size_t maxChars = hex ? 2 + 2 * static_cast<size_t>(std::max<UINT16>(st.Width, 1)) : 20;
+  auto accept = [hex](char32_t c) {
+    return (c >= U'0' && c <= U'9') ||
+           (hex && ((c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F') || c == U'x' || c == U'X'));
+  };
+  for (;;) {
+    std::optional<std::u32string> text = Entry(prompt, lines, maxChars, false, accept);
+    if (!text || text->empty()) return;
+    UINT64 value = 0;
+    if (!ParseNumber(*text, hex, value) || (ranged && (value < st.Minimum || value > st.Maximum))) {
+      Tell(prompt, {U"The value is out of range.", ranged ? lines[0].Text : U""});
+      continue;
+    }
+    if (st.Step > 1 && (value - st.Minimum) % st.Step != 0) {
+      Tell(prompt, {U"The value must be " + shown(st.Minimum) + U" plus a multiple of " + shown(st.Step) + U"."});
+      continue;
+    }
+    browser_->SetValue(value);
+    return;
+  }
+}
+
+void SetupSession::EditDateTime(const host::IfrStatement &st, const std::u32string &prompt) {
+  struct Field {
+    int Value;
+    int Min;
+    int Max;
+    size_t Digits;
+  };
+  bool date = st.OpCode == EFI_IFR_DATE_OP;
+  UINT64 raw = 0;
+  browser_->QuestionValue(st.QuestionId, raw);
+  std::vector<Field> fields;
+  if (date) {
+    fields = {{static_cast<int>((raw >> 16) & 0xFF), 1, 12, 2},
+              {static_cast<int>((raw >> 24) & 0xFF), 1, 31, 2},
+              {static_cast<int>(raw & 0xFFFF), 1, 9999, 4}};
+  } else {
+    fields = {{static_cast<int>(raw & 0xFF), 0, 23, 2},
+              {static_cast<int>((raw >> 8) & 0xFF), 0, 59, 2},
+              {static_cast<int>((raw >> 16) & 0xFF), 0, 59, 2}};
+  }
+  for (Field &f : fields) f.Value = std::clamp(f.Value, f.Min, f.Max);
+  char32_t separator = date ? U'/' : U':';
+  size_t at = 0;
+  std::u32string typing;
+
+  Overlay overlay(*this, [&](Screen &screen) {
+    std::u32string hint = U"\u2190\u2192 field  \u2191\u2193 +/- change  Enter set  Esc cancel";
+    BoxArea area = DrawBox(screen, prompt, static_cast<int>(ColumnsOf(hint)), 3);
+    std::u32string line;
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) line.push_back(separator);
+      std::u32string digits = Decimal(static_cast<UINT64>(fields[i].Value));
+      while (digits.size() < fields[i].Digits) digits.insert(digits.begin(), U'0');
+      spans.emplace_back(line.size(), digits.size());
+      line += digits;
+    }
+    int left = area.Left + std::max(0, (area.Columns - static_cast<int>(line.size())) / 2);
+    screen.Put(area.Top, left, line, Style::Box);
+    screen.Restyle(area.Top, left + static_cast<int>(spans[at].first), static_cast<int>(spans[at].second),
+                   Style::BoxSelected);
+    screen.Put(area.Top + 2, area.Left, hint, Style::Hint, area.Columns);
+  });
+  for (;;) {
+    Key key = WaitKey();
+    Field &f = fields[at];
+    switch (key.Code) {
+      case KeyCode::Left:
+        at = (at + fields.size() - 1) % fields.size();
+        typing.clear();
+        break;
+      case KeyCode::Right:
+      case KeyCode::Tab:
+        at = (at + 1) % fields.size();
+        typing.clear();
+        break;
+      case KeyCode::Up: f.Value = f.Value >= f.Max ? f.Min : f.Value + 1; break;
+      case KeyCode::Down: f.Value = f.Value <= f.Min ? f.Max : f.Value - 1; break;
+      case KeyCode::Esc: return;
+      case KeyCode::Enter: {
+        if (date && fields[1].Value > DaysIn(fields[0].Value, fields[2].Value)) {
+          Tell(prompt, {U"That day is not in the month."});
+          break;
+        }
+        std::vector<UINT8> bytes;
+        if (date) {
+          bytes = {static_cast<UINT8>(fields[2].Value & 0xFF), static_cast<UINT8>(fields[2].Value >> 8),
+                   static_cast<UINT8>(fields[0].Value), static_cast<UINT8>(fields[1].Value)};
+        } else {
+          bytes = {static_cast<UINT8>(fields[0].Value), static_cast<UINT8>(fields[1].Value),
+                   static_cast<UINT8>(fields[2].Value)};
+        }
+        browser_->SetQuestionBytes(st.QuestionId, bytes);
+        return;
+      }
+      case KeyCode::Char:
+        if (key.Ch == U'+') f.Value = f.Value >= f.Max ? f.Min : f.Value + 1;
+        if (key.Ch == U'-') f.Value = f.Value <= f.Min ? f.Max : f.Value - 1;
+        if (key.Ch >= U'0' && key.Ch <= U'9') {
+          typing.push_back(key.Ch);
+          int typed = 0;
+          for (char32_t c : typing) typed = typed * 10 + static_cast<int>(c - U'0');
+          f.Value = std::clamp(typed, f.Min, f.Max);
+          if (typing.size() >= f.Digits) {
+            typing.clear();
+            at = (at + 1) % fields.size();
+          }
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+bool SetupSession::Escape() {
+  if (browser_->Back() != EFI_NOT_READY) return !browser_->IsOpen();
+  // The top form with changes pending.
+  if (!SettlePending()) return false;
+  browser_->Exit();
+  return true;
+}
+
+bool SetupSession::SaveAndExit() {
+  int answer = Ask(U"", {BoxLine{U"Save configuration changes and exit?", Style::Box}}, {U"Yes", U"No"}, 0);
+  if (answer != 0) return false;
+  if (EFI_ERROR(browser_->Submit())) {
+    Tell(U"", {U"The changes could not be saved."});
+    return false;
+  }
+  if (browser_->IsOpen()) browser_->Exit();
+  return true;
+}
+
+void SetupSession::LoadDefaults() {
+  int answer = Ask(U"", {BoxLine{U"Load default configuration?", Style::Box}}, {U"Yes", U"No"}, 0);
+  if (answer == 0) browser_->LoadDefaults();
+}
+
+// ------------------------------------------------------------------ dialogs
+
+VOID SetupSession::Present(VOID *context, const platform::ShownDialog *dialog, platform::DialogAnswer *answer) {
+  static_cast<SetupSession *>(context)->PresentDialog(*dialog, *answer);
+}
+
+void SetupSession::PresentDialog(const platform::ShownDialog &dialog, platform::DialogAnswer &answer) {
+  std::u32string title = FromUtf16(dialog.Title);
+  std::vector<BoxLine> lines;
+  for (UINTN i = 0; i < dialog.LineCount; ++i) {
+    lines.push_back(BoxLine{FromUtf16(dialog.Lines[i].Text),
+                            dialog.Lines[i].Kind == kDialogLineHint ? Style::Hint : Style::Box});
+  }
+  if (dialog.Type == platform::kShownTextInput) {
+    std::optional<std::u32string> text =
+        Entry(title, lines, dialog.MaxChars, IsMaskedEntry(dialog), [](char32_t c) { return c <= 0xFFFF; });
+    if (!text) {
+      answer = platform::DialogAnswer{EFI_ABORTED, 0, nullptr};
+      return;
+    }
+    typed_ = ToUtf16(*text);
+    answer = platform::DialogAnswer{EFI_SUCCESS, 0, typed_.c_str()};
+    return;
+  }
+  std::vector<std::u32string> buttons;
+  for (UINTN i = 0; i < dialog.ButtonCount; ++i) buttons.push_back(FromUtf16(dialog.Buttons[i].Text));
+  if (buttons.empty()) buttons.push_back(U"Ok");
+  int chosen = Ask(title, lines, buttons, dialog.DefaultButton);
+  answer = chosen < 0 ? platform::DialogAnswer{EFI_ABORTED, 0, nullptr}
+                      : platform::DialogAnswer{EFI_SUCCESS, static_cast<UINTN>(chosen), nullptr};
+}
+
+}  // namespace setupsim

@@ -1,0 +1,195 @@
+#include "terminal.h"
+
+#include <csignal>
+#include <clocale>
+#include <cstdlib>
+#include <stdexcept>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <unistd.h>
+
+namespace setupsim {
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+bool gActive = false;
+
+void OnStopSignal(int signal) { gStopSignal = signal; }
+
+// A crash leaves the terminal usable, then dies as it would have.
+void OnFatalSignal(int signal) {
+  if (gActive) endwin();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+enum Pair : short { kTitle = 1, kTab, kTabActive, kBody, kSelected, kGrayed, kHelp, kLegend, kLegendKey, kBox,
+                    kBoxSelected, kField, kHint, kFrame, kSubtitle, kValue };
+
+attr_t AttributeOf(Style look) {
+  switch (look) {
+    case Style::TitleBar: return COLOR_PAIR(kTitle) | A_BOLD;
+    case Style::Tab: return COLOR_PAIR(kTab);
+    case Style::TabActive: return COLOR_PAIR(kTabActive) | A_BOLD;
+    case Style::FormTitle: return COLOR_PAIR(kFrame) | A_BOLD;
+    case Style::Frame: return COLOR_PAIR(kFrame);
+    case Style::Statement: return COLOR_PAIR(kBody);
+    case Style::Subtitle: return COLOR_PAIR(kSubtitle) | A_BOLD;
+    case Style::Selected: return COLOR_PAIR(kSelected) | A_BOLD;
+    case Style::Grayed: return COLOR_PAIR(kGrayed) | A_DIM;
+    case Style::Value: return COLOR_PAIR(kValue);
+    case Style::Help: return COLOR_PAIR(kHelp);
+    case Style::Legend: return COLOR_PAIR(kLegend);
+    case Style::LegendKey: return COLOR_PAIR(kLegendKey) | A_BOLD;
+    case Style::Box: return COLOR_PAIR(kBox);
+    case Style::BoxSelected: return COLOR_PAIR(kBoxSelected) | A_BOLD;
+    case Style::Field: return COLOR_PAIR(kField);
+    case Style::Hint: return COLOR_PAIR(kHint);
+    case Style::Normal:
+    default: return COLOR_PAIR(kBody);
+  }
+}
+
+// Without colours: what stands out must still stand out.
+attr_t MonochromeOf(Style look) {
+  switch (look) {
+    case Style::TitleBar:
+    case Style::TabActive:
+    case Style::Selected:
+    case Style::BoxSelected:
+    case Style::Field: return A_REVERSE;
+    case Style::Grayed: return A_DIM;
+    case Style::Subtitle:
+    case Style::LegendKey:
+    case Style::FormTitle: return A_BOLD;
+    default: return A_NORMAL;
+  }
+}
+
+}  // namespace
+
+Terminal::Terminal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw std::runtime_error("not a terminal");
+  std::setlocale(LC_ALL, "");
+  if (initscr() == nullptr) throw std::runtime_error("the terminal cannot be set up");
+  gActive = true;
+  raw();  // Ctrl-C comes as a key, so it is handled like one
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(60);
+  curs_set(0);
+  wtimeout(stdscr, 250);  // wake up now and then to see a termination signal
+  if (has_colors()) {
+    start_color();
+    init_pair(kTitle, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kTab, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kTabActive, COLOR_BLUE, COLOR_WHITE);
+    init_pair(kBody, COLOR_BLUE, COLOR_WHITE);
+    init_pair(kSubtitle, COLOR_BLUE, COLOR_WHITE);
+    init_pair(kValue, COLOR_BLACK, COLOR_WHITE);
+    init_pair(kSelected, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kGrayed, COLOR_BLACK, COLOR_WHITE);
+    init_pair(kHelp, COLOR_BLACK, COLOR_WHITE);
+    init_pair(kFrame, COLOR_BLUE, COLOR_WHITE);
+    init_pair(kLegend, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kLegendKey, COLOR_YELLOW, COLOR_BLUE);
+    init_pair(kBox, COLOR_WHITE, COLOR_BLUE);
+    init_pair(kBoxSelected, COLOR_BLUE, COLOR_WHITE);
+    init_pair(kField, COLOR_BLACK, COLOR_CYAN);
+    init_pair(kHint, COLOR_YELLOW, COLOR_BLUE);
+  }
+  struct sigaction stop = {};
+  stop.sa_handler = OnStopSignal;  // no SA_RESTART: the key read returns
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGHUP, &stop, nullptr);
+  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(fatal, OnFatalSignal);
+}
+
+Terminal::~Terminal() {
+  if (gActive) {
+    curs_set(1);
+    endwin();
+    gActive = false;
+  }
+}
+
+void Terminal::Size(int &columns, int &rows) {
+  getmaxyx(stdscr, rows, columns);
+  if (columns < 1) columns = 80;
+  if (rows < 1) rows = 25;
+}
+
+void Terminal::Draw(const Screen &screen) {
+  bool colours = has_colors();
+  int rows = 0;
+  int columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  for (int r = 0; r < screen.Rows() && r < rows; ++r) {
+    for (int c = 0; c < screen.Columns() && c < columns; ++c) {
+      const Cell &cell = screen.At(r, c);
+      if (cell.Continuation) continue;
+      wchar_t text[2] = {static_cast<wchar_t>(cell.Ch), 0};
+      cchar_t shown;
+      attr_t attribute = colours ? AttributeOf(cell.Look) : MonochromeOf(cell.Look);
+      short pair = static_cast<short>(PAIR_NUMBER(attribute));
+      setcchar(&shown, text, attribute & ~A_COLOR, pair, nullptr);
+      // The last cell of the screen: writing it would scroll on some terminals.
+      if (r == rows - 1 && c == columns - 1) {
+        mvins_wch(r, c, &shown);
+      } else {
+        mvadd_wch(r, c, &shown);
+      }
+    }
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+Key Terminal::NextKey(const Screen &screen) {
+  Draw(screen);
+  for (;;) {
+    if (gStopSignal != 0) return Key::Of(KeyCode::Interrupt);
+    wint_t ch = 0;
+    int kind = wget_wch(stdscr, &ch);
+    if (kind == ERR) continue;  // timeout or a signal
+    if (kind == KEY_CODE_YES) {
+      switch (ch) {
+        case KEY_UP: return Key::Of(KeyCode::Up);
+        case KEY_DOWN: return Key::Of(KeyCode::Down);
+        case KEY_LEFT: return Key::Of(KeyCode::Left);
+        case KEY_RIGHT: return Key::Of(KeyCode::Right);
+        case KEY_PPAGE: return Key::Of(KeyCode::PgUp);
+        case KEY_NPAGE: return Key::Of(KeyCode::PgDn);
+        case KEY_HOME: return Key::Of(KeyCode::Home);
+        case KEY_END: return Key::Of(KeyCode::End);
+        case KEY_ENTER: return Key::Of(KeyCode::Enter);
+        case KEY_BACKSPACE: return Key::Of(KeyCode::Backspace);
+        case KEY_BTAB: return Key::Of(KeyCode::Left);
+        case KEY_RESIZE: return Key::Of(KeyCode::Resize);
+        default:
+          if (ch >= KEY_F(1) && ch <= KEY_F(12)) {
+            return Key::Of(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (ch - KEY_F(1))));
+          }
+          continue;
+      }
+    }
+    switch (ch) {
+      case 3: return Key::Of(KeyCode::Interrupt);  // Ctrl-C
+      case 27: return Key::Of(KeyCode::Esc);
+      case '\r':
+      case '\n': return Key::Of(KeyCode::Enter);
+      case '\t': return Key::Of(KeyCode::Tab);
+      case 8:
+      case 127: return Key::Of(KeyCode::Backspace);
+      default:
+        if (ch < 0x20) continue;
+        return Key::Char(static_cast<char32_t>(ch));
+    }
+  }
+}
+
+}  // namespace setupsim
