@@ -1,0 +1,148 @@
+"""setup-sim as a program: key scripts with the screen printed as text, the
+NV file kept between runs, refused key names and the interactive screen
+through a pseudo-terminal."""
+
+import curses
+import fcntl
+import os
+import pty
+import select
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+PROGRAM = None
+OPEN_BOOT_OPTIONS = "Right Right Down Down Enter"  # Advanced, third entry
+
+
+def run(*args, nvram):
+    return subprocess.run([PROGRAM, "--nvram", nvram, *args], capture_output=True, text=True, timeout=120)
+
+
+def nv_bytes(path, name):
+    """The data of a variable in the NV file (name GUID attributes hex)."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 4 and fields[0] == name:
+                return bytes.fromhex(fields[3])
+    return None
+
+
+def line_with(screen, text):
+    return next((line for line in screen.splitlines() if text in line), "")
+
+
+class KeyScripts(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_startup_delay_saved_and_shown_at_the_next_start(self):
+        # The pick list opens on the current option (0); two down is 10.
+        done = run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
+
+        shown = run("--keys", OPEN_BOOT_OPTIONS, "--screen", nvram=self.nvram)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertNotIn("\x1b", shown.stdout)
+        self.assertEqual(25, len(shown.stdout.splitlines()))
+        row = line_with(shown.stdout, "Startup Delay (sec.)")
+        self.assertTrue(row.startswith("> "), shown.stdout)
+        self.assertIn("<10>", row)
+
+    def test_esc_asks_before_pending_changes_are_dropped(self):
+        # No saves the discarded change; the value stays 0.
+        done = run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Enter Esc Esc", "--screen", nvram=self.nvram)
+        self.assertIn("Changes have not saved. Save Changes and exit?", done.stdout)
+        done = run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Enter Esc Esc text:n", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(0, nv_bytes(self.nvram, "VO_BootOptions")[3])
+
+    def test_wrong_key_names_are_refused(self):
+        for keys in ("Down Dwn", "F13", "text:"):
+            with self.subTest(keys=keys):
+                done = run("--keys", keys, "--screen", nvram=self.nvram)
+                self.assertEqual(2, done.returncode)
+                self.assertEqual("", done.stdout)
+                self.assertIn("key script", done.stderr)
+        self.assertIn('"Dwn"', run("--keys", "Down Dwn", nvram=self.nvram).stderr)
+
+    def test_without_a_terminal_or_keys_it_says_so(self):
+        done = run(nvram=self.nvram)
+        self.assertEqual(2, done.returncode)
+        self.assertIn("not a terminal", done.stderr)
+        self.assertIn("--keys", done.stderr)
+
+
+class Terminal(unittest.TestCase):
+    """The interactive screen, through a pseudo-terminal of 80 x 25."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+        self.master, slave = pty.openpty()
+        curses.setupterm("xterm", slave)  # for the key sequences an xterm sends
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8")
+        self.process = subprocess.Popen([PROGRAM, "--nvram", self.nvram], stdin=slave, stdout=slave, stderr=slave,
+                                        env=env, start_new_session=True)
+        os.close(slave)
+        self.output = b""
+
+    def tearDown(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        self.dir.cleanup()
+
+    def read_until(self, done, bound=60):
+        end = time.monotonic() + bound
+        while not done() and time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], 0.5)
+            if ready:
+                try:
+                    chunk = os.read(self.master, 65536)
+                except OSError:  # the program ended
+                    break
+                if not chunk:
+                    break
+                self.output += chunk
+
+    def key(self, capability):
+        return curses.tigetstr(capability)
+
+    def wait_exit(self):
+        self.read_until(lambda: self.process.poll() is not None)
+        return self.process.wait(timeout=60)
+
+    def test_change_and_save_with_keys_typed(self):
+        self.read_until(lambda: b"Select Item" in self.output)
+        self.assertIn(b"Select Item", self.output)
+        right, down, f10 = self.key("kcuf1"), self.key("kcud1"), self.key("kf10")
+        os.write(self.master, right + right + down + down + b"\r" + b"\r" + down + down + b"\r" + f10)
+        self.read_until(lambda: b"configuration" in self.output)
+        os.write(self.master, b"y")
+        self.assertEqual(0, self.wait_exit(), self.output[-2000:])
+        self.assertEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
+        self.assertIn(self.key("rmcup"), self.output)  # the terminal was given back
+
+    def test_ctrl_c_leaves_and_restores_the_terminal(self):
+        self.read_until(lambda: b"Select Item" in self.output)
+        os.write(self.master, b"\x03")
+        self.assertEqual(130, self.wait_exit())
+        self.assertIn(self.key("rmcup"), self.output)
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
