@@ -7,13 +7,32 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace setupsim {
 namespace {
 
 volatile std::sig_atomic_t gStopSignal = 0;
 bool gActive = false;
+bool gUtf8 = true;  // the locale's character set can show what the screen holds
+
+// What stands for a character the terminal's character set lacks.
+wchar_t Shown(char32_t ch) {
+  if (gUtf8 || ch < 0x80) return static_cast<wchar_t>(ch);
+  switch (ch) {
+    case U'\u2500': return L'-';
+    case U'\u2502': return L'|';
+    case U'\u250C': case U'\u2510': case U'\u2514': case U'\u2518': case U'\u252C': case U'\u2534': return L'+';
+    case U'\u25BA': case U'\u2192': return L'>';
+    case U'\u2190': return L'<';
+    case U'\u25B2': case U'\u2191': return L'^';
+    case U'\u25BC': case U'\u2193': return L'v';
+    default: return L'?';
+  }
+}
 
 void OnStopSignal(int signal) { gStopSignal = signal; }
 
@@ -72,6 +91,8 @@ attr_t MonochromeOf(Style look) {
 Terminal::Terminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw std::runtime_error("not a terminal");
   std::setlocale(LC_ALL, "");
+  const char *codeset = nl_langinfo(CODESET);
+  gUtf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   if (initscr() == nullptr) throw std::runtime_error("the terminal cannot be set up");
   gActive = true;
   raw();  // Ctrl-C comes as a key, so it is handled like one
@@ -131,8 +152,9 @@ void Terminal::Draw(const Screen &screen) {
   for (int r = 0; r < screen.Rows() && r < rows; ++r) {
     for (int c = 0; c < screen.Columns() && c < columns; ++c) {
       const Cell &cell = screen.At(r, c);
-      if (cell.Continuation) continue;
-      wchar_t text[2] = {static_cast<wchar_t>(cell.Ch), 0};
+      if (cell.Continuation && gUtf8) continue;
+      // Without UTF-8 a wide character shows as one '?' and a blank.
+      wchar_t text[2] = {cell.Continuation ? L' ' : Shown(cell.Ch), 0};
       cchar_t shown;
       attr_t attribute = colours ? AttributeOf(cell.Look) : MonochromeOf(cell.Look);
       short pair = static_cast<short>(PAIR_NUMBER(attribute));
