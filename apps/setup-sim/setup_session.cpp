@@ -78,11 +78,6 @@ int DaysIn(int month, int year) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// A text entry of the dialog stand-in that is typed masked (a password).
-// The stand-in reports the kind of entry it shows; plain text entry is the
-// only kind it has for now.
-bool IsMaskedEntry(const platform::ShownDialog &dialog) { return false; }
-
 }  // namespace
 
 // ------------------------------------------------------------------ set-up
@@ -98,6 +93,13 @@ SetupSession::SetupSession(host::Boot &boot, Frontend &frontend) : boot_(boot), 
     dialog_ = platform::SetupDialogFromProtocol(dialog);
     platform::SetDialogPresenter(dialog_, &SetupSession::Present, this);
   }
+  PasswordDialogProtocol *password = nullptr;
+  if (boot_.BootServices()->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr,
+                                           reinterpret_cast<VOID **>(&password)) == EFI_SUCCESS) {
+    passwordDialog_ = platform::PasswordDialogFromProtocol(password);
+    platform::PasswordPresenter presenter{&SetupSession::DrawPassword, &SetupSession::ReadPasswordKey, this};
+    platform::SetPasswordPresenter(passwordDialog_, &presenter);
+  }
   // Whatever reads ConIn gets the keys the user types next.
   boot_.GetConsole().SetKeySource([this](host::Console &console) {
     EFI_INPUT_KEY key = ToInputKey(WaitKey());
@@ -107,6 +109,7 @@ SetupSession::SetupSession(host::Boot &boot, Frontend &frontend) : boot_(boot), 
 
 SetupSession::~SetupSession() {
   if (dialog_ != nullptr) platform::SetDialogPresenter(dialog_, nullptr, nullptr);
+  if (passwordDialog_ != nullptr) platform::SetPasswordPresenter(passwordDialog_, nullptr);
   boot_.GetConsole().SetKeySource(nullptr);
 }
 
@@ -309,7 +312,7 @@ std::optional<size_t> SetupSession::Pick(const std::u32string &title, const std:
 }
 
 std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, const std::vector<BoxLine> &lines,
-                                                  size_t maxChars, bool masked,
+                                                  size_t maxChars,
                                                   const std::function<bool(char32_t)> &accept) {
   std::u32string text;
   Overlay overlay(*this, [&](Screen &screen) {
@@ -327,7 +330,7 @@ std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, c
     int fieldRow = area.Top + area.Rows - 1;
     int fieldWidth = std::min(area.Columns, static_cast<int>(std::max<size_t>(maxChars, 1) + 1));
     screen.Fill(fieldRow, area.Left, fieldWidth, Style::Field);
-    std::u32string visible = masked ? std::u32string(text.size(), U'*') : text;
+    std::u32string visible = text;
     // The field shows the end of a text longer than itself.
     while (!visible.empty() && static_cast<int>(ColumnsOf(visible)) > fieldWidth - 1) visible.erase(0, 1);
     screen.Put(fieldRow, area.Left, visible + U"_", Style::Field, fieldWidth);
@@ -476,7 +479,7 @@ void SetupSession::Change() {
     case EFI_IFR_STRING_OP: {
       size_t maxChars = st->MaxSize != 0 ? st->MaxSize : st->Width / 2;
       std::optional<std::u32string> text =
-          Entry(prompt, {BoxLine{U"Enter the text:", Style::Box}}, maxChars, false, [](char32_t) { return true; });
+          Entry(prompt, {BoxLine{U"Enter the text:", Style::Box}}, maxChars, [](char32_t) { return true; });
       if (!text) break;
       std::u16string wide = ToUtf16(*text);
       std::vector<UINT8> bytes(st->Width, 0);
@@ -541,7 +544,7 @@ void SetupSession::EditNumber(const host::IfrStatement &st, const std::u32string
            (hex && ((c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F') || c == U'x' || c == U'X'));
   };
   for (;;) {
-    std::optional<std::u32string> text = Entry(prompt, lines, maxChars, false, accept);
+    std::optional<std::u32string> text = Entry(prompt, lines, maxChars, accept);
     if (!text || text->empty()) return;
     UINT64 value = 0;
     if (!ParseNumber(*text, hex, value) || (ranged && (value < st.Minimum || value > st.Maximum))) {
@@ -690,7 +693,7 @@ void SetupSession::PresentDialog(const platform::ShownDialog &dialog, platform::
   }
   if (dialog.Type == platform::kShownTextInput) {
     std::optional<std::u32string> text =
-        Entry(title, lines, dialog.MaxChars, IsMaskedEntry(dialog), [](char32_t c) { return c <= 0xFFFF; });
+        Entry(title, lines, dialog.MaxChars, [](char32_t c) { return c <= 0xFFFF; });
     if (!text) {
       answer = platform::DialogAnswer{EFI_ABORTED, 0, nullptr};
       return;
@@ -705,6 +708,69 @@ void SetupSession::PresentDialog(const platform::ShownDialog &dialog, platform::
   int chosen = Ask(title, lines, buttons, dialog.DefaultButton);
   answer = chosen < 0 ? platform::DialogAnswer{EFI_ABORTED, 0, nullptr}
                       : platform::DialogAnswer{EFI_SUCCESS, static_cast<UINTN>(chosen), nullptr};
+}
+
+VOID SetupSession::DrawPassword(VOID *context, const platform::ShownPasswordDialog *dialog, UINTN masked) {
+  SetupSession *session = static_cast<SetupSession *>(context);
+  session->passwordShown_ = *dialog;
+  session->passwordMasked_ = masked;
+}
+
+BOOLEAN SetupSession::ReadPasswordKey(VOID *context, CHAR16 *key) {
+  SetupSession *session = static_cast<SetupSession *>(context);
+  // The box shows while the stand-in waits for a key; when it has its
+  // answer it asks for no more keys, and the box is gone.
+  Overlay overlay(*session, [session](Screen &screen) { session->DrawPasswordBox(screen); });
+  for (;;) {
+    Key typed = session->WaitKey();
+    switch (typed.Code) {
+      case KeyCode::Enter: *key = platform::kKeyEnter; return TRUE;
+      case KeyCode::Esc: *key = platform::kKeyEscape; return TRUE;
+      case KeyCode::Backspace: *key = platform::kKeyBackspace; return TRUE;
+      case KeyCode::Char:
+        if (typed.Ch <= 0xFFFF) {
+          *key = static_cast<CHAR16>(typed.Ch);
+          return TRUE;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void SetupSession::DrawPasswordBox(Screen &screen) const {
+  if (!passwordShown_) return;
+  const platform::ShownPasswordDialog &dialog = *passwordShown_;
+  bool entry = dialog.Type == platform::kShownPasswordEntry;
+  size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
+  std::vector<std::u32string> lines;
+  for (UINTN i = 0; i < dialog.LineCount && i < platform::kPasswordShownLinesMax; ++i) {
+    for (std::u32string &part : Wrap(FromUtf16(dialog.Lines[i]), maxWidth)) lines.push_back(std::move(part));
+  }
+  std::u32string buttons;
+  for (UINTN i = 0; i < dialog.ButtonCount && i < 2; ++i) {
+    buttons += (i == 0 ? U"[ " : U"   ") + FromUtf16(dialog.Buttons[i]) + (i == 0 ? U" ]" : U"");
+  }
+  size_t fieldWidth = entry ? std::min<size_t>(maxWidth, std::max<size_t>(dialog.MaxLength, 1) + 1) : 0;
+  size_t width = std::max(fieldWidth, ColumnsOf(buttons));
+  for (const std::u32string &line : lines) width = std::max(width, ColumnsOf(line));
+  bool lastRow = entry || !buttons.empty();
+  BoxArea area = DrawBox(screen, FromUtf16(dialog.Title), static_cast<int>(width),
+                         static_cast<int>(lines.size()) + (lastRow ? 2 : 0));
+  for (size_t i = 0; i < lines.size() && static_cast<int>(i) < area.Rows; ++i) {
+    screen.Put(area.Top + static_cast<int>(i), area.Left, lines[i], Style::Box, area.Columns);
+  }
+  if (!lastRow) return;
+  int row = area.Top + area.Rows - 1;
+  if (entry) {
+    int field = std::min(area.Columns, static_cast<int>(fieldWidth));
+    screen.Fill(row, area.Left, field, Style::Field);
+    size_t stars = std::min<size_t>(passwordMasked_, static_cast<size_t>(std::max(0, field - 1)));
+    screen.Put(row, area.Left, std::u32string(stars, U'*') + U"_", Style::Field, field);
+  } else {
+    int left = area.Left + std::max(0, (area.Columns - static_cast<int>(ColumnsOf(buttons))) / 2);
+    screen.Put(row, left, buttons, Style::Box, area.Columns);
+  }
 }
 
 }  // namespace setupsim

@@ -6,8 +6,9 @@
 // own questions (save on leaving, load defaults) and draws.
 //
 // It also draws the dialogs of the SetupDialogProtocol stand-in (pop-ups,
-// text entry, masked entry) over the form while the driver waits for them,
-// and feeds the console's ConIn from the same keys.
+// text entry) and of the PasswordDialogProtocol stand-in (masked password
+// entry, message lists) over the form while the driver waits for them, and
+// feeds the console's ConIn from the same keys.
 //
 //   setupsim::SetupSession session(boot, frontend);
 //   session.Run();   // returns when Setup is left; a reset unwinds out of it
@@ -20,6 +21,7 @@
 
 #include "frontend.h"
 #include "platform/components/dialog/setup_dialog.h"
+#include "platform/components/password_dialog/password_dialog.h"
 #include "platform/host/boot.h"
 #include "platform/host/hii/form_browser.h"
 #include "setup_view.h"
@@ -77,9 +79,9 @@ class SetupSession {
   void Tell(const std::u32string &title, const std::vector<std::u32string> &lines);
   std::optional<size_t> Pick(const std::u32string &title, const std::vector<std::u32string> &options, size_t current);
   // A line of text of at most maxChars characters; `accept` filters the
-  // characters typed. Masked entry shows one '*' per character.
+  // characters typed.
   std::optional<std::u32string> Entry(const std::u32string &title, const std::vector<BoxLine> &lines, size_t maxChars,
-                                      bool masked, const std::function<bool(char32_t)> &accept);
+                                      const std::function<bool(char32_t)> &accept);
 
   // --- what the keys do ---
   void FindTabs();
@@ -100,11 +102,19 @@ class SetupSession {
   // --- dialogs of the driver ---
   static VOID Present(VOID *context, const platform::ShownDialog *dialog, platform::DialogAnswer *answer);
   void PresentDialog(const platform::ShownDialog &dialog, platform::DialogAnswer &answer);
+  // The password stand-in edits the entry itself: it asks for the box to be
+  // drawn with so many '*', then for one key at a time.
+  static VOID DrawPassword(VOID *context, const platform::ShownPasswordDialog *dialog, UINTN masked);
+  static BOOLEAN ReadPasswordKey(VOID *context, CHAR16 *key);
+  void DrawPasswordBox(Screen &screen) const;
 
   host::Boot &boot_;
   Frontend &frontend_;
   host::FormBrowser *browser_ = nullptr;
   platform::SetupDialogInstance *dialog_ = nullptr;
+  platform::PasswordDialogInstance *passwordDialog_ = nullptr;
+  std::optional<platform::ShownPasswordDialog> passwordShown_;  // the password box last asked for
+  UINTN passwordMasked_ = 0;
   std::vector<Tab> tabs_;
   size_t tab_ = 0;
   std::string language_;

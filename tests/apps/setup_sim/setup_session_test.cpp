@@ -103,11 +103,11 @@ TEST_F(SetupSessionTest, SystemInformationShowsWhatTheFlagBytesSay) {
 }
 
 // In Boot Options, with the changeable entries grayed (SetupMiscMemFlags
-// byte 0 is 0 after start), only "Startup Delay (sec.)" takes the selection:
-// moving, Space and Enter leave "Fast Boot" as it is.
+// byte 0 is 0: settings may not be changed), only "Startup Delay (sec.)"
+// takes the selection: moving, Space and Enter leave "Fast Boot" as it is.
 TEST_F(SetupSessionTest, GrayedQuestionIsNeitherSelectedNorChanged) {
   StartSetup();
-  ASSERT_EQ(0, FlagByte(u"SetupMiscMemFlags", 0));
+  SetFlagByte(u"SetupMiscMemFlags", 5, 0, 0);
   std::string before = Play("Right Right Down Down Enter");
   ASSERT_TRUE(Shows(before, "Fast Boot                [ ]")) << before;
   std::vector<UINT8> saved = GetVariable(u"VO_BootOptions", host::kSetupVariableGuid).value_or(std::vector<UINT8>());
@@ -119,6 +119,16 @@ TEST_F(SetupSessionTest, GrayedQuestionIsNeitherSelectedNorChanged) {
     EXPECT_TRUE(Shows(screen, "Fast Boot                [ ]")) << screen;
   }
   EXPECT_EQ(saved, GetVariable(u"VO_BootOptions", host::kSetupVariableGuid).value_or(std::vector<UINT8>()));
+}
+
+// The password stand-in's entry is drawn over the form with one '*' per
+// character typed; the characters themselves never show.
+TEST_F(SetupSessionTest, PasswordEntryIsDrawnMasked) {
+  StartSetup();
+  std::string screen = Play("Right Enter text:s3cret");  // Security: Create BIOS Administrator Password
+  EXPECT_TRUE(Shows(screen, "Enter BIOS Administrator Password")) << screen;
+  EXPECT_TRUE(Shows(screen, "******_")) << screen;
+  EXPECT_FALSE(Shows(screen, "s3cret")) << screen;
 }
 
 }  // namespace
