@@ -67,6 +67,28 @@ class KeyScripts(unittest.TestCase):
         self.assertEqual(0, done.returncode, done.stderr)
         self.assertEqual(0, nv_bytes(self.nvram, "VO_BootOptions")[3])
 
+    def test_f9_loads_the_standard_defaults(self):
+        # CD-ROM Boot (VO_BootOptions byte 4) is on by default.
+        to_cdrom = OPEN_BOOT_OPTIONS + " Down Down"
+        shown = run("--keys", to_cdrom, "--screen", nvram=self.nvram)
+        self.assertTrue(line_with(shown.stdout, "CD-ROM Boot").startswith("> "), shown.stdout)
+        run("--keys", to_cdrom + " Space F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, nv_bytes(self.nvram, "VO_BootOptions")[4])
+        asked = run("--keys", "Right Right F9", "--screen", nvram=self.nvram)
+        self.assertIn("Load default configuration?", asked.stdout)
+        done = run("--keys", "Right Right F9 Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(1, nv_bytes(self.nvram, "VO_BootOptions")[4])
+
+    def test_a_reset_starts_setup_again_unless_once(self):
+        # "Save Changes and Exit" (the last entry of Main) saves and resets.
+        again = run("--keys", "End Enter Down", "--screen", nvram=self.nvram)
+        self.assertEqual(0, again.returncode, again.stderr)
+        self.assertTrue(line_with(again.stdout, "System Diagnostics").startswith("> "), again.stdout)
+        once = run("--once", "--keys", "End Enter Down", "--screen", nvram=self.nvram)
+        self.assertEqual(0, once.returncode, once.stderr)
+        self.assertTrue(line_with(once.stdout, "Save Changes and Exit").startswith("> "), once.stdout)
+
     def test_wrong_key_names_are_refused(self):
         for keys in ("Down Dwn", "F13", "text:"):
             with self.subTest(keys=keys):
