@@ -7,6 +7,7 @@
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/password_service/password_service.h"
+#include "platform/components/setup_exit/browser_submit.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "tests/support/setup_fixture.h"
 
@@ -140,6 +141,64 @@ TEST_F(ExitScenario, SaveChangesStaysInSetupWhenTheSaveFails) {
   EXPECT_TRUE(Browser().HasPendingChanges());
   Machine().Variables().SetWriteFilter(nullptr);
   EXPECT_EQ(30, StoredTimeout());
+}
+
+// The submit path made of UEFI protocols only (the one real firmware uses):
+// the browser's pending data routed to the driver.
+class ExitThroughBrowserCallback : public ExitScenario {
+ protected:
+  void UseBrowserCallbackSubmit() {
+    VOID *protocol = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol));
+    EFI_HANDLE handle = nullptr;
+    UINTN size = sizeof(handle);
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandle(ByProtocol, &kSetupExitProtocolGuid, nullptr, &size, &handle));
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handle, &kSetupExitProtocolGuid, protocol));
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupExit(SystemTable(), platform::SubmitThroughBrowserCallback, SystemTable()));
+  }
+};
+
+TEST_F(ExitThroughBrowserCallback, SaveChangesWritesOnlyTheChangedVarstore) {
+  OpenMain();
+  UseBrowserCallbackSubmit();
+  SetTimeout(45);
+  std::vector<std::u16string> written;
+  Machine().Variables().SetWriteFilter([&](const std::u16string &name, const EFI_GUID &, UINT32, UINTN) {
+    written.push_back(name);
+    return EFI_SUCCESS;
+  });
+  EXPECT_TRUE(SelectSaveChanges());
+  Machine().Variables().SetWriteFilter(nullptr);
+  EXPECT_EQ(std::vector<std::u16string>{kTimeout}, written);
+  Reboot();
+  EXPECT_EQ(45, StoredTimeout());
+}
+
+TEST_F(ExitThroughBrowserCallback, AllocationFailuresAreReportedAndLeakNothing) {
+  OpenMain();
+  SetTimeout(45);
+  size_t before = Pool().LiveBlocks();
+  // The same few allocation sites repeat for every varstore of the open
+  // formset: the first ones each, then a stride through the rest.
+  uint64_t hits = 0;
+  for (uint64_t nth = 1;; nth += nth < 40 ? 1 : 7) {
+    ASSERT_EQ(EFI_SUCCESS, SetVariableValue<UINT16>(kTimeout, SetupVariableGuid, kNvBsRt, 30));
+    Pool().FailAllocation(nth);
+    EFI_STATUS status = platform::SubmitThroughBrowserCallback(SystemTable());
+    bool hit = Pool().InjectedFailures() != 0;
+    Pool().ClearFailures();
+    if (status == EFI_SUCCESS) {
+      EXPECT_EQ(45, StoredTimeout()) << "allocation " << nth;
+    } else {
+      // Reported, whichever status the driver or the service answers for
+      // the allocation that failed: PrepareExit then keeps the user in Setup.
+      EXPECT_TRUE(hit) << "allocation " << nth << ": " << status;
+    }
+    EXPECT_EQ(before, Pool().LiveBlocks()) << "allocation " << nth;
+    if (!hit) break;
+    ++hits;
+  }
+  EXPECT_GT(hits, 40u);
 }
 
 }  // namespace
