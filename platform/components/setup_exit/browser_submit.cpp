@@ -78,8 +78,10 @@ CHAR16 *BuildConfig(const Services &s, const VarstoreDeclaration &d, const UINT8
 // *Elements. EFI_NOT_FOUND when it holds none; EFI_OUT_OF_RESOURCES.
 EFI_STATUS PendingElements(const Services &s, const EFI_GUID &guid, const CHAR16 *name, CHAR16 **elements) {
   *elements = nullptr;
+  // Some browsers refuse a null buffer even for the size query.
   UINTN size = 0;
-  EFI_STATUS status = s.Browser->BrowserCallback(s.Browser, &size, nullptr, TRUE, &guid, name);
+  CHAR16 probe = 0;
+  EFI_STATUS status = s.Browser->BrowserCallback(s.Browser, &size, &probe, TRUE, &guid, name);
   if (status != EFI_BUFFER_TOO_SMALL || size < sizeof(CHAR16)) return EFI_NOT_FOUND;
   // One character more than reported, so the text ends inside the buffer.
   CHAR16 *data = static_cast<CHAR16 *>(AllocateZeroed(s.Bs, size + sizeof(CHAR16)));
