@@ -1,0 +1,137 @@
+// The in-process paths of the benchmark, each in a function of its own so
+// that callgrind can count it alone (--toggle-collect=NAME):
+//
+//   bench_driver entry    SetupDriverEntry on the default machine, and
+//                         PlainPackageCopy: one copy of the package bytes the
+//                         entry point registers (four formset lists and the
+//                         strings-only list), the least any registration costs.
+//   bench_driver config   DriverConfigRoundTrip: ExtractConfig and RouteConfig
+//                         of every varstore of the forms through the driver;
+//                         RoutingRoundTrip: BlockToConfig and ConfigToBlock of
+//                         the same bytes through the routing protocol alone.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "driver/content/string_packages.h"
+#include "driver/core/formset.h"
+#include "driver/core/globals.h"
+#include "platform/host/boot.h"
+#include "platform/host/hii/hii_platform.h"
+#include "platform/host/machine.h"
+#include "platform/host/setup_machine/setup_machine.h"
+
+namespace {
+
+UINT32 ArrayLength(const UINT8 *array) {
+  UINT32 length;
+  std::memcpy(&length, array, sizeof(length));
+  return length;
+}
+
+extern "C" __attribute__((noinline)) size_t PlainPackageCopy(std::vector<UINT8> &out) {
+  const UINT32 strings = ArrayLength(kStringPackages) - 4;
+  size_t at = 0;
+  out.resize(5 * strings + 4 * 10000);
+  for (const FormPackage &forms : kFormPackages) {
+    std::memcpy(out.data() + at, kStringPackages + 4, strings);
+    at += strings;
+    std::memcpy(out.data() + at, forms.Array + 4, forms.Size - 4);
+    at += forms.Size - 4;
+  }
+  std::memcpy(out.data() + at, kStringPackages + 4, strings);
+  return at + strings;
+}
+
+std::u16string Header(const EFI_GUID &guid, const CHAR16 *name) {
+  static const char16_t kHex[] = u"0123456789abcdef";
+  std::u16string text = u"GUID=";
+  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(&guid);
+  for (int i = 0; i < 16; ++i) {
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 15];
+  }
+  text += u"&NAME=";
+  for (const CHAR16 *c = name; *c; ++c) {
+    for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(*c >> shift) & 15];
+  }
+  return text + u"&PATH=00";
+}
+
+std::u16string WholeStore(const SetupVarstore &store) {
+  char element[48];
+  std::snprintf(element, sizeof(element), "&OFFSET=0&WIDTH=%x", store.Size);
+  return Header(*store.Guid, store.Name) + std::u16string(element, element + std::strlen(element));
+}
+
+extern "C" __attribute__((noinline)) int DriverConfigRoundTrip(host::Boot &boot) {
+  const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[0].ConfigAccess;
+  int served = 0;
+  for (UINTN i = 0; i < kSetupVarstoreCount; ++i) {
+    std::u16string request = WholeStore(kSetupVarstores[i]);
+    CHAR16 *progress = nullptr;
+    CHAR16 *results = nullptr;
+    if (access->ExtractConfig(access, request.c_str(), &progress, &results) != EFI_SUCCESS) continue;
+    if (access->RouteConfig(access, results, &progress) == EFI_SUCCESS) ++served;
+    boot.BootServices()->FreePool(results);
+  }
+  return served;
+}
+
+extern "C" __attribute__((noinline)) int RoutingRoundTrip(host::Boot &boot) {
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = host::HiiPlatform::Of(boot)->RoutingProtocol();
+  int served = 0;
+  for (UINTN i = 0; i < kSetupVarstoreCount; ++i) {
+    const SetupVarstore &store = kSetupVarstores[i];
+    std::vector<UINT8> data(store.Size);
+    UINTN size = data.size();
+    if (boot.RuntimeServices()->GetVariable(store.Name, store.Guid, nullptr, &size, data.data()) != EFI_SUCCESS) {
+      continue;
+    }
+    std::u16string request = WholeStore(store);
+    CHAR16 *progress = nullptr;
+    CHAR16 *config = nullptr;
+    if (routing->BlockToConfig(routing, request.c_str(), data.data(), size, &config, &progress) != EFI_SUCCESS) {
+      continue;
+    }
+    UINTN blockSize = size;
+    if (routing->ConfigToBlock(routing, config, data.data(), &blockSize, &progress) == EFI_SUCCESS) ++served;
+    boot.BootServices()->FreePool(config);
+  }
+  return served;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode != "entry" && mode != "config") {
+    std::fprintf(stderr, "usage: bench_driver entry|config\n");
+    return 2;
+  }
+  std::string nv = (std::filesystem::temp_directory_path() / ("bench-nv-" + std::to_string(getpid()))).string();
+  int status = 0;
+  {
+    host::Machine machine(nv);
+    host::PrepareSetupMachine(machine);
+    host::Boot boot(machine);
+    if (mode == "entry") {
+      std::vector<UINT8> copy;
+      size_t copied = PlainPackageCopy(copy);
+      EFI_STATUS entry = boot.StartDriver();
+      std::printf("entry status %llu, %zu package bytes\n", static_cast<unsigned long long>(entry), copied);
+      status = entry == EFI_SUCCESS ? 0 : 1;
+    } else {
+      if (boot.StartDriver() != EFI_SUCCESS) return 1;
+      int viaDriver = DriverConfigRoundTrip(boot);
+      int viaRouting = RoutingRoundTrip(boot);
+      std::printf("varstores: %d through the driver, %d through the routing protocol\n", viaDriver, viaRouting);
+    }
+  }
+  std::filesystem::remove(nv);
+  return status;
+}
