@@ -77,6 +77,10 @@ EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
 }
 
 // Restarts only when SetupExitProtocol is there and PrepareExit saved.
+// A changed password alters no setting, so when nothing else changed the
+// save routes no configuration and the change would still be pending at the
+// restart, which drops it: what is still pending after a successful save is
+// committed here.
 EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1007};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
@@ -87,6 +91,11 @@ EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
     return EFI_SUCCESS;
   }
   SetupExitProtocol *exit = static_cast<SetupExitProtocol *>(protocol);
-  if (exit->PrepareExit(exit) != FALSE) ResetCold();
+  if (exit->PrepareExit(exit) == FALSE) return EFI_SUCCESS;
+  if (gDriver.PasswordsChanged) {
+    FinishPasswordChanges(TRUE);
+    gDriver.PasswordsChanged = FALSE;
+  }
+  ResetCold();
   return EFI_SUCCESS;
 }

@@ -156,6 +156,27 @@ TEST_F(PasswordFlowsTest, ChangeReplacesThePassword) {
   EXPECT_EQ(std::vector<std::u16string>{u"Invalid Password"}, LastPopupLines());
 }
 
+TEST_F(PasswordFlowsTest, ChangedPasswordAloneIsCommittedBySaveChangesAndExit) {
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  Type({kAdminPassword, kOtherPassword, kOtherPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  Browser().Exit();
+  ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(kMainFormsetGuid), &kMainFormsetGuid));
+  ASSERT_TRUE(Browser().SelectPrompt(u"Save Changes and Exit"));
+  EXPECT_TRUE(RunUntilReset([&] { Browser().Activate(); }));
+  EXPECT_FALSE(gDriver.PasswordsChanged);
+
+  // The new password opens the change dialog after the restart.
+  RebootSetup();
+  OpenSecurity();
+  Type({kOtherPassword});
+  UINTN popups = PopupCount();
+  Press(u"Change BIOS Administrator Password");
+  EXPECT_EQ(std::u16string(u"Please type in your new password"), PasswordDialog(PasswordDialogCount() - 1)->Lines[0]);
+  EXPECT_EQ(popups, PopupCount());
+}
+
 TEST_F(PasswordFlowsTest, TwoEmptyEntriesRemoveThePasswordAndOneDoesNot) {
   StartSetup();
   CreateAdminAndSave(kAdminPassword);
