@@ -89,6 +89,26 @@ class KeyScripts(unittest.TestCase):
         self.assertEqual(0, once.returncode, once.stderr)
         self.assertTrue(line_with(once.stdout, "Save Changes and Exit").startswith("> "), once.stdout)
 
+    def test_numeric_and_date_entry_check_what_is_typed(self):
+        hour = "Right Right Down Enter" + " Down" * 7 + " Enter"  # Scheduled Power-On, Hour: 0 to 23
+        date = "Down Down Down Enter Enter"  # Main, Change Date And Time, Set Date
+        cases = [
+            (hour + " text:7 Enter", "Hour", "[7]", None),
+            (hour + " text:24 Enter", "Hour", None, "The value is out of range."),
+            (date + " text:12252030 Enter", "Set Date", "[12/25/2030]", None),
+            (date + " text:02302024 Enter", "Set Date", None, "That day is not in the month."),
+        ]
+        for keys, prompt, value, message in cases:
+            with self.subTest(keys=keys):
+                shown = run("--keys", keys, "--screen", nvram=self.nvram)
+                self.assertEqual(0, shown.returncode, shown.stderr)
+                if value:
+                    row = line_with(shown.stdout, prompt)
+                    self.assertTrue(row.startswith("> "), shown.stdout)
+                    self.assertIn(value, row)
+                if message:
+                    self.assertIn(message, shown.stdout)
+
     def test_wrong_key_names_are_refused(self):
         for keys in ("Down Dwn", "F13", "text:"):
             with self.subTest(keys=keys):
