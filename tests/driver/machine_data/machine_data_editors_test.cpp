@@ -241,6 +241,17 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
   EXPECT_FALSE(Browser().HasPendingChanges());
 }
 
+TEST_F(MachineDataEditors, ABrowserThatHoldsOnlyBoundStoresGivesNothingToEdit) {
+  // As the firmware's browser: no question is bound to these varstores.
+  Browser().HoldUnusedStores(false);
+  OpenFormset(kMainFormsetGuid, kMachineDataForm);
+  for (EFI_QUESTION_ID id : {0x1008, 0x1009, 0x100A, 0x100E}) {
+    EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, id)) << id;
+  }
+  EXPECT_EQ(ShownCount(), 0u);
+  EXPECT_FALSE(Browser().HasPendingChanges());
+}
+
 TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
   // Opening the form calls back for each entry; none opens a dialog.
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
