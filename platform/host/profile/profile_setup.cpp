@@ -9,6 +9,7 @@
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
+#include "platform/host/profile/machine_data_smbios.h"
 #include "platform/host/smbios/smbios_table.h"
 
 namespace host {
@@ -56,7 +57,7 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
-  if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
+  if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, WithMachineData(profile.smbios, boot.RuntimeServices()));
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;
     status = boot.BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, InstallSetupInfoReadyAtEndOfDxe,

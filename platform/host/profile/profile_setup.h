@@ -19,7 +19,9 @@ namespace host {
 // Adds the set-up step "platform" to Machine: at every boot it installs the
 // platform components configured from Profile (InstallPlatformComponents,
 // then the defaults service and the exit service, whose PrepareExit submits
-// through the boot's host form browser, and the SMBIOS table of the profile), arms the installation of
+// through the boot's host form browser, and the SMBIOS table of the profile,
+// its machine-data strings taken from the stored VO_MUD: WithMachineData),
+// arms the installation of
 // SetupInfoReadyProtocol at the end of DXE (after the driver has started, as
 // the platform's boot manager does), and creates each of the profile's
 // variables that does not exist yet, with

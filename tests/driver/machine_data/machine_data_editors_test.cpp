@@ -4,15 +4,18 @@
 #include <vector>
 
 #include "driver/content/setup_variables.h"
+#include "driver/info/info_string_map.h"
 #include "driver/machine_data/machine_data_editor.h"
 #include "driver/machine_data/machine_data_handlers.h"
 #include "platform/components/smm/feature_byte.h"
+#include "platform/host/profile/profile_setup.h"
 #include "tests/driver/machine_data/machine_data_fixture.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {
 
 constexpr EFI_FORM_ID kMachineDataForm = 0x7;
+constexpr UINT32 kSerialNumberLine = 4;  // information id of "Serial Number"
 constexpr char16_t kDefaultFeatureByte[] = u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F";
 
 // A valid feature-byte text of Codes characters of codes (an even count).
@@ -24,7 +27,19 @@ std::u16string ValidFeatureByte(size_t codes) {
   return text + u"." + hex[crc >> 4] + hex[crc & 15];
 }
 
-class MachineDataEditors : public MachineDataTest {};
+class MachineDataEditors : public MachineDataTest {
+ protected:
+  // The English text of the System Information line of information id Id.
+  std::u16string InfoLine(UINT32 id) {
+    EFI_HII_HANDLE handle = nullptr;
+    EFI_STRING_ID stringId = 0;
+    if (LocateInfoString(id, &handle, &stringId) != EFI_SUCCESS) return u"<no line>";
+    const host::PackageListRecord *list = Hii().Database().Find(handle);
+    std::u16string text;
+    if (list == nullptr || !Hii().Database().LookUpString(*list, "en-US", stringId, text)) return u"<none>";
+    return text;
+  }
+};
 
 TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
   std::vector<UINT8> before = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
@@ -47,6 +62,12 @@ TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
   ASSERT_EQ(after.size(), 390u);
   EXPECT_EQ(Range(after, 0, 66), Slot(u"SN-2026-0042", 33));
   EXPECT_EQ(Range(after, 66, 324), Range(before, 66, 324)) << "the other fields stay";
+
+  // The next boot's System Information shows it (the platform reports the
+  // stored machine data in SMBIOS).
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
+  EXPECT_EQ(InfoLine(kSerialNumberLine), u"SN-2026-0042");
 }
 
 TEST_F(MachineDataEditors, OwnershipTagChangesItsSlotOnly) {
