@@ -4,7 +4,7 @@
 // components with the machine's answers, and installs
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps.
-#include "firmware/companion/browser_submit.h"
+#include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
 #include "platform/components/audio_alert/pc_speaker.h"
 #include "platform/components/dialog/console_presenter.h"
@@ -45,7 +45,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   EFI_STATUS variables = CreateProfileVariables(SystemTable->RuntimeServices);
   EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &platform::kDefaultPlatformConfig);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(SystemTable);
-  if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, SubmitFirmwareBrowser, SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, platform::SubmitThroughBrowserCallback, SystemTable);
   if (EFI_ERROR(status)) return status;
   // Dialogs are drawn on the firmware console.
   VOID *dialog = nullptr;
