@@ -5,10 +5,13 @@
 // QEMU harness can pick the results out of the serial console. The last line
 // is "<prefix>END".
 #include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
 #include "driver/content/string_packages.h"
 #include "firmware/companion/companion_profile.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
+#include "uefi/protocol/device_path.h"
+#include "uefi/protocol/hii_config_routing.h"
 #include "uefi/protocol/hii_database.h"
 #include "uefi/protocol/hii_string.h"
 #include "uefi/protocol/loaded_image.h"
@@ -25,10 +28,6 @@ constexpr const CHAR16 *kFormsetNames[] = {u"UefiDrivers", u"Advanced", u"Securi
 // The strings-only package list.
 constexpr EFI_GUID kStringsListGuid = {
     0xa0a3fec9, 0xfe9d, 0x4ce7, {0x8d, 0xb4, 0x9c, 0x54, 0xf3, 0xf1, 0x9e, 0x5a}};
-
-// Vendor GUID of the setup variables.
-constexpr EFI_GUID kSetupVariableGuid = {
-    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 
 // A GUID that names no formset of the driver.
 constexpr EFI_GUID kNoFormsetGuid = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 1}};
@@ -326,13 +325,34 @@ void CheckHiiDatabase(const Reporter &report, EFI_BOOT_SERVICES *bs) {
   report.Line(u"HiiList:Strings", problem == nullptr ? u"OK" : problem);
 }
 
+bool NamesEqual(const CHAR16 *a, const CHAR16 *b) {
+  for (; *a == *b; ++a, ++b) {
+    if (*a == 0) return true;
+  }
+  return false;
+}
+
+// The varstore of that name, null when the forms declare none.
+const SetupVarstore *FindVarstore(const CHAR16 *name) {
+  for (const SetupVarstore &v : kSetupVarstores) {
+    if (NamesEqual(v.Name, name)) return &v;
+  }
+  return nullptr;
+}
+
+// The vendor GUID of a setup variable: its varstore's, else the setup GUID.
+const EFI_GUID &VariableGuid(const CHAR16 *name) {
+  const SetupVarstore *v = FindVarstore(name);
+  return v != nullptr ? *v->Guid : SetupVariableGuid;
+}
+
 // Prints "Var:<name> attributes=<hex> data=<hex bytes>" for one setup
 // variable, or "Var:<name> status=<hex>" when it cannot be read.
 void PrintVariable(const Reporter &report, EFI_SYSTEM_TABLE *st, const CHAR16 *name) {
   UINT8 data[512];
   UINTN size = sizeof(data);
   UINT32 attributes = 0;
-  EFI_STATUS status = st->RuntimeServices->GetVariable(name, &kSetupVariableGuid, &attributes, &size, data);
+  EFI_STATUS status = st->RuntimeServices->GetVariable(name, &VariableGuid(name), &attributes, &size, data);
   report.Text(kPrefix);
   report.Text(u"Var:");
   report.Text(name);
@@ -352,8 +372,174 @@ void PrintVariable(const Reporter &report, EFI_SYSTEM_TABLE *st, const CHAR16 *n
   report.Text(u"\r\n");
 }
 
+// A config string built in place; Overflow when it did not fit.
+struct ConfigText {
+  CHAR16 Text[1024];
+  UINTN Length;
+  bool Overflow;
+
+  void Char(CHAR16 c) {
+    if (Length + 1 >= sizeof(Text) / sizeof(Text[0])) {
+      Overflow = true;
+      return;
+    }
+    Text[Length++] = c;
+    Text[Length] = 0;
+  }
+  void Str(const CHAR16 *text) {
+    while (*text != 0) Char(*text++);
+  }
+  void Hex(UINT64 value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) Char(u"0123456789abcdef"[(value >> (4 * i)) & 0xF]);
+  }
+  void Bytes(const VOID *bytes, UINTN size) {
+    for (UINTN i = 0; i < size; ++i) Hex(static_cast<const UINT8 *>(bytes)[i], 2);
+  }
+};
+
+// The device path of the handle the formset's package list was registered
+// with, up to and with its end node; false when there is none.
+bool FormsetDevicePath(EFI_BOOT_SERVICES *bs, const CHAR16 *formset, const UINT8 **path, UINTN *size) {
+  VOID *interface = nullptr;
+  EFI_HII_DATABASE_PROTOCOL *db = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr, &interface)) ||
+      EFI_ERROR(bs->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&db)))) {
+    return false;
+  }
+  for (UINTN i = 0; i < sizeof(kFormPackages) / sizeof(kFormPackages[0]); ++i) {
+    if (!NamesEqual(kFormsetNames[i], formset)) continue;
+    EFI_HII_HANDLE hii = static_cast<FormsetHandleProtocol *>(interface)->GetFormsetHiiHandle(kFormPackages[i].FormsetGuid);
+    EFI_HANDLE driver = nullptr;
+    VOID *node = nullptr;
+    if (hii == nullptr || EFI_ERROR(db->GetPackageListHandle(db, hii, &driver)) ||
+        EFI_ERROR(bs->HandleProtocol(driver, &EFI_DEVICE_PATH_PROTOCOL_GUID, &node))) {
+      return false;
+    }
+    const UINT8 *bytes = static_cast<const UINT8 *>(node);
+    UINTN at = 0;
+    for (UINTN nodes = 0; nodes < 16; ++nodes) {
+      const UINTN length = bytes[at + 2] | (bytes[at + 3] << 8);
+      if (length < 4) return false;
+      at += length;
+      if (bytes[at - length] == 0x7F && bytes[at - length + 1] == 0xFF) {
+        *path = bytes;
+        *size = at;
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+// "GUID=..&NAME=..&PATH=.." of a varstore of the formset, in lower-case hex.
+bool ConfigHeader(EFI_BOOT_SERVICES *bs, const CHAR16 *formset, const SetupVarstore &varstore, ConfigText *out) {
+  const UINT8 *path = nullptr;
+  UINTN pathSize = 0;
+  if (!FormsetDevicePath(bs, formset, &path, &pathSize)) return false;
+  out->Str(u"GUID=");
+  out->Bytes(varstore.Guid, sizeof(EFI_GUID));
+  out->Str(u"&NAME=");
+  for (const CHAR16 *c = varstore.Name; *c != 0; ++c) out->Hex(*c, 4);
+  out->Str(u"&PATH=");
+  out->Bytes(path, pathSize);
+  return !out->Overflow;
+}
+
+UINT64 ParseHex(const CHAR16 *text) {
+  UINT64 value = 0;
+  for (; *text != 0; ++text) {
+    const CHAR16 c = *text;
+    const UINT64 digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                         : c >= u'A' && c <= u'F' ? c - u'A' + 10 : 16;
+    if (digit == 16) break;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Runs one command word; its fields are separated by ':' (all numbers hex):
+//   extract:<formset>:<varstore>:<width>   routing ExtractConfig of OFFSET=0
+//   route:<formset>:<varstore>:<offset>:<byte>   routing RouteConfig of one byte
+//   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
+//                                     under its attributes
+// and prints "<Command>:<varstore> status=<hex> ...".
+void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
+  CHAR16 *fields[5] = {};
+  UINTN count = 0;
+  fields[count++] = word;
+  for (CHAR16 *c = word; *c != 0; ++c) {
+    if (*c == u':' && count < 5) {
+      *c = 0;
+      fields[count++] = c + 1;
+    }
+  }
+  const bool extract = NamesEqual(fields[0], u"extract") && count == 4;
+  const bool route = NamesEqual(fields[0], u"route") && count == 5;
+  const bool put = NamesEqual(fields[0], u"put") && count == 4;
+  const SetupVarstore *varstore = FindVarstore(fields[put ? 1 : 2] != nullptr ? fields[put ? 1 : 2] : u"");
+  report.Text(kPrefix);
+  report.Text(extract ? u"Extract:" : route ? u"Route:" : u"Put:");
+  report.Text(count > 2 ? fields[put ? 1 : 2] : u"");
+  if ((!extract && !route && !put) || varstore == nullptr) {
+    report.Text(u" BAD COMMAND\r\n");
+    return;
+  }
+
+  EFI_STATUS status = EFI_SUCCESS;
+  if (put) {
+    UINT8 data[512];
+    UINTN size = sizeof(data);
+    UINT32 attributes = 0;
+    const UINTN offset = ParseHex(fields[2]);
+    status = st->RuntimeServices->GetVariable(varstore->Name, varstore->Guid, &attributes, &size, data);
+    if (!EFI_ERROR(status) && offset >= size) status = EFI_INVALID_PARAMETER;
+    if (!EFI_ERROR(status)) {
+      data[offset] = static_cast<UINT8>(ParseHex(fields[3]));
+      status = st->RuntimeServices->SetVariable(varstore->Name, varstore->Guid, attributes, size, data);
+    }
+    report.Text(u" status=");
+    report.Hex(status);
+    report.Text(u"\r\n");
+    return;
+  }
+
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = nullptr;
+  static ConfigText text;
+  text = {};
+  if (EFI_ERROR(st->BootServices->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr,
+                                                 reinterpret_cast<VOID **>(&routing))) ||
+      !ConfigHeader(st->BootServices, fields[1], *varstore, &text)) {
+    report.Text(u" NO ROUTING OR PATH\r\n");
+    return;
+  }
+  text.Str(u"&OFFSET=");
+  text.Hex(extract ? 0 : ParseHex(fields[3]), 4);
+  text.Str(u"&WIDTH=");
+  text.Hex(extract ? ParseHex(fields[3]) : 1, 4);
+  if (route) {
+    text.Str(u"&VALUE=");
+    text.Hex(ParseHex(fields[4]), 2);
+  }
+  CHAR16 *progress = nullptr;
+  CHAR16 *results = nullptr;
+  status = extract ? routing->ExtractConfig(routing, text.Text, &progress, &results)
+                   : routing->RouteConfig(routing, text.Text, &progress);
+  report.Text(u" status=");
+  report.Hex(status);
+  report.Text(u" progress=");
+  report.Hex(progress >= text.Text && progress <= text.Text + text.Length ? progress - text.Text : ~0ull);
+  if (results != nullptr) {
+    report.Text(u" results=");
+    report.Text(results);
+    st->BootServices->FreePool(results);
+  }
+  report.Text(u"\r\n");
+}
+
 // The shell passes the command line as the load options: the image name,
-// then the names of setup variables to print, separated by spaces.
+// then, separated by spaces, the names of setup variables to print and the
+// commands of RunCommand, done in their order.
 void PrintRequestedVariables(const Reporter &report, EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
   VOID *interface = nullptr;
   if (EFI_ERROR(st->BootServices->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &interface))) return;
@@ -361,19 +547,26 @@ void PrintRequestedVariables(const Reporter &report, EFI_HANDLE image, EFI_SYSTE
   const CHAR16 *options = static_cast<const CHAR16 *>(loaded->LoadOptions);
   if (options == nullptr) return;
   const UINTN length = loaded->LoadOptionsSize / sizeof(CHAR16);
-  CHAR16 name[64];
+  CHAR16 name[128];
   UINTN word = 0;
   UINTN n = 0;
+  bool command = false;
   for (UINTN i = 0; i <= length; ++i) {
     const CHAR16 c = i < length ? options[i] : 0;
     if (c == u' ' || c == 0) {
       if (n > 0 && word++ > 0) {
         name[n] = 0;
-        PrintVariable(report, st, name);
+        if (command) {
+          RunCommand(report, st, name);
+        } else {
+          PrintVariable(report, st, name);
+        }
       }
+      command = false;
       n = 0;
       if (c == 0) break;
-    } else if (n < 63) {
+    } else if (n < 127) {
+      if (c == u':') command = true;
       name[n++] = c;
     }
   }

@@ -89,6 +89,25 @@ def results(boot):
     return out
 
 
+def app_lines(boot, kind):
+    """The test app's result lines that start with kind ("Var:", "Route:",
+    ...), in the order printed, without kind: "<name> <rest>"."""
+    return [l[len(kind):] for l in boot.lines(PREFIX) if l.startswith(kind)]
+
+
+def variables(boot):
+    """Every "Var:" line, in order: a list of (name, attributes, bytes);
+    attributes and bytes are None when the variable could not be read."""
+    out = []
+    for line in app_lines(boot, "Var:"):
+        m = re.match(r"(\S+) attributes=(0x[0-9A-F]+) data=([0-9a-f ]*)$", line)
+        if m:
+            out.append((m.group(1), int(m.group(2), 16), bytes.fromhex(m.group(3))))
+        else:
+            out.append((line.split(" ")[0], None, None))
+    return out
+
+
 def main(test):
     """Runs test(machine) on a fresh machine; exit status 0 on success."""
     try:
