@@ -178,9 +178,44 @@ EFI_STATUS HiiDatabase::ListPackageLists(UINT8 packageType, const EFI_GUID *pack
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// As firmware keeps them, every string package of a list accounts for the
+// list's highest string id: one whose last id is lower carries a SKIP2
+// block over the missing ids before its END block.
+std::vector<std::vector<UINT8>> PaddedStringPackages(const std::vector<std::vector<UINT8>> &packages) {
+  std::vector<StringPackageModel> models(packages.size());
+  EFI_STRING_ID highest = 0;
+  for (size_t i = 0; i < packages.size(); ++i) {
+    const auto &p = packages[i];
+    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS || EFI_ERROR(ParseStringPackage(p.data(), p.size(), models[i]))) {
+      models[i].LastId = 0;
+      continue;
+    }
+    highest = std::max(highest, models[i].LastId);
+  }
+  std::vector<std::vector<UINT8>> out(packages.size());
+  for (size_t i = 0; i < packages.size(); ++i) {
+    const StringPackageModel &m = models[i];
+    if (TypeOf(packages[i]) != EFI_HII_PACKAGE_STRINGS || m.EndOffset == 0 || m.LastId >= highest) continue;
+    const UINT16 missing = static_cast<UINT16>(highest - m.LastId);
+    std::vector<UINT8> padded(packages[i].begin(), packages[i].begin() + m.EndOffset);
+    padded.insert(padded.end(), {EFI_HII_SIBT_SKIP2, static_cast<UINT8>(missing), static_cast<UINT8>(missing >> 8)});
+    padded.insert(padded.end(), packages[i].begin() + m.EndOffset, packages[i].end());
+    Put32(padded.data(), static_cast<UINT32>(padded.size()) | (static_cast<UINT32>(EFI_HII_PACKAGE_STRINGS) << 24));
+    out[i] = std::move(padded);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<UINT8> HiiDatabase::ExportBytes(const PackageListRecord &record) const {
+  const std::vector<std::vector<UINT8>> padded = PaddedStringPackages(record.Packages);
   std::vector<const std::vector<UINT8> *> order;
-  for (const auto &p : record.Packages) order.push_back(&p);
+  for (size_t i = 0; i < record.Packages.size(); ++i) {
+    order.push_back(padded[i].empty() ? &record.Packages[i] : &padded[i]);
+  }
   std::vector<UINT8> pathPackage;
   if (!record.DevicePath.empty()) {
     pathPackage.assign(4, 0);

@@ -196,6 +196,7 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
           if (it != model.Strings.end()) model.Strings[dupId] = it->second;
         }
         model.LastId = static_cast<EFI_STRING_ID>(id - 1);
+        model.EndOffset = pos;
         return EFI_SUCCESS;
       case EFI_HII_SIBT_STRING_SCSU:
       case EFI_HII_SIBT_STRING_SCSU_FONT: {

@@ -25,6 +25,7 @@ struct StringPackageModel {
   std::vector<std::vector<UINT8>> ExtBlocks;  // extended blocks (fonts and others), kept as they are
   std::map<EFI_STRING_ID, StringEntry> Strings;
   EFI_STRING_ID LastId = 0;                   // highest id the blocks account for (strings and skips)
+  size_t EndOffset = 0;                       // where the END block stands in the parsed package
 };
 
 // Parses a whole string package (header included). EFI_INVALID_PARAMETER for

@@ -46,6 +46,34 @@ TEST(HiiDatabase, ExportsFormsBeforeStringsThenThePathAndTheEnd) {
   EXPECT_EQ(expected, out);
 }
 
+// A string package that ends below the list's highest id is exported with a
+// SKIP2 block over the missing ids before its END block, as firmware keeps it;
+// the one that reaches the highest id comes back as registered.
+TEST(HiiDatabase, ExportPadsAShorterStringPackageWithSkip2) {
+  host::HiiDatabase db;
+  Bytes en = StringPackage("en-US", {u"One", u"Two", u"Three"});
+  Bytes fr = StringPackage("fr-FR", {u"Un"});
+  Bytes list = PackageList(kListGuid, {fr, en});
+  EFI_HII_HANDLE h = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, db.NewPackageList(AsList(list), nullptr, {}, &h));
+
+  UINTN size = 0;
+  ASSERT_EQ(EFI_BUFFER_TOO_SMALL, db.ExportPackageLists(h, &size, nullptr));
+  Bytes out(size);
+  ASSERT_EQ(EFI_SUCCESS, db.ExportPackageLists(h, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(out.data())));
+  Bytes padded(fr.begin(), fr.end() - 1);
+  padded.insert(padded.end(), {EFI_HII_SIBT_SKIP2, 2, 0, EFI_HII_SIBT_END});
+  const UINT32 length = static_cast<UINT32>(padded.size()) | (static_cast<UINT32>(EFI_HII_PACKAGE_STRINGS) << 24);
+  std::memcpy(padded.data(), &length, 4);
+  Bytes expected(list.begin(), list.begin() + 20);
+  expected.insert(expected.end(), padded.begin(), padded.end());
+  expected.insert(expected.end(), en.begin(), en.end());
+  expected.insert(expected.end(), {4, 0, 0, EFI_HII_PACKAGE_END});
+  const UINT32 total = static_cast<UINT32>(expected.size());
+  std::memcpy(expected.data() + 16, &total, 4);
+  EXPECT_EQ(expected, out);
+}
+
 TEST(HiiDatabase, RefusesMalformedListsAndKeepsNothing) {
   Bytes good = PackageList(kListGuid, {StringPackage("en-US", {u"x"}), Forms()});
   auto patched = [&](size_t at, std::initializer_list<UINT8> bytes) {
