@@ -1,0 +1,143 @@
+// Fuzz target: variables of any size and content where the driver reads
+// them at start, in the System Information fill and in the forms' question
+// handlers. The input is a series of
+//   selector, size (2 bytes, little-endian), size bytes of content
+// where the selector picks a setting varstore or a flag variable the driver
+// reads directly. Each input boots a fresh default machine, writes those
+// variables, starts the driver, gives the ready signal and the end of DXE,
+// then opens every formset in the host browser (loading its stores and
+// calling the handlers of its first form). Nothing may crash, read outside a
+// buffer or be left in the pool.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+
+#include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "platform/host/boot.h"
+#include "platform/host/hii/form_browser.h"
+#include "platform/host/hii/hii_platform.h"
+#include "platform/host/machine.h"
+#include "platform/host/profile/profile_setup.h"
+#include "platform/host/setup_machine/setup_machine.h"
+#include "uefi/platform/formset_handle_protocol.h"
+#include "uefi/platform/info_string_service_protocol.h"
+
+namespace {
+
+constexpr EFI_GUID kGlobalVariableGuid = {
+    0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+
+struct FlagVariable {
+  const CHAR16 *Name;
+  const EFI_GUID *Guid;
+};
+
+// The variables the driver reads by name rather than through a varstore.
+const FlagVariable kFlagVariables[] = {
+    {u"PlatformLang", &kGlobalVariableGuid},
+    {u"TpmOptions", &SetupVariableGuid},
+    {u"HddOptions", &SetupVariableGuid},
+    {u"PlatformSupport", &SetupVariableGuid},
+    {u"SetupMemFlags", &SetupVariableGuid},
+    {u"SmcInProgress", &SetupVariableGuid},
+    {u"VO_AudioAlert", &SetupVariableGuid},
+    {u"VO_IsTextModeUefiDriver", &SetupVariableGuid},
+    {u"VO_SecurityOptions", &SetupVariableGuid},
+    {u"VO_TAGS", &SetupVariableGuid},
+    {u"VoCpuFlags", &SetupVariableGuid},
+    {u"BiosInstallDate", &SetupVariableGuid},
+    {u"BornOnDate", &TheftRecoveryVariableGuid},
+    {u"BuildId", &FactoryVariableGuid},
+    {u"FactoryConfig", &FactoryVariableGuid},
+};
+constexpr size_t kFlagCount = sizeof(kFlagVariables) / sizeof(kFlagVariables[0]);
+constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+
+void WriteVariables(host::Boot &boot, const uint8_t *data, size_t size) {
+  size_t at = 0;
+  while (at + 3 <= size) {
+    size_t selector = data[at] % (kFlagCount + kSetupVarstoreCount);
+    size_t length = data[at + 1] | (data[at + 2] << 8);
+    at += 3;
+    if (length > size - at) length = size - at;
+    const CHAR16 *name;
+    const EFI_GUID *guid;
+    if (selector < kFlagCount) {
+      name = kFlagVariables[selector].Name;
+      guid = kFlagVariables[selector].Guid;
+    } else {
+      name = kSetupVarstores[selector - kFlagCount].Name;
+      guid = kSetupVarstores[selector - kFlagCount].Guid;
+    }
+    // Size 0 deletes the variable: absent is one of the odd cases too.
+    boot.RuntimeServices()->SetVariable(name, guid, kNvBsRt, length,
+                                        length == 0 ? nullptr : const_cast<uint8_t *>(data + at));
+    at += length;
+  }
+}
+
+// The host HII string service rebuilds a string package per line; the fill
+// reads the same variables with this one in its place.
+EFI_STATUS EFIAPI SetInfoString(UINTN, const CHAR16 *text) {
+  if (text == nullptr) abort();
+  size_t n = 0;
+  while (text[n] != 0) ++n;  // the sanitizer sees a text without terminator
+  return EFI_SUCCESS;
+}
+InfoStringServiceProtocol gService = {SetInfoString};
+
+void UseLightInfoService(host::Boot &boot) {
+  EFI_BOOT_SERVICES *bs = boot.BootServices();
+  EFI_HANDLE *handles = nullptr;
+  UINTN count = 0;
+  if (bs->LocateHandleBuffer(ByProtocol, &kInfoStringServiceProtocolGuid, nullptr, &count, &handles) ==
+      EFI_SUCCESS) {
+    VOID *old = nullptr;
+    EFI_HANDLE handle = handles[0];
+    bs->FreePool(handles);
+    if (bs->HandleProtocol(handle, &kInfoStringServiceProtocolGuid, &old) != EFI_SUCCESS ||
+        bs->UninstallProtocolInterface(handle, &kInfoStringServiceProtocolGuid, old) != EFI_SUCCESS) {
+      abort();
+    }
+  }
+  EFI_HANDLE handle = nullptr;
+  bs->InstallProtocolInterface(&handle, &kInfoStringServiceProtocolGuid, EFI_NATIVE_INTERFACE, &gService);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  host::Machine machine("");
+  host::PrepareSetupMachine(machine);
+  {
+    host::Boot boot(machine);
+    boot.RunSetupSteps();
+    WriteVariables(boot, data, size);
+    boot.RunUntilReset([&] {
+      if (boot.StartDriver() != EFI_SUCCESS) return;
+      UseLightInfoService(boot);
+      host::SignalSetupInfoReady(boot);
+      boot.SignalEndOfDxe();
+      FormsetHandleProtocol *formsets = nullptr;
+      if (boot.BootServices()->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr,
+                                              reinterpret_cast<VOID **>(&formsets)) != EFI_SUCCESS) {
+        abort();
+      }
+      host::FormBrowser &browser = host::HiiPlatform::Of(boot)->Browser();
+      for (const FormPackage &package : kFormPackages) {
+        EFI_HII_HANDLE handle = formsets->GetFormsetHiiHandle(package.FormsetGuid);
+        if (handle == nullptr) abort();
+        if (browser.Open(handle) == EFI_SUCCESS) {
+          browser.Render();
+          browser.Exit();
+        }
+      }
+    });
+    for (const std::string &error : boot.Errors()) {
+      std::fprintf(stderr, "host firmware: %s\n", error.c_str());
+      abort();
+    }
+  }
+  return 0;
+}
