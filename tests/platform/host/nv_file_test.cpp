@@ -1,4 +1,10 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/host/nv_file.h"
@@ -106,6 +112,47 @@ TEST(NvFileWrite, FailedWriteLeavesTheVariableUnchanged) {
   EXPECT_NE(std::string::npos, machine.NvWriteError().find("no-such-directory"));
   // Volatile variables do not touch the file.
   EXPECT_EQ(EFI_SUCCESS, machine.Variables().SetVariable(name, &kGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &data));
+}
+
+// A writer killed at any moment leaves the old store or the new one, whole:
+// a child rewrites the store in a loop, each generation one byte value
+// throughout, and is killed at a random point; the file then loads and
+// holds exactly one generation.
+TEST(NvFileWrite, WriterKilledMidWriteLeavesTheOldOrTheNewStoreWhole) {
+  const std::string path = ::testing::TempDir() + "nv_killed_writer_" + std::to_string(::getpid()) + ".txt";
+  constexpr size_t kBytes = 32 * 1024;
+  constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+  auto generation = [&](UINT8 value) {
+    return std::vector<host::Variable>{
+        {u"First", kGuid, kNvBsRt, std::vector<UINT8>(kBytes, value)},
+        {u"Second", kGuid, kNvBsRt, std::vector<UINT8>(kBytes, value)},
+    };
+  };
+  std::string error;
+  ASSERT_TRUE(host::SaveNvFile(path, generation(0), &error)) << error;
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 20; ++round) {
+    pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      std::string ignored;
+      for (UINT8 value = 1;; ++value) host::SaveNvFile(path, generation(value), &ignored);
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+    ASSERT_EQ(0, ::kill(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+
+    std::vector<host::Variable> loaded;
+    ASSERT_NO_THROW(loaded = host::LoadNvFile(path)) << "round " << round;
+    ASSERT_EQ(2u, loaded.size());
+    const UINT8 value = loaded[0].data.at(0);
+    for (const host::Variable &variable : loaded) {
+      EXPECT_EQ(std::vector<UINT8>(kBytes, value), variable.data) << "round " << round;
+    }
+  }
+  std::remove(path.c_str());
+  std::remove((path + ".tmp").c_str());
 }
 
 }  // namespace
