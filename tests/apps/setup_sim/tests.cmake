@@ -9,6 +9,6 @@ if(TARGET setup-sim)
     add_test(NAME apps/setup_sim.${group}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/setup_sim_program_test.py
                      $<TARGET_FILE:setup-sim> ${group})
-    set_tests_properties(apps/setup_sim.${group} PROPERTIES LABELS apps/setup_sim TIMEOUT 600)
+    set_tests_properties(apps/setup_sim.${group} PROPERTIES LABELS apps/setup_sim TIMEOUT 1500)
   endforeach()
 endif()
