@@ -7,6 +7,12 @@ if(SETUP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Long fuzz runs: every library gets libFuzzer's coverage hooks, so the fuzz
+# targets are guided by the driver's own branches, not only their own.
+option(SETUP_FUZZ_COVERAGE "Instrument all code for libFuzzer's coverage guidance" OFF)
+if(SETUP_FUZZ_COVERAGE)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 add_library(setup_driver STATIC ${SETUP_DRIVER_SOURCES} ${SETUP_DRIVER_GENERATED_SOURCES})
 setup_freestanding(setup_driver)

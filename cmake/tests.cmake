@@ -36,6 +36,8 @@ foreach(d IN LISTS _test_dirs)
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${rel})
 endforeach()
 
+include(cmake/fuzz_target.cmake)
+
 file(GLOB_RECURSE _test_fragments CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/tests.cmake)
 list(SORT _test_fragments)
 foreach(fragment IN LISTS _test_fragments)

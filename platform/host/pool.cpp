@@ -76,9 +76,20 @@ EFI_STATUS Pool::Free(VOID *buffer) {
   if (freeHook_) freeHook_(static_cast<const UINT8 *>(buffer), it->second.size);
   liveBytes_ -= it->second.size;
   blocks_.erase(it);
-  freed_.insert(buffer);
+  RememberFreed(buffer);
   std::free(buffer);
   return EFI_SUCCESS;
+}
+
+void Pool::RememberFreed(const VOID *p) {
+  if (freedRing_.size() < kFreedRemembered) {
+    freedRing_.push_back(p);
+  } else {
+    freed_.erase(freedRing_[freedNext_]);  // the oldest one is forgotten
+    freedRing_[freedNext_] = p;
+    freedNext_ = (freedNext_ + 1) % kFreedRemembered;
+  }
+  freed_.insert(p);
 }
 
 bool Pool::IsLive(const VOID *buffer, size_t *size) const {

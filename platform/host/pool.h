@@ -94,7 +94,14 @@ class Pool {
     EFI_MEMORY_TYPE type;
   };
   std::unordered_map<const VOID *, Block> blocks_;
-  std::unordered_set<const VOID *> freed_;  // freed and not handed out again
+  // Recently freed addresses not handed out again, to name a double free
+  // as such; only the latest kFreedRemembered are kept, so that a long run
+  // (a fuzz target on one boot) does not grow the set without end.
+  static constexpr size_t kFreedRemembered = 1u << 16;
+  void RememberFreed(const VOID *p);
+  std::unordered_set<const VOID *> freed_;
+  std::vector<const VOID *> freedRing_;
+  size_t freedNext_ = 0;
   std::unordered_map<EFI_PHYSICAL_ADDRESS, UINTN> pages_;
   size_t liveBytes_ = 0;
   size_t livePages_ = 0;

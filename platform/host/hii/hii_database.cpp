@@ -150,7 +150,7 @@ EFI_STATUS HiiDatabase::UpdatePackageList(EFI_HII_HANDLE handle, const EFI_HII_P
   }
   for (auto &p : incoming) kept.push_back(std::move(p));
   record->Packages = std::move(kept);
-  record->StringCache.reset();
+  record->Changed();
   return EFI_SUCCESS;
 }
 
@@ -211,6 +211,11 @@ std::vector<std::vector<UINT8>> PaddedStringPackages(const std::vector<std::vect
 }  // namespace
 
 std::vector<UINT8> HiiDatabase::ExportBytes(const PackageListRecord &record) const {
+  if (!record.ExportCache) record.ExportCache = std::make_shared<const std::vector<UINT8>>(BuildExport(record));
+  return *record.ExportCache;
+}
+
+std::vector<UINT8> HiiDatabase::BuildExport(const PackageListRecord &record) const {
   const std::vector<std::vector<UINT8>> padded = PaddedStringPackages(record.Packages);
   std::vector<const std::vector<UINT8> *> order;
   for (size_t i = 0; i < record.Packages.size(); ++i) {
@@ -361,7 +366,7 @@ EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const
     StringEntry &e = m.Strings[id];
     e.Text.assign(string, string + std::char_traits<CHAR16>::length(string));
     p = BuildStringPackage(m);
-    r->StringCache.reset();
+    r->Changed();
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;
@@ -402,7 +407,7 @@ EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, cons
   *id = newId;
   if (!placed) return EFI_INVALID_PARAMETER;
   for (auto &[index, m] : models) r->Packages[index] = BuildStringPackage(m);
-  r->StringCache.reset();
+  r->Changed();
   return EFI_SUCCESS;
 }
 

@@ -31,6 +31,13 @@ struct PackageListRecord {
   std::vector<UINT8> DevicePath;             // the driver handle's device path, end node included
   // Parsed string packages, in package order; rebuilt after any change.
   mutable std::shared_ptr<const std::vector<StringPackageModel>> StringCache;
+  // The exported bytes; rebuilt after any change.
+  mutable std::shared_ptr<const std::vector<UINT8>> ExportCache;
+  // Drops both caches: called by every change to Packages.
+  void Changed() {
+    StringCache.reset();
+    ExportCache.reset();
+  }
 };
 
 // Checks a package list and splits it into its packages (end package left
@@ -65,7 +72,7 @@ class HiiDatabase {
   // Host-side access.
   const PackageListRecord *Find(EFI_HII_HANDLE handle) const;
   const std::vector<std::unique_ptr<PackageListRecord>> &Lists() const { return lists_; }
-  std::vector<UINT8> ExportBytes(const PackageListRecord &record) const;
+  std::vector<UINT8> ExportBytes(const PackageListRecord &record) const;  // cached until the list changes
   std::vector<std::string> Languages(const PackageListRecord &record) const;
   // The text of a string in `language` (exact tag, any case); false when absent.
   bool LookUpString(const PackageListRecord &record, const std::string &language, EFI_STRING_ID id,
@@ -77,6 +84,7 @@ class HiiDatabase {
 
  private:
   PackageListRecord *FindMutable(EFI_HII_HANDLE handle);
+  std::vector<UINT8> BuildExport(const PackageListRecord &record) const;
 
   std::vector<std::unique_ptr<PackageListRecord>> lists_;
   uintptr_t nextHandle_ = 0x4000;

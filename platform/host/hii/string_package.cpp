@@ -147,10 +147,12 @@ bool DecodeScsu(const UINT8 *p, size_t size, std::u16string &text, size_t &used)
         if (!need(1)) return false;
         c = static_cast<UINT32>(b << 8 | p[i++]);
       }
-      if (c == 0) {
-        used = i;
-        return true;
-      }
+    }
+    // A NUL ends the text however it is written (a literal byte above, or a
+    // quoted or UCS-2 character): texts hold no NUL.
+    if (c == 0) {
+      used = i;
+      return true;
     }
     PushCodePoint(text, c);
   }

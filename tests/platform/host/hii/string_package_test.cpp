@@ -89,6 +89,23 @@ TEST(StringPackage, ReadsEveryBlockType) {
   for (const auto &[id, e] : m.Strings) EXPECT_EQ(e.Text, m2.Strings[id].Text);
 }
 
+// A NUL quoted in SCSU ends the text as a literal one does: no text holds a
+// NUL, so a rebuilt package reads back the same.
+TEST(StringPackage, QuotedNulEndsAScsuText) {
+  Bytes b = {EFI_HII_SIBT_STRING_SCSU, 'a', 0x01, 0x00,      // quote U+0000 from static window 0
+             EFI_HII_SIBT_STRING_SCSU, 'b', 0x0E, 0x00, 0x00,  // quote the UCS-2 character 0
+             EFI_HII_SIBT_END};
+  Bytes pkg = WithHeader("en-US", b);
+  host::StringPackageModel m;
+  ASSERT_EQ(EFI_SUCCESS, host::ParseStringPackage(pkg.data(), pkg.size(), m));
+  EXPECT_EQ(u"a", m.Strings[1].Text);
+  EXPECT_EQ(u"b", m.Strings[2].Text);
+  Bytes again = host::BuildStringPackage(m);
+  host::StringPackageModel m2;
+  ASSERT_EQ(EFI_SUCCESS, host::ParseStringPackage(again.data(), again.size(), m2));
+  EXPECT_EQ(u"b", m2.Strings[2].Text);
+}
+
 TEST(StringPackage, RefusesEveryTruncationAndMalformedHeaders) {
   Bytes good = WithHeader("en-US", EveryBlockType());
   // Cut the blocks anywhere before END: the length field follows the cut.
