@@ -182,28 +182,24 @@ namespace {
 
 // As firmware keeps them, every string package of a list accounts for the
 // list's highest string id: one whose last id is lower carries a SKIP2
-// block over the missing ids before its END block.
-std::vector<std::vector<UINT8>> PaddedStringPackages(const std::vector<std::vector<UINT8>> &packages) {
-  std::vector<StringPackageModel> models(packages.size());
+// block over the missing ids before its END block. `models` are the parsed
+// string packages and `index` their places in `packages`.
+std::vector<std::vector<UINT8>> PaddedStringPackages(const std::vector<std::vector<UINT8>> &packages,
+                                                     const std::vector<StringPackageModel> &models,
+                                                     const std::vector<size_t> &index) {
   EFI_STRING_ID highest = 0;
-  for (size_t i = 0; i < packages.size(); ++i) {
-    const auto &p = packages[i];
-    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS || EFI_ERROR(ParseStringPackage(p.data(), p.size(), models[i]))) {
-      models[i].LastId = 0;
-      continue;
-    }
-    highest = std::max(highest, models[i].LastId);
-  }
+  for (const StringPackageModel &m : models) highest = std::max(highest, m.LastId);
   std::vector<std::vector<UINT8>> out(packages.size());
-  for (size_t i = 0; i < packages.size(); ++i) {
-    const StringPackageModel &m = models[i];
-    if (TypeOf(packages[i]) != EFI_HII_PACKAGE_STRINGS || m.EndOffset == 0 || m.LastId >= highest) continue;
+  for (size_t k = 0; k < models.size(); ++k) {
+    const StringPackageModel &m = models[k];
+    const std::vector<UINT8> &package = packages[index[k]];
+    if (m.EndOffset == 0 || m.LastId >= highest) continue;
     const UINT16 missing = static_cast<UINT16>(highest - m.LastId);
-    std::vector<UINT8> padded(packages[i].begin(), packages[i].begin() + m.EndOffset);
+    std::vector<UINT8> padded(package.begin(), package.begin() + m.EndOffset);
     padded.insert(padded.end(), {EFI_HII_SIBT_SKIP2, static_cast<UINT8>(missing), static_cast<UINT8>(missing >> 8)});
-    padded.insert(padded.end(), packages[i].begin() + m.EndOffset, packages[i].end());
+    padded.insert(padded.end(), package.begin() + m.EndOffset, package.end());
     Put32(padded.data(), static_cast<UINT32>(padded.size()) | (static_cast<UINT32>(EFI_HII_PACKAGE_STRINGS) << 24));
-    out[i] = std::move(padded);
+    out[index[k]] = std::move(padded);
   }
   return out;
 }
@@ -216,7 +212,8 @@ std::vector<UINT8> HiiDatabase::ExportBytes(const PackageListRecord &record) con
 }
 
 std::vector<UINT8> HiiDatabase::BuildExport(const PackageListRecord &record) const {
-  const std::vector<std::vector<UINT8>> padded = PaddedStringPackages(record.Packages);
+  const std::vector<std::vector<UINT8>> padded =
+      PaddedStringPackages(record.Packages, StringModels(record), record.StringCacheIndex);
   std::vector<const std::vector<UINT8> *> order;
   for (size_t i = 0; i < record.Packages.size(); ++i) {
     order.push_back(padded[i].empty() ? &record.Packages[i] : &padded[i]);
@@ -285,10 +282,14 @@ PackageListRecord *HiiDatabase::FindMutable(EFI_HII_HANDLE handle) {
 const std::vector<StringPackageModel> &HiiDatabase::StringModels(const PackageListRecord &record) const {
   if (!record.StringCache) {
     auto models = std::make_shared<std::vector<StringPackageModel>>();
-    for (const auto &p : record.Packages) {
+    record.StringCacheIndex.clear();
+    for (size_t i = 0; i < record.Packages.size(); ++i) {
+      const auto &p = record.Packages[i];
       if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
       StringPackageModel m;
-      if (!EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) models->push_back(std::move(m));
+      if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) continue;
+      models->push_back(std::move(m));
+      record.StringCacheIndex.push_back(i);
     }
     record.StringCache = std::move(models);
   }
@@ -352,21 +353,19 @@ EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const
   if (language == nullptr || string == nullptr) return EFI_INVALID_PARAMETER;
   PackageListRecord *r = FindMutable(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
-  for (auto &p : r->Packages) {
-    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
-    // The header names the language: only that package is parsed.
-    constexpr size_t kLanguageAt = offsetof(EFI_HII_STRING_PACKAGE_HDR, Language);
-    if (p.size() > kLanguageAt) {
-      const char *tag = reinterpret_cast<const char *>(p.data() + kLanguageAt);
-      if (!SameLanguage(std::string(tag, strnlen(tag, p.size() - kLanguageAt)), language)) continue;
-    }
-    StringPackageModel m;
-    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m)) || !SameLanguage(m.Language, language)) continue;
+  // The first package of the language takes the text; its parsed model is
+  // changed in place and the package rebuilt from it.
+  StringModels(*r);
+  std::vector<StringPackageModel> &models = *r->StringCache;
+  for (size_t k = 0; k < models.size(); ++k) {
+    StringPackageModel &m = models[k];
+    if (!SameLanguage(m.Language, language)) continue;
     if (id == 0 || id > m.LastId) return EFI_NOT_FOUND;
-    StringEntry &e = m.Strings[id];
-    e.Text.assign(string, string + std::char_traits<CHAR16>::length(string));
-    p = BuildStringPackage(m);
-    r->Changed();
+    m.Strings[id].Text.assign(string, string + std::char_traits<CHAR16>::length(string));
+    std::vector<UINT8> &package = r->Packages[r->StringCacheIndex[k]];
+    package = BuildStringPackage(m);
+    m.EndOffset = package.size() - 1;  // the END block closes the rebuilt package
+    r->ExportCache.reset();
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;

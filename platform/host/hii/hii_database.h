@@ -29,8 +29,10 @@ struct PackageListRecord {
   EFI_HANDLE DriverHandle = nullptr;
   std::vector<std::vector<UINT8>> Packages;  // whole packages, registration order, no end package
   std::vector<UINT8> DevicePath;             // the driver handle's device path, end node included
-  // Parsed string packages, in package order; rebuilt after any change.
-  mutable std::shared_ptr<const std::vector<StringPackageModel>> StringCache;
+  // Parsed string packages, in package order, and the index in Packages of
+  // each; SetString keeps them up to date, other changes drop them.
+  mutable std::shared_ptr<std::vector<StringPackageModel>> StringCache;
+  mutable std::vector<size_t> StringCacheIndex;
   // The exported bytes; rebuilt after any change.
   mutable std::shared_ptr<const std::vector<UINT8>> ExportCache;
   // Drops both caches: called by every change to Packages.
