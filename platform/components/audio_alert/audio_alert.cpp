@@ -1,6 +1,7 @@
 #include "platform/components/audio_alert/audio_alert.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 
@@ -43,21 +44,15 @@ EFI_STATUS InstallAudioAlert(EFI_BOOT_SERVICES *BootServices, AudioAlertInstance
   instance->Protocol.SignalRejected = SignalRejected;
   instance->Protocol.SignalAccepted = SignalAccepted;
   instance->Signature = kSignature;
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      BootServices->InstallProtocolInterface(&handle, &kAudioAlertProtocolGuid, EFI_NATIVE_INTERFACE, instance);
-  if (EFI_ERROR(status)) {
-    BootServices->FreePool(instance);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(BootServices, nullptr, &kAudioAlertProtocolGuid, instance, instance);
+  if (EFI_ERROR(status)) return status;
   gInstance = instance;
   if (Instance != nullptr) *Instance = instance;
   return EFI_SUCCESS;
 }
 
 AudioAlertInstance *AudioAlertFromProtocol(AudioAlertProtocol *Protocol) {
-  AudioAlertInstance *instance = reinterpret_cast<AudioAlertInstance *>(Protocol);
-  return instance != nullptr && instance->Signature == kSignature ? instance : nullptr;
+  return InstanceFromInterface<AudioAlertInstance>(Protocol, kSignature);
 }
 
 VOID SetAudioSounder(AudioAlertInstance *Instance, AudioSounder Sounder, VOID *Context) {

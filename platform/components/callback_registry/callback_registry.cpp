@@ -5,6 +5,7 @@
 #include "platform/components/callback_registry/callback_registry.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 namespace {
@@ -148,13 +149,8 @@ EFI_STATUS InstallCallbackRegistry(EFI_SYSTEM_TABLE *SystemTable) {
   registry->Protocol.FindQuestionHandler = FindQuestionHandler;
   registry->BootServices = bs;
 
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      bs->InstallProtocolInterface(&handle, &kCallbackRegistryProtocolGuid, EFI_NATIVE_INTERFACE, &registry->Protocol);
-  if (EFI_ERROR(status)) {
-    bs->FreePool(registry);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(bs, nullptr, &kCallbackRegistryProtocolGuid, &registry->Protocol, registry);
+  if (EFI_ERROR(status)) return status;
   gRegistry = registry;
   return EFI_SUCCESS;
 }

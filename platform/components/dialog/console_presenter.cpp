@@ -1,6 +1,7 @@
 #include "platform/components/dialog/console_presenter.h"
 
-#include "uefi/protocol/simple_text.h"
+#include "platform/components/support/console_io.h"
+#include "platform/components/support/text.h"
 
 namespace platform {
 namespace {
@@ -21,39 +22,13 @@ struct ConsolePresenter {
   CHAR16 Typed[kAnswerTextMax + 1];
 };
 
-UINTN Length(const CHAR16 *text) {
-  UINTN n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 // Writes `count` characters of text (padding with blanks past its end).
 VOID PutRun(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN column, UINTN row, const CHAR16 *text, UINTN count) {
-  CHAR16 chunk[33];
-  out->SetCursorPosition(out, column, row);
-  UINTN textLength = text != nullptr ? Length(text) : 0;
-  for (UINTN done = 0; done < count;) {
-    UINTN n = 0;
-    while (n < 32 && done + n < count) {
-      chunk[n] = done + n < textLength ? text[done + n] : u' ';
-      ++n;
-    }
-    chunk[n] = 0;
-    out->OutputString(out, chunk);
-    done += n;
-  }
+  ConsolePut(out, column, row, text, u' ', count);
 }
 
 VOID PutChar(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, UINTN column, UINTN row, CHAR16 c, UINTN times) {
-  CHAR16 chunk[33];
-  out->SetCursorPosition(out, column, row);
-  for (UINTN done = 0; done < times;) {
-    UINTN n = 0;
-    while (n < 32 && done + n < times) chunk[n++] = c;
-    chunk[n] = 0;
-    out->OutputString(out, chunk);
-    done += n;
-  }
+  ConsolePut(out, column, row, nullptr, c, times);
 }
 
 struct Layout {
@@ -68,9 +43,9 @@ Layout Measure(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, 
   UINTN columns = 80;
   UINTN rows = 25;
   if (out->Mode != nullptr) out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows);
-  UINTN inner = Length(dialog->Title) + 2;
+  UINTN inner = TextLength(dialog->Title) + 2;
   for (UINTN i = 0; i < dialog->LineCount; ++i) {
-    UINTN n = Length(dialog->Lines[i].Text);
+    UINTN n = TextLength(dialog->Lines[i].Text);
     if (n > inner) inner = n;
   }
   if (buttonsWidth > inner) inner = buttonsWidth;
@@ -91,7 +66,7 @@ VOID DrawFrame(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, 
   PutChar(out, layout.Left, layout.Top, kTopLeft, 1);
   PutChar(out, layout.Left + 1, layout.Top, kHorizontal, layout.Inner);
   PutChar(out, layout.Left + 1 + layout.Inner, layout.Top, kTopRight, 1);
-  UINTN titleLength = Length(dialog->Title);
+  UINTN titleLength = TextLength(dialog->Title);
   if (titleLength > 0) {
     if (titleLength > layout.Inner - 2) titleLength = layout.Inner - 2;
     PutRun(out, layout.Left + 1 + (layout.Inner - titleLength) / 2, layout.Top, dialog->Title, titleLength);
@@ -117,15 +92,9 @@ VOID DrawFrame(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, 
 }
 
 EFI_INPUT_KEY ReadKey(EFI_SYSTEM_TABLE *st) {
-  EFI_INPUT_KEY key = {SCAN_NULL, 0};
-  for (;;) {
-    if (!EFI_ERROR(st->ConIn->ReadKeyStroke(st->ConIn, &key))) return key;
-    UINTN index = 0;
-    if (EFI_ERROR(st->BootServices->WaitForEvent(1, &st->ConIn->WaitForKey, &index))) {
-      // No way to wait: report Esc rather than spin.
-      return EFI_INPUT_KEY{SCAN_ESC, 0};
-    }
-  }
+  EFI_INPUT_KEY key;
+  // No way to wait: report Esc rather than spin.
+  return ConsoleReadKey(st, &key) ? key : EFI_INPUT_KEY{SCAN_ESC, 0};
 }
 
 VOID DrawButtons(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, const Layout &layout,
@@ -133,7 +102,7 @@ VOID DrawButtons(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog
   UINTN row = layout.Top + layout.Rows;  // the last row inside the frame
   UINTN column = layout.Left + 1 + (layout.Inner > width ? (layout.Inner - width) / 2 : 0);
   for (UINTN i = 0; i < dialog->ButtonCount; ++i) {
-    UINTN n = Length(dialog->Buttons[i].Text);
+    UINTN n = TextLength(dialog->Buttons[i].Text);
     out->SetAttribute(out, i == selected ? kSelectedAttribute : kFrameAttribute);
     PutRun(out, column, row, u"[ ", 2);
     PutRun(out, column + 2, row, dialog->Buttons[i].Text, n);
@@ -146,7 +115,7 @@ VOID DrawButtons(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog
 VOID PresentPopup(ConsolePresenter *presenter, const ShownDialog *dialog, DialogAnswer *answer) {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out = presenter->SystemTable->ConOut;
   UINTN width = 0;
-  for (UINTN i = 0; i < dialog->ButtonCount; ++i) width += Length(dialog->Buttons[i].Text) + 6;
+  for (UINTN i = 0; i < dialog->ButtonCount; ++i) width += TextLength(dialog->Buttons[i].Text) + 6;
   if (width >= 2) width -= 2;
   Layout layout = Measure(out, dialog, width, 2);
   DrawFrame(out, dialog, layout);

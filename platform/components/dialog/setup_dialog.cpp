@@ -1,5 +1,11 @@
 #include "platform/components/dialog/setup_dialog.h"
 
+#include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
+#include "platform/components/support/recent_records.h"
+#include "platform/components/support/ring_queue.h"
+#include "platform/components/support/text.h"
+
 namespace platform {
 
 struct QueuedAnswer {
@@ -15,11 +21,8 @@ struct SetupDialogInstance {
   EFI_BOOT_SERVICES *BootServices;
   DialogPresenter Presenter;
   VOID *PresenterContext;
-  UINTN ShownCount;
-  ShownDialog Shown[kShownHistory];
-  UINTN QueueHead;
-  UINTN QueueCount;
-  QueuedAnswer Queue[kAnswerQueueMax];
+  RecentRecords<ShownDialog, kShownHistory> Shown;
+  RingQueue<QueuedAnswer, kAnswerQueueMax> Queue;
 };
 
 namespace {
@@ -29,36 +32,11 @@ constexpr UINTN kLinesScanned = 256;        // lines and buttons looked at per d
 
 SetupDialogInstance *gInstance = nullptr;
 
-VOID ZeroBytes(VOID *buffer, UINTN length) {
-  volatile UINT8 *p = static_cast<volatile UINT8 *>(buffer);
-  for (UINTN i = 0; i < length; ++i) p[i] = 0;
-}
-
-// Copies at most max characters of source and terminates; TRUE when cut.
-BOOLEAN CopyText(CHAR16 *dest, UINTN max, const CHAR16 *source) {
-  UINTN n = 0;
-  if (source != nullptr) {
-    while (n < max && source[n] != 0) {
-      dest[n] = source[n];
-      ++n;
-    }
-  }
-  dest[n] = 0;
-  return source != nullptr && source[n] != 0 ? TRUE : FALSE;
-}
-
-UINTN TextLength(const CHAR16 *text) {
-  UINTN n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 ShownDialog *BeginDialog(SetupDialogInstance *instance, UINT8 type, const CHAR16 *title, DialogLine **lines) {
-  ShownDialog *shown = &instance->Shown[instance->ShownCount % kShownHistory];
-  ++instance->ShownCount;
+  ShownDialog *shown = RecentRecordsAdd(&instance->Shown);
   ZeroBytes(shown, sizeof(*shown));
   shown->Type = type;
-  shown->Truncated = CopyText(shown->Title, kShownTextMax, title);
+  shown->Truncated = CopyTextCut(shown->Title, kShownTextMax, title);
   for (UINTN i = 0; i < kLinesScanned && lines[i] != nullptr; ++i) {
     if (i >= kShownLinesMax) {
       shown->Truncated = TRUE;
@@ -66,7 +44,7 @@ ShownDialog *BeginDialog(SetupDialogInstance *instance, UINT8 type, const CHAR16
     }
     DialogLine *line = lines[i];
     shown->Lines[i].Kind = line->Kind;
-    if (CopyText(shown->Lines[i].Text, kShownTextMax, line->Text)) shown->Truncated = TRUE;
+    if (CopyTextCut(shown->Lines[i].Text, kShownTextMax, line->Text)) shown->Truncated = TRUE;
     shown->LineCount = i + 1;
   }
   return shown;
@@ -83,10 +61,8 @@ BOOLEAN NextAnswer(SetupDialogInstance *instance, const ShownDialog *shown, Dial
     *text = answer->Text;
     return TRUE;
   }
-  if (instance->QueueCount == 0) return FALSE;
-  QueuedAnswer *queued = &instance->Queue[instance->QueueHead];
-  instance->QueueHead = (instance->QueueHead + 1) % kAnswerQueueMax;
-  --instance->QueueCount;
+  QueuedAnswer *queued = RingQueuePop(&instance->Queue);
+  if (queued == nullptr) return FALSE;
   *answer = DialogAnswer{queued->Status, queued->Button, nullptr};
   if (queued->HasText) *text = queued->Text;
   return TRUE;
@@ -106,7 +82,7 @@ EFI_STATUS EFIAPI ShowPopup(const CHAR16 *Title, UINT64 Reserved, DialogLine **L
   UINTN buttonCount = 0;
   while (buttonCount < kLinesScanned && Buttons[buttonCount] != nullptr) {
     if (buttonCount < kShownButtonsMax) {
-      if (CopyText(shown->Buttons[buttonCount].Text, kShownTextMax, Buttons[buttonCount]->Text)) {
+      if (CopyTextCut(shown->Buttons[buttonCount].Text, kShownTextMax, Buttons[buttonCount]->Text)) {
         shown->Truncated = TRUE;
       }
       shown->Buttons[buttonCount].Value = Buttons[buttonCount]->Value;
@@ -162,7 +138,7 @@ EFI_STATUS EFIAPI ReadTextInput(const CHAR16 *Title, UINT64 Reserved, DialogLine
       copy[length] = 0;
       *Text = copy;
       *Count = static_cast<UINT16>(length);
-      CopyText(shown->Typed, kAnswerTextMax, copy);
+      CopyTextCut(shown->Typed, kAnswerTextMax, copy);
     }
   }
   shown->Result = status;
@@ -174,12 +150,9 @@ EFI_STATUS EFIAPI ReadTextInput(const CHAR16 *Title, UINT64 Reserved, DialogLine
 EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle,
                               SetupDialogInstance **Instance) {
   if (BootServices == nullptr || Handle == nullptr) return EFI_INVALID_PARAMETER;
-  SetupDialogInstance *instance = nullptr;
-  if (EFI_ERROR(BootServices->AllocatePool(EfiBootServicesData, sizeof(SetupDialogInstance),
-                                           reinterpret_cast<VOID **>(&instance)))) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  ZeroBytes(instance, sizeof(*instance));
+  SetupDialogInstance *instance =
+      static_cast<SetupDialogInstance *>(AllocateZeroed(BootServices, sizeof(SetupDialogInstance)));
+  if (instance == nullptr) return EFI_OUT_OF_RESOURCES;
   instance->Protocol.Reserved0 = Unsupported;
   instance->Protocol.Reserved1 = Unsupported;
   instance->Protocol.Reserved2 = Unsupported;
@@ -188,31 +161,25 @@ EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handl
   instance->Signature = kSignature;
   instance->BootServices = BootServices;
 
-  EFI_STATUS status =
-      BootServices->InstallProtocolInterface(Handle, &kSetupDialogProtocolGuid, EFI_NATIVE_INTERFACE, instance);
-  if (EFI_ERROR(status)) {
-    BootServices->FreePool(instance);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(BootServices, Handle, &kSetupDialogProtocolGuid, instance, instance);
+  if (EFI_ERROR(status)) return status;
   gInstance = instance;
   if (Instance != nullptr) *Instance = instance;
   return EFI_SUCCESS;
 }
 
 SetupDialogInstance *SetupDialogFromProtocol(SetupDialogProtocol *Protocol) {
-  SetupDialogInstance *instance = reinterpret_cast<SetupDialogInstance *>(Protocol);
-  return instance != nullptr && instance->Signature == kSignature ? instance : nullptr;
+  return InstanceFromInterface<SetupDialogInstance>(Protocol, kSignature);
 }
 
 EFI_STATUS QueueDialogAnswer(SetupDialogInstance *Instance, const DialogAnswer *Answer) {
   if (Instance == nullptr || Answer == nullptr) return EFI_INVALID_PARAMETER;
-  if (Instance->QueueCount == kAnswerQueueMax) return EFI_OUT_OF_RESOURCES;
-  QueuedAnswer *queued = &Instance->Queue[(Instance->QueueHead + Instance->QueueCount) % kAnswerQueueMax];
+  QueuedAnswer *queued = RingQueuePush(&Instance->Queue);
+  if (queued == nullptr) return EFI_OUT_OF_RESOURCES;
   queued->Status = Answer->Status;
   queued->Button = Answer->Button;
   queued->HasText = Answer->Text != nullptr ? TRUE : FALSE;
-  CopyText(queued->Text, kAnswerTextMax, Answer->Text);
-  ++Instance->QueueCount;
+  CopyTextCut(queued->Text, kAnswerTextMax, Answer->Text);
   return EFI_SUCCESS;
 }
 
@@ -222,20 +189,18 @@ VOID SetDialogPresenter(SetupDialogInstance *Instance, DialogPresenter Presenter
   Instance->PresenterContext = Context;
 }
 
-UINTN ShownDialogCount(const SetupDialogInstance *Instance) { return Instance != nullptr ? Instance->ShownCount : 0; }
+UINTN ShownDialogCount(const SetupDialogInstance *Instance) {
+  return Instance != nullptr ? Instance->Shown.Count : 0;
+}
 
 const ShownDialog *ShownDialogAt(const SetupDialogInstance *Instance, UINTN Index) {
-  if (Instance == nullptr || Index >= Instance->ShownCount || Instance->ShownCount - Index > kShownHistory) {
-    return nullptr;
-  }
-  return &Instance->Shown[Index % kShownHistory];
+  return Instance != nullptr ? RecentRecordAt(&Instance->Shown, Index) : nullptr;
 }
 
 VOID ClearShownDialogs(SetupDialogInstance *Instance) {
   if (Instance == nullptr) return;
-  Instance->ShownCount = 0;
-  Instance->QueueHead = 0;
-  Instance->QueueCount = 0;
+  RecentRecordsClear(&Instance->Shown);
+  RingQueueClear(&Instance->Queue);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/components/info_string_service/info_string_service.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 #include "uefi/platform/info_string_locator_protocol.h"
 #include "uefi/protocol/hii_string.h"
 
@@ -151,13 +152,8 @@ EFI_STATUS InstallInfoStringService(EFI_SYSTEM_TABLE *SystemTable) {
   if (service == nullptr) return EFI_OUT_OF_RESOURCES;
   service->Protocol.SetInfoString = SetInfoString;
   service->BootServices = bs;
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      bs->InstallProtocolInterface(&handle, &kInfoStringServiceProtocolGuid, EFI_NATIVE_INTERFACE, &service->Protocol);
-  if (EFI_ERROR(status)) {
-    bs->FreePool(service);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(bs, nullptr, &kInfoStringServiceProtocolGuid, &service->Protocol, service);
+  if (EFI_ERROR(status)) return status;
   gInfoStringService = service;
   return EFI_SUCCESS;
 }

@@ -4,6 +4,7 @@
 #include "platform/components/machine_data_gate/machine_data_gate.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 namespace {
@@ -27,13 +28,8 @@ EFI_STATUS InstallMachineDataGate(EFI_SYSTEM_TABLE *SystemTable, UINT8 Gate) {
   gate->Protocol.GetMachineDataGate = GetMachineDataGate;
   gate->Gate = Gate;
 
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      bs->InstallProtocolInterface(&handle, &kMachineDataGateProtocolGuid, EFI_NATIVE_INTERFACE, &gate->Protocol);
-  if (EFI_ERROR(status)) {
-    bs->FreePool(gate);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(bs, nullptr, &kMachineDataGateProtocolGuid, &gate->Protocol, gate);
+  if (EFI_ERROR(status)) return status;
   gMachineDataGate = gate;
   return EFI_SUCCESS;
 }

@@ -1,6 +1,11 @@
 #include "platform/components/password_dialog/password_dialog.h"
 
 #include "platform/components/crypto/sha256.h"
+#include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
+#include "platform/components/support/recent_records.h"
+#include "platform/components/support/ring_queue.h"
+#include "platform/components/support/text.h"
 
 namespace platform {
 
@@ -14,11 +19,8 @@ struct PasswordDialogInstance {
   UINT64 Signature;
   EFI_BOOT_SERVICES *BootServices;
   PasswordPresenter Presenter;
-  UINTN ShownCount;
-  ShownPasswordDialog Shown[kPasswordShownHistory];
-  UINTN ScriptHead;
-  UINTN ScriptCount;
-  ScriptEntry Script[kPasswordScriptMax];
+  RecentRecords<ShownPasswordDialog, kPasswordShownHistory> Shown;
+  RingQueue<ScriptEntry, kPasswordScriptMax> Script;
 };
 
 namespace {
@@ -28,31 +30,18 @@ constexpr UINTN kLinesScanned = 255;
 
 PasswordDialogInstance *gInstance = nullptr;
 
-BOOLEAN CopyText(CHAR16 *dest, UINTN max, const CHAR16 *source) {
-  UINTN n = 0;
-  if (source != nullptr) {
-    while (n < max && source[n] != 0) {
-      dest[n] = source[n];
-      ++n;
-    }
-  }
-  dest[n] = 0;
-  return source != nullptr && source[n] != 0 ? TRUE : FALSE;
-}
-
 ShownPasswordDialog *BeginDialog(PasswordDialogInstance *instance, UINT8 type, const CHAR16 *title, UINT8 lineCount,
                                  CHAR16 **lines) {
-  ShownPasswordDialog *shown = &instance->Shown[instance->ShownCount % kPasswordShownHistory];
-  ++instance->ShownCount;
+  ShownPasswordDialog *shown = RecentRecordsAdd(&instance->Shown);
   SecureZero(shown, sizeof(*shown));
   shown->Type = type;
-  shown->Truncated = CopyText(shown->Title, kPasswordShownTextMax, title);
+  shown->Truncated = CopyTextCut(shown->Title, kPasswordShownTextMax, title);
   for (UINTN i = 0; i < lineCount && i < kLinesScanned; ++i) {
     if (i >= kPasswordShownLinesMax) {
       shown->Truncated = TRUE;
       break;
     }
-    if (CopyText(shown->Lines[i], kPasswordShownTextMax, lines[i])) shown->Truncated = TRUE;
+    if (CopyTextCut(shown->Lines[i], kPasswordShownTextMax, lines[i])) shown->Truncated = TRUE;
     shown->LineCount = i + 1;
   }
   return shown;
@@ -65,12 +54,10 @@ BOOLEAN HasPresenter(const PasswordDialogInstance *instance) {
 // The keys of one scripted entry, taken off the queue into *entry (the
 // queue slot is wiped). FALSE when the script is empty.
 BOOLEAN TakeScript(PasswordDialogInstance *instance, ScriptEntry *entry) {
-  if (instance->ScriptCount == 0) return FALSE;
-  ScriptEntry *queued = &instance->Script[instance->ScriptHead];
+  ScriptEntry *queued = RingQueuePop(&instance->Script);
+  if (queued == nullptr) return FALSE;
   *entry = *queued;
   SecureZero(queued, sizeof(*queued));
-  instance->ScriptHead = (instance->ScriptHead + 1) % kPasswordScriptMax;
-  --instance->ScriptCount;
   return TRUE;
 }
 
@@ -146,7 +133,7 @@ EFI_STATUS EFIAPI ShowMessageList(const CHAR16 *Title, UINT8 LineCount, CHAR16 *
       shown->Truncated = TRUE;
       break;
     }
-    if (CopyText(shown->Buttons[i], kPasswordShownTextMax, Buttons[i])) shown->Truncated = TRUE;
+    if (CopyTextCut(shown->Buttons[i], kPasswordShownTextMax, Buttons[i])) shown->Truncated = TRUE;
     shown->ButtonCount = i + 1;
   }
   shown->Result = EFI_SUCCESS;
@@ -165,43 +152,33 @@ EFI_STATUS EFIAPI ShowMessageList(const CHAR16 *Title, UINT8 LineCount, CHAR16 *
 
 EFI_STATUS InstallPasswordDialog(EFI_BOOT_SERVICES *BootServices, PasswordDialogInstance **Instance) {
   if (BootServices == nullptr) return EFI_INVALID_PARAMETER;
-  PasswordDialogInstance *instance = nullptr;
-  if (EFI_ERROR(BootServices->AllocatePool(EfiBootServicesData, sizeof(PasswordDialogInstance),
-                                           reinterpret_cast<VOID **>(&instance)))) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  SecureZero(instance, sizeof(*instance));
+  PasswordDialogInstance *instance =
+      static_cast<PasswordDialogInstance *>(AllocateZeroed(BootServices, sizeof(PasswordDialogInstance)));
+  if (instance == nullptr) return EFI_OUT_OF_RESOURCES;
   instance->Protocol.ReadPassword = ReadPassword;
   instance->Protocol.ShowMessageList = ShowMessageList;
   instance->Signature = kSignature;
   instance->BootServices = BootServices;
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      BootServices->InstallProtocolInterface(&handle, &kPasswordDialogProtocolGuid, EFI_NATIVE_INTERFACE, instance);
-  if (EFI_ERROR(status)) {
-    BootServices->FreePool(instance);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(BootServices, nullptr, &kPasswordDialogProtocolGuid, instance, instance);
+  if (EFI_ERROR(status)) return status;
   gInstance = instance;
   if (Instance != nullptr) *Instance = instance;
   return EFI_SUCCESS;
 }
 
 PasswordDialogInstance *PasswordDialogFromProtocol(PasswordDialogProtocol *Protocol) {
-  PasswordDialogInstance *instance = reinterpret_cast<PasswordDialogInstance *>(Protocol);
-  return instance != nullptr && instance->Signature == kSignature ? instance : nullptr;
+  return InstanceFromInterface<PasswordDialogInstance>(Protocol, kSignature);
 }
 
 EFI_STATUS QueuePasswordKeys(PasswordDialogInstance *Instance, const CHAR16 *Keys) {
   if (Instance == nullptr || Keys == nullptr) return EFI_INVALID_PARAMETER;
-  if (Instance->ScriptCount == kPasswordScriptMax) return EFI_OUT_OF_RESOURCES;
-  ScriptEntry *entry = &Instance->Script[(Instance->ScriptHead + Instance->ScriptCount) % kPasswordScriptMax];
+  ScriptEntry *entry = RingQueuePush(&Instance->Script);
+  if (entry == nullptr) return EFI_OUT_OF_RESOURCES;
   SecureZero(entry, sizeof(*entry));
   while (entry->Count < kPasswordKeysMax && Keys[entry->Count] != 0) {
     entry->Keys[entry->Count] = Keys[entry->Count];
     ++entry->Count;
   }
-  ++Instance->ScriptCount;
   return EFI_SUCCESS;
 }
 
@@ -230,22 +207,18 @@ VOID SetPasswordPresenter(PasswordDialogInstance *Instance, const PasswordPresen
 }
 
 UINTN ShownPasswordDialogCount(const PasswordDialogInstance *Instance) {
-  return Instance != nullptr ? Instance->ShownCount : 0;
+  return Instance != nullptr ? Instance->Shown.Count : 0;
 }
 
 const ShownPasswordDialog *ShownPasswordDialogAt(const PasswordDialogInstance *Instance, UINTN Index) {
-  if (Instance == nullptr || Index >= Instance->ShownCount || Instance->ShownCount - Index > kPasswordShownHistory) {
-    return nullptr;
-  }
-  return &Instance->Shown[Index % kPasswordShownHistory];
+  return Instance != nullptr ? RecentRecordAt(&Instance->Shown, Index) : nullptr;
 }
 
 VOID ClearShownPasswordDialogs(PasswordDialogInstance *Instance) {
   if (Instance == nullptr) return;
-  Instance->ShownCount = 0;
-  SecureZero(Instance->Script, sizeof(Instance->Script));
-  Instance->ScriptHead = 0;
-  Instance->ScriptCount = 0;
+  RecentRecordsClear(&Instance->Shown);
+  SecureZero(Instance->Script.Slots, sizeof(Instance->Script.Slots));
+  RingQueueClear(&Instance->Script);
 }
 
 }  // namespace platform

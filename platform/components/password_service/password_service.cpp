@@ -5,6 +5,7 @@
 #include "platform/components/password_service/password_policy.h"
 #include "platform/components/password_service/password_store.h"
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 #include "uefi/platform/machine_data_gate_protocol.h"
 
 namespace platform {
@@ -237,8 +238,7 @@ EFI_STATUS EFIAPI ApplyPendingChanges(BOOLEAN Commit, PasswordServiceProtocol *T
 }
 
 PasswordService *ServiceOf(const PasswordServiceProtocol *protocol) {
-  PasswordService *service = reinterpret_cast<PasswordService *>(const_cast<PasswordServiceProtocol *>(protocol));
-  return service != nullptr && service->Signature == kSignature ? service : nullptr;
+  return InstanceFromInterface<PasswordService>(protocol, kSignature);
 }
 
 }  // namespace

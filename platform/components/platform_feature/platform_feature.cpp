@@ -4,6 +4,7 @@
 #include "platform/components/platform_feature/platform_feature.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 namespace {
@@ -34,13 +35,8 @@ EFI_STATUS InstallPlatformFeature(EFI_SYSTEM_TABLE *SystemTable, const UINT8 *Re
   feature->Protocol.GetPlatformFeatures = GetPlatformFeatures;
   CopyBytes(feature->Record, Record, kPlatformFeatureRecordSize);
 
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      bs->InstallProtocolInterface(&handle, &kPlatformFeatureProtocolGuid, EFI_NATIVE_INTERFACE, &feature->Protocol);
-  if (EFI_ERROR(status)) {
-    bs->FreePool(feature);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(bs, nullptr, &kPlatformFeatureProtocolGuid, &feature->Protocol, feature);
+  if (EFI_ERROR(status)) return status;
   gPlatformFeature = feature;
   return EFI_SUCCESS;
 }

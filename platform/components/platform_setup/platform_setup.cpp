@@ -1,6 +1,7 @@
 #include "platform/components/platform_setup/platform_setup.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 
@@ -10,10 +11,7 @@ EFI_STATUS InstallPlatformSetup(EFI_SYSTEM_TABLE *SystemTable) {
   PlatformSetupProtocol *protocol = static_cast<PlatformSetupProtocol *>(AllocateZeroed(bs, sizeof(*protocol)));
   if (protocol == nullptr) return EFI_OUT_OF_RESOURCES;
   protocol->Revision = kPlatformSetupProtocolRevision;
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status = bs->InstallProtocolInterface(&handle, &kPlatformSetupProtocolGuid, EFI_NATIVE_INTERFACE, protocol);
-  if (EFI_ERROR(status)) bs->FreePool(protocol);
-  return status;
+  return InstallInstance(bs, nullptr, &kPlatformSetupProtocolGuid, protocol, protocol);
 }
 
 }  // namespace platform

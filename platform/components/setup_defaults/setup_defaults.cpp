@@ -7,6 +7,8 @@
 #include "platform/components/setup_defaults/standard_defaults.h"
 #include "platform/components/smm/factory_variables.h"
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
+#include "platform/components/support/text.h"
 
 namespace platform {
 namespace {
@@ -24,12 +26,6 @@ SetupDefaults *gSetupDefaults = nullptr;
 BOOLEAN RequestIsValid(const DefaultsRequest *request) {
   return request != nullptr && request->EntryCount == 1 && request->Entries != nullptr &&
          request->Entries->Kind == kDefaultsRequestEntryKind;
-}
-
-UINTN WideLength(const CHAR16 *text) {
-  UINTN n = 0;
-  while (text[n] != 0) ++n;
-  return n;
 }
 
 BOOLEAN BytesEqual(const UINT8 *a, const UINT8 *b, UINTN size) {
@@ -76,8 +72,8 @@ VOID FreeVariable(const SetupDefaults *self, Variable *v) {
 
 // A pool string: Name followed by Suffix; null without memory.
 CHAR16 *WithSuffix(const SetupDefaults *self, const CHAR16 *name, const CHAR16 *suffix) {
-  UINTN a = WideLength(name);
-  UINTN b = WideLength(suffix);
+  UINTN a = TextLength(name);
+  UINTN b = TextLength(suffix);
   CHAR16 *text = static_cast<CHAR16 *>(AllocateZeroed(self->BootServices, (a + b + 1) * sizeof(CHAR16)));
   if (text == nullptr) return nullptr;
   CopyBytes(text, name, a * sizeof(CHAR16));
@@ -294,13 +290,8 @@ EFI_STATUS InstallSetupDefaults(EFI_SYSTEM_TABLE *SystemTable) {
   self->Protocol.SaveCustomDefaults = SaveCustomDefaults;
   self->Protocol.RestoreSecurityDefaults = RestoreSecurityDefaults;
 
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      bs->InstallProtocolInterface(&handle, &kSetupDefaultsProtocolGuid, EFI_NATIVE_INTERFACE, &self->Protocol);
-  if (EFI_ERROR(status)) {
-    bs->FreePool(self);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(bs, nullptr, &kSetupDefaultsProtocolGuid, &self->Protocol, self);
+  if (EFI_ERROR(status)) return status;
   gSetupDefaults = self;
   return EFI_SUCCESS;
 }

@@ -4,6 +4,7 @@
 #include "platform/components/setup_exit/setup_exit.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 namespace {
@@ -43,12 +44,8 @@ EFI_STATUS InstallSetupExit(EFI_SYSTEM_TABLE *SystemTable, SubmitBrowserChanges 
   self->Submit = Submit;
   self->Context = Context;
 
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status = bs->InstallProtocolInterface(&handle, &kSetupExitProtocolGuid, EFI_NATIVE_INTERFACE, &self->Protocol);
-  if (EFI_ERROR(status)) {
-    bs->FreePool(self);
-    return status;
-  }
+  EFI_STATUS status = InstallInstance(bs, nullptr, &kSetupExitProtocolGuid, &self->Protocol, self);
+  if (EFI_ERROR(status)) return status;
   gSetupExit = self;
   return EFI_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 
 #include "platform/components/support/memory.h"
+#include "platform/components/support/protocol_instance.h"
 
 namespace platform {
 
@@ -10,11 +11,7 @@ EFI_STATUS InstallSetupInfoReady(EFI_SYSTEM_TABLE *SystemTable) {
   SetupInfoReadyProtocol *protocol = static_cast<SetupInfoReadyProtocol *>(AllocateZeroed(bs, sizeof(*protocol)));
   if (protocol == nullptr) return EFI_OUT_OF_RESOURCES;
   protocol->Revision = kSetupInfoReadyProtocolRevision;
-  EFI_HANDLE handle = nullptr;
-  EFI_STATUS status =
-      bs->InstallProtocolInterface(&handle, &kSetupInfoReadyProtocolGuid, EFI_NATIVE_INTERFACE, protocol);
-  if (EFI_ERROR(status)) bs->FreePool(protocol);
-  return status;
+  return InstallInstance(bs, nullptr, &kSetupInfoReadyProtocolGuid, protocol, protocol);
 }
 
 }  // namespace platform
