@@ -2,13 +2,10 @@
 // application images (embed_files.py).
 #pragma once
 
-#include "uefi/base.h"
+#include "platform/components/support/memory_volume.h"
 
-struct LaunchVolumeFile {
-  EFI_GUID Name;
-  const UINT8 *Pe32;  // the PE32+ image: the file's one PE32 section
-  UINTN Size;
-};
+// Name, the PE32+ image (the file's one PE32 section) and its size.
+using LaunchVolumeFile = platform::MemoryVolumeFile;
 
 extern const LaunchVolumeFile kLaunchVolumeFiles[];
 extern const UINTN kLaunchVolumeFileCount;
