@@ -1,5 +1,6 @@
 #include "platform/components/setup_defaults/standard_defaults.h"
 
+#include "platform/components/setup_defaults/ifr_value.h"
 #include "platform/components/support/memory.h"
 #include "uefi/hii/ifr.h"
 
@@ -14,26 +15,6 @@ constexpr UINTN kMaxStoreIds = 16;  // ids one formset gives the same varstore
 constexpr UINTN kQuestionEnd = 13;
 
 UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | p[1] << 8); }
-
-UINTN TypeWidth(UINT8 type) {
-  switch (type) {
-    case EFI_IFR_TYPE_NUM_SIZE_8:
-    case EFI_IFR_TYPE_BOOLEAN:
-      return 1;
-    case EFI_IFR_TYPE_NUM_SIZE_16:
-      return 2;
-    case EFI_IFR_TYPE_NUM_SIZE_32:
-      return 4;
-    case EFI_IFR_TYPE_NUM_SIZE_64:
-      return 8;
-    case EFI_IFR_TYPE_TIME:
-      return 3;
-    case EFI_IFR_TYPE_DATE:
-      return 4;
-    default:
-      return 0;
-  }
-}
 
 // A question of the target varstore whose scope is open.
 struct OpenQuestion {
@@ -139,7 +120,7 @@ class DefaultsWriter {
   void Option(const IfrOpcode &op, OpenQuestion &q) {
     // Header, option string (2), flags (1), type (1), value.
     if (!q.Valid || op.Length < 6) return;
-    UINTN width = TypeWidth(op.Op[5]);
+    UINTN width = IfrValueWidth(op.Op[5]);
     if (width == 0 || 6 + width > op.Length) return;
     if (q.OpCode == EFI_IFR_ORDERED_LIST_OP) {
       if (q.Width == 0) q.Width = width;
@@ -156,7 +137,7 @@ class DefaultsWriter {
   void Default(const IfrOpcode &op, OpenQuestion &q) {
     // Header, default id (2), type (1), value.
     if (!q.Valid || op.Length < 5 || ReadU16(op.Op + 2) != EFI_HII_DEFAULT_CLASS_STANDARD) return;
-    UINTN width = TypeWidth(op.Op[4]);
+    UINTN width = IfrValueWidth(op.Op[4]);
     if (width == 0 || 5 + width > op.Length) return;
     if (q.OpCode == EFI_IFR_ORDERED_LIST_OP) return;  // an ordered list's default is its option order
     if (q.Width != 0 && width > q.Width) width = q.Width;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/components/setup_defaults/ifr_value.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
 
@@ -14,28 +15,6 @@ namespace {
 
 constexpr uint32_t kNonVolatile =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
-
-// Byte width of a value of EFI_IFR_TYPE type; 0 for types that carry no
-// storable value here.
-size_t TypeWidth(uint8_t type) {
-  switch (type) {
-    case EFI_IFR_TYPE_NUM_SIZE_8:
-    case EFI_IFR_TYPE_BOOLEAN:
-      return 1;
-    case EFI_IFR_TYPE_NUM_SIZE_16:
-      return 2;
-    case EFI_IFR_TYPE_NUM_SIZE_32:
-      return 4;
-    case EFI_IFR_TYPE_NUM_SIZE_64:
-      return 8;
-    case EFI_IFR_TYPE_TIME:
-      return 3;
-    case EFI_IFR_TYPE_DATE:
-      return 4;
-    default:
-      return 0;
-  }
-}
 
 struct Store {
   std::u16string name;
@@ -159,7 +138,7 @@ class Walker {
         // Header, option string (2), flags (1), type (1), value.
         if (questions_.empty() || questions_.back().depth != depth || length < 6) return;
         Question &q = questions_.back();
-        size_t width = TypeWidth(op[5]);
+        size_t width = platform::IfrValueWidth(op[5]);
         if (width == 0 || 6 + width > length) return;
         if (q.opcode == EFI_IFR_ORDERED_LIST_OP) {
           // The options' order is the list's default order.
@@ -179,7 +158,7 @@ class Walker {
         if (questions_.empty() || questions_.back().depth != depth || length < 5) return;
         if (U16(op + 2) != 0) return;  // standard defaults only
         const Question &q = questions_.back();
-        size_t width = TypeWidth(op[4]);
+        size_t width = platform::IfrValueWidth(op[4]);
         if (width == 0 || 5 + width > length) return;
         if (q.width != 0 && width > q.width) width = q.width;
         Put(q, q.offset, op + 5, width);
