@@ -4,13 +4,12 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/core/question_table.h"
+#include "driver/hii/locate.h"
 
 namespace {
 
 CallbackRegistryProtocol *LocateRegistry() {
-  VOID *registry = nullptr;
-  gDriver.BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &registry);
-  return static_cast<CallbackRegistryProtocol *>(registry);
+  return static_cast<CallbackRegistryProtocol *>(LocateInterface(&kCallbackRegistryProtocolGuid));
 }
 
 // Registers the question table once, at the first callback after the

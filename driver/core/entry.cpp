@@ -9,6 +9,7 @@
 #include "driver/core/config_access.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/hii/locate.h"
 #include "uefi/protocol/hii_config_routing.h"
 #include "uefi/protocol/hii_database.h"
 #include "uefi/protocol/hii_string.h"
@@ -91,15 +92,10 @@ extern "C" EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM
   gDriver.RuntimeServices = SystemTable->RuntimeServices;
 
   EFI_BOOT_SERVICES *bs = gDriver.BootServices;
-  VOID *protocol = nullptr;
-  bs->LocateProtocol(&EFI_HII_STRING_PROTOCOL_GUID, nullptr, &protocol);
-  gDriver.HiiString = static_cast<EFI_HII_STRING_PROTOCOL *>(protocol);
-  protocol = nullptr;
-  bs->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, &protocol);
-  gDriver.HiiDatabase = static_cast<EFI_HII_DATABASE_PROTOCOL *>(protocol);
-  protocol = nullptr;
-  bs->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr, &protocol);
-  gDriver.HiiConfigRouting = static_cast<EFI_HII_CONFIG_ROUTING_PROTOCOL *>(protocol);
+  gDriver.HiiString = static_cast<EFI_HII_STRING_PROTOCOL *>(LocateInterface(&EFI_HII_STRING_PROTOCOL_GUID));
+  gDriver.HiiDatabase = static_cast<EFI_HII_DATABASE_PROTOCOL *>(LocateInterface(&EFI_HII_DATABASE_PROTOCOL_GUID));
+  gDriver.HiiConfigRouting =
+      static_cast<EFI_HII_CONFIG_ROUTING_PROTOCOL *>(LocateInterface(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID));
   // Every later step stands on the HII services; without them nothing can
   // be registered.
   if (gDriver.HiiString == nullptr || gDriver.HiiDatabase == nullptr || gDriver.HiiConfigRouting == nullptr) {

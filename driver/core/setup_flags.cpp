@@ -4,6 +4,7 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/core/smm_channel.h"
+#include "driver/hii/locate.h"
 #include "driver/hii/pool.h"
 #include "driver/hii/variable.h"
 #include "uefi/platform/machine_data_gate_protocol.h"
@@ -20,9 +21,7 @@ VOID WriteFlags(const CHAR16 *name, UINTN size, const VOID *data) {
 // Fills Record from PlatformFeatureProtocol, located on first use and kept.
 EFI_STATUS GetPlatformFeatures(UINT8 *record) {
   if (gDriver.PlatformFeature == nullptr) {
-    VOID *protocol = nullptr;
-    gDriver.BootServices->LocateProtocol(&kPlatformFeatureProtocolGuid, nullptr, &protocol);
-    gDriver.PlatformFeature = static_cast<PlatformFeatureProtocol *>(protocol);
+    gDriver.PlatformFeature = static_cast<PlatformFeatureProtocol *>(LocateInterface(&kPlatformFeatureProtocolGuid));
   }
   if (gDriver.PlatformFeature == nullptr) return EFI_NOT_FOUND;
   return gDriver.PlatformFeature->GetPlatformFeatures(record);
@@ -43,12 +42,8 @@ constexpr ByteMapping kSupportMap[] = {
 }  // namespace
 
 UINT8 ReadMachineDataGate() {
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kMachineDataGateProtocolGuid, nullptr, &protocol)) ||
-      protocol == nullptr) {
-    return 0;
-  }
-  return static_cast<MachineDataGateProtocol *>(protocol)->GetMachineDataGate();
+  auto *gate = static_cast<MachineDataGateProtocol *>(LocateInterface(&kMachineDataGateProtocolGuid));
+  return gate != nullptr ? gate->GetMachineDataGate() : 0;
 }
 
 VOID BuildPlatformSupport() {

@@ -5,6 +5,7 @@
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
 #include "driver/hii/bounded_string.h"
+#include "driver/hii/locate.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {
@@ -78,9 +79,8 @@ EFI_STATUS SendCommBuffer(VOID *Buffer, UINTN *Size) {
   if (Size == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS status;
   if (gDriver.SmmCommunication == nullptr) {
-    VOID *smm = nullptr;
-    gDriver.BootServices->LocateProtocol(&EFI_SMM_COMMUNICATION_PROTOCOL_GUID, nullptr, &smm);
-    gDriver.SmmCommunication = static_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(smm);
+    gDriver.SmmCommunication =
+        static_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(LocateInterface(&EFI_SMM_COMMUNICATION_PROTOCOL_GUID));
   }
   if (gDriver.SmmCommunication == nullptr) {
     status = EFI_NOT_FOUND;

@@ -7,6 +7,7 @@
 #include "driver/hii/bounded_string.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/format.h"
+#include "driver/hii/locate.h"
 #include "driver/hii/pool.h"
 
 CHAR16 *MakeCustomDefaultsName(const CHAR16 *Name) {
@@ -44,11 +45,8 @@ VOID SaveCurrentAsCustomDefaults() {
     FreeVarstoreList(varstores);
   }
 
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr, &protocol)) ||
-      protocol == nullptr) {
-    return;
-  }
+  auto *defaults = static_cast<SetupDefaultsProtocol *>(LocateInterface(&kSetupDefaultsProtocolGuid));
+  if (defaults == nullptr) return;
   InitDefaultsRequest(&gDriver.SaveCustomDefaultsRequest);
-  static_cast<SetupDefaultsProtocol *>(protocol)->SaveCustomDefaults(&gDriver.SaveCustomDefaultsRequest);
+  defaults->SaveCustomDefaults(&gDriver.SaveCustomDefaultsRequest);
 }

@@ -15,6 +15,7 @@
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
+#include "driver/hii/locate.h"
 #include "driver/security/pending_passwords.h"
 #include "uefi/platform/setup_exit_protocol.h"
 
@@ -22,11 +23,7 @@ namespace {
 
 // SetupDefaultsProtocol, located afresh; null when absent.
 SetupDefaultsProtocol *LocateDefaults() {
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr, &protocol))) {
-    return nullptr;
-  }
-  return static_cast<SetupDefaultsProtocol *>(protocol);
+  return static_cast<SetupDefaultsProtocol *>(LocateInterface(&kSetupDefaultsProtocolGuid));
 }
 
 
@@ -85,12 +82,8 @@ EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1007};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
   if (!HandlerSelected(Args)) return EFI_SUCCESS;
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol)) ||
-      protocol == nullptr) {
-    return EFI_SUCCESS;
-  }
-  SetupExitProtocol *exit = static_cast<SetupExitProtocol *>(protocol);
+  auto *exit = static_cast<SetupExitProtocol *>(LocateInterface(&kSetupExitProtocolGuid));
+  if (exit == nullptr) return EFI_SUCCESS;
   if (exit->PrepareExit(exit) == FALSE) return EFI_SUCCESS;
   if (gDriver.PasswordsChanged) {
     FinishPasswordChanges(TRUE);

@@ -6,6 +6,7 @@
 #include "driver/hii/bounded_string.h"
 #include "driver/hii/config_string.h"
 #include "driver/hii/format.h"
+#include "driver/hii/locate.h"
 #include "driver/hii/pool.h"
 #include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/hii_config_routing.h"
@@ -14,10 +15,7 @@ namespace {
 
 EFI_FORM_BROWSER2_PROTOCOL *FormBrowser() {
   if (gDriver.FormBrowser2 == nullptr) {
-    VOID *browser = nullptr;
-    if (!EFI_ERROR(gDriver.BootServices->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, &browser))) {
-      gDriver.FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(browser);
-    }
+    gDriver.FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(LocateInterface(&EFI_FORM_BROWSER2_PROTOCOL_GUID));
   }
   return gDriver.FormBrowser2;
 }

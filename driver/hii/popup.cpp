@@ -2,6 +2,7 @@
 
 #include "driver/core/globals.h"
 #include "driver/hii/hii_string.h"
+#include "driver/hii/locate.h"
 #include "driver/hii/pool.h"
 #include "driver/hii/var_args.h"
 
@@ -40,10 +41,7 @@ constexpr UINTN kMaxLineCount = 0x10000;  // far beyond any box; keeps the array
 EFI_STATUS GetSetupDialog(SetupDialogProtocol **Dialog) {
   if (Dialog == nullptr) return EFI_INVALID_PARAMETER;
   if (gDriver.SetupDialog == nullptr) {
-    VOID *dialog = nullptr;
-    if (!EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, &dialog))) {
-      gDriver.SetupDialog = static_cast<SetupDialogProtocol *>(dialog);
-    }
+    gDriver.SetupDialog = static_cast<SetupDialogProtocol *>(LocateInterface(&kSetupDialogProtocolGuid));
   }
   *Dialog = gDriver.SetupDialog;
   return *Dialog != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;

@@ -5,6 +5,7 @@
 #include "driver/core/globals.h"
 #include "driver/hii/bounded_string.h"
 #include "driver/hii/format.h"
+#include "driver/hii/locate.h"
 #include "driver/hii/pool.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/smbios_record.h"
@@ -119,9 +120,8 @@ VOID FillMemorySlotLines(InfoStringServiceProtocol *Service) {
   if (EFI_ERROR(PoolAllocZeroInto(&walk.Sizes, kMemorySlotLines * sizeof(UINT16)))) return;
   PoolBuffer<UINT16> sizes(walk.Sizes);
 
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr, &protocol))) return;
-  auto *smbios = static_cast<EFI_SMBIOS_PROTOCOL *>(protocol);
+  auto *smbios = static_cast<EFI_SMBIOS_PROTOCOL *>(LocateInterface(&EFI_SMBIOS_PROTOCOL_GUID));
+  if (smbios == nullptr) return;
 
   EFI_SMBIOS_HANDLE handle = SMBIOS_HANDLE_PI_RESERVED;
   EFI_SMBIOS_TABLE_HEADER *header = nullptr;

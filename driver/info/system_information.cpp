@@ -5,18 +5,17 @@
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/hii/locate.h"
 #include "driver/info/factory_lines.h"
 #include "driver/info/memory_slots.h"
 #include "driver/info/smbios_fill.h"
 
 VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
   SmbiosFill fill = {};
-  VOID *smbios = nullptr;
-  VOID *service = nullptr;
   EFI_BOOT_SERVICES *bs = gDriver.BootServices;
-  if (!EFI_ERROR(bs->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr, &smbios)) &&
-      !EFI_ERROR(bs->LocateProtocol(&kInfoStringServiceProtocolGuid, nullptr, &service)) && smbios != nullptr &&
-      service != nullptr) {
+  VOID *smbios = LocateInterface(&EFI_SMBIOS_PROTOCOL_GUID);
+  VOID *service = smbios != nullptr ? LocateInterface(&kInfoStringServiceProtocolGuid) : nullptr;
+  if (service != nullptr) {
     fill.Service = static_cast<InfoStringServiceProtocol *>(service);
     WalkSmbiosRecords(static_cast<EFI_SMBIOS_PROTOCOL *>(smbios), &fill);
     gDriver.RuntimeServices->SetVariable(u"VoCpuFlags", &SetupVariableGuid,

@@ -12,6 +12,7 @@
 #include "driver/core/globals.h"
 #include "driver/core/question_table.h"
 #include "driver/hii/browser_data.h"
+#include "driver/hii/locate.h"
 #include "driver/launch/cmos.h"
 #include "uefi/platform/setup_exit_protocol.h"
 #include "uefi/protocol/hii_config_access.h"
@@ -67,12 +68,8 @@ EFI_STATUS EFIAPI OptionRomManagementHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0xF001};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
   if (!HandlerSelected(Args)) return EFI_SUCCESS;
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupExitProtocolGuid, nullptr, &protocol)) ||
-      protocol == nullptr) {
-    return EFI_SUCCESS;
-  }
-  auto *exit = static_cast<SetupExitProtocol *>(protocol);
+  auto *exit = static_cast<SetupExitProtocol *>(LocateInterface(&kSetupExitProtocolGuid));
+  if (exit == nullptr) return EFI_SUCCESS;
   if (exit->PrepareOptionRomManagement == nullptr || !exit->PrepareOptionRomManagement()) return EFI_SUCCESS;
   const UINT8 request = kCmosOptionRomManagementRequest;
   const UINT8 zero = 0;
