@@ -171,18 +171,12 @@ VOID FreeParsedFormset(ParsedFormset *formset) {
 
 EFI_STATUS ExtractFormsetIfr(EFI_HII_HANDLE HiiHandle, UINTN *IfrLength, UINT8 **Ifr) {
   if (HiiHandle == nullptr || IfrLength == nullptr || Ifr == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
-  if (database == nullptr) return EFI_NOT_READY;
-
+  UINT8 *raw = nullptr;
   UINTN size = 0;
-  EFI_STATUS status = database->ExportPackageLists(database, HiiHandle, &size, nullptr);
-  if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
-  PoolBuffer<UINT8> list(static_cast<UINT8 *>(PoolAlloc(size)));
-  if (!list) return EFI_OUT_OF_RESOURCES;
-  UINTN exported = size;
-  status = database->ExportPackageLists(database, HiiHandle, &exported,
-                                        reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(list.Get()));
+  UINTN exported = 0;
+  EFI_STATUS status = ExportPackageListAlloc(HiiHandle, &raw, &size, &exported);
   if (EFI_ERROR(status)) return status;
+  PoolBuffer<UINT8> list(raw);
 
   // Only bytes both the buffer and the list header cover are read.
   UINTN limit = exported < size ? exported : size;

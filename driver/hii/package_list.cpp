@@ -61,19 +61,32 @@ EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE Device
   return EFI_ERROR(status) ? nullptr : handle;
 }
 
-EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
+EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN *Size, UINTN *Exported) {
   EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
-  if (Guid == nullptr) return EFI_INVALID_PARAMETER;
   if (database == nullptr) return EFI_NOT_READY;
-
   UINTN size = 0;
   EFI_STATUS status = database->ExportPackageLists(database, HiiHandle, &size, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
-  PoolBuffer<EFI_HII_PACKAGE_LIST_HEADER> list(static_cast<EFI_HII_PACKAGE_LIST_HEADER *>(PoolAlloc(size)));
+  PoolBuffer<UINT8> list(static_cast<UINT8 *>(PoolAlloc(size)));
   if (!list) return EFI_OUT_OF_RESOURCES;
   UINTN exported = size;
-  status = database->ExportPackageLists(database, HiiHandle, &exported, list.Get());
+  status = database->ExportPackageLists(database, HiiHandle, &exported,
+                                        reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(list.Get()));
   if (EFI_ERROR(status)) return status;
+  *List = list.Release();
+  *Size = size;
+  *Exported = exported;
+  return status;
+}
+
+EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
+  if (Guid == nullptr) return EFI_INVALID_PARAMETER;
+  UINT8 *raw = nullptr;
+  UINTN size = 0;
+  UINTN exported = 0;
+  EFI_STATUS status = ExportPackageListAlloc(HiiHandle, &raw, &size, &exported);
+  if (EFI_ERROR(status)) return status;
+  PoolBuffer<UINT8> list(raw);
   if (exported < sizeof(EFI_GUID) || size < sizeof(EFI_GUID)) return EFI_NOT_FOUND;
   MemCopy(Guid, list.Get(), sizeof(EFI_GUID));
   return status;

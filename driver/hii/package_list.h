@@ -19,6 +19,15 @@ EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE Device
 // array that the caller frees. Null when there are none or on any failure.
 EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid);
 
+// Exports the package list of HiiHandle into a new pool buffer *List that the
+// caller frees. *Size is the size the database asked for, *Exported what it
+// reported for the export itself (read no further than the smaller).
+//   EFI_NOT_READY          no HII database
+//   EFI_NOT_FOUND          the size query answered success without a size
+//   EFI_OUT_OF_RESOURCES   no buffer could be had
+//   other                  the failure of either call (nothing is returned)
+EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN *Size, UINTN *Exported);
+
 // The package-list GUID of HiiHandle, from its exported package list.
 // Returns the status of the export (EFI_OUT_OF_RESOURCES when no buffer can be
 // had; EFI_NOT_FOUND when the export is too short to hold a list header).
