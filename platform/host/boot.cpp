@@ -87,7 +87,7 @@ Boot::Boot(Machine &machine) : machine_(machine) {
 
 Boot::~Boot() {
   // Host modules' state first: it may hold pool memory and handles.
-  while (!states_.empty()) states_.pop_back();
+  states_.Clear();
   images_.reset();
   console_.reset();
   handles_.reset();

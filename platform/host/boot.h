@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "platform/host/handle_database.h"
 #include "platform/host/image_loader.h"
 #include "platform/host/machine.h"
+#include "platform/host/module_states.h"
 #include "platform/host/pool.h"
 
 namespace host {
@@ -91,15 +91,7 @@ class Boot {
   // Per-boot state of another host module, made on first use and destroyed
   // when the boot ends, before the pool is dropped (last made, first gone).
   template <class T>
-  T &State() {
-    for (auto &[type, state] : states_) {
-      if (type == std::type_index(typeid(T))) return *static_cast<T *>(state.get());
-    }
-    auto state = std::make_shared<T>();
-    T &ref = *state;
-    states_.emplace_back(std::type_index(typeid(T)), std::move(state));
-    return ref;
-  }
+  T &State() { return states_.Get<T>(); }
 
   // Misuse recorded by the pool, the event dispatcher and the services this
   // boot; the test fixture fails a test that leaves any.
@@ -130,7 +122,7 @@ class Boot {
   bool wasReset_ = false;
   EFI_HANDLE firmwareImage_ = nullptr;
   EFI_HANDLE driverImage_ = nullptr;
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
+  ModuleStates states_;
   std::vector<std::string> errors_;
 };
 

@@ -14,10 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
+#include "platform/host/module_states.h"
 #include "platform/host/reset.h"
 #include "platform/host/variable_store.h"
 
@@ -82,15 +82,7 @@ class Machine {
 
   // Persistent state of another host module, made on first use.
   template <class T>
-  T &State() {
-    for (auto &[type, state] : states_) {
-      if (type == std::type_index(typeid(T))) return *static_cast<T *>(state.get());
-    }
-    auto state = std::make_shared<T>();
-    T &ref = *state;
-    states_.emplace_back(std::type_index(typeid(T)), std::move(state));
-    return ref;
-  }
+  T &State() { return states_.Get<T>(); }
 
   // The boot running on this machine, or null.
   Boot *CurrentBoot() const { return boot_; }
@@ -109,7 +101,7 @@ class Machine {
   std::vector<std::pair<std::string, SetupStep>> steps_;
   std::vector<RegisteredImage> images_;
   std::vector<UINT8> driverImagePath_;
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
+  ModuleStates states_;
   Boot *boot_ = nullptr;
 };
 
