@@ -139,17 +139,24 @@ EFI_STATUS EFIAPI LocateProtocol(const EFI_GUID *Protocol, VOID *Registration, V
 using Pairs = std::vector<std::pair<const EFI_GUID *, VOID *>>;
 constexpr size_t kMaxPairs = 64;  // a list without its terminator stops here
 
+// The (GUID, interface) pairs up to the null GUID; false when the list
+// reaches kMaxPairs without it.
+bool ReadPairs(__builtin_ms_va_list &args, Pairs *pairs) {
+  for (;;) {
+    auto *guid = __builtin_va_arg(args, const EFI_GUID *);
+    if (guid == nullptr || pairs->size() == kMaxPairs) break;
+    pairs->emplace_back(guid, __builtin_va_arg(args, VOID *));
+  }
+  return pairs->size() != kMaxPairs;
+}
+
 EFI_STATUS EFIAPI InstallMultipleProtocolInterfaces(EFI_HANDLE *Handle, ...) {
   __builtin_ms_va_list args;
   __builtin_ms_va_start(args, Handle);
   Pairs pairs;
-  for (;;) {
-    auto *guid = __builtin_va_arg(args, const EFI_GUID *);
-    if (guid == nullptr || pairs.size() == kMaxPairs) break;
-    pairs.emplace_back(guid, __builtin_va_arg(args, VOID *));
-  }
+  bool complete = ReadPairs(args, &pairs);
   __builtin_ms_va_end(args);
-  if (pairs.size() == kMaxPairs) return EFI_INVALID_PARAMETER;
+  if (!complete) return EFI_INVALID_PARAMETER;
   return B().Handles().InstallMultiple(Handle, pairs);
 }
 
@@ -157,13 +164,9 @@ EFI_STATUS EFIAPI UninstallMultipleProtocolInterfaces(EFI_HANDLE Handle, ...) {
   __builtin_ms_va_list args;
   __builtin_ms_va_start(args, Handle);
   Pairs pairs;
-  for (;;) {
-    auto *guid = __builtin_va_arg(args, const EFI_GUID *);
-    if (guid == nullptr || pairs.size() == kMaxPairs) break;
-    pairs.emplace_back(guid, __builtin_va_arg(args, VOID *));
-  }
+  bool complete = ReadPairs(args, &pairs);
   __builtin_ms_va_end(args);
-  if (pairs.size() == kMaxPairs) return EFI_INVALID_PARAMETER;
+  if (!complete) return EFI_INVALID_PARAMETER;
   return B().Handles().UninstallMultiple(Handle, pairs);
 }
 
