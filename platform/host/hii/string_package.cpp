@@ -200,45 +200,35 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
         model.LastId = static_cast<EFI_STRING_ID>(id - 1);
         model.EndOffset = pos;
         return EFI_SUCCESS;
+      // One string: type, font id (_FONT blocks), the text.
       case EFI_HII_SIBT_STRING_SCSU:
-      case EFI_HII_SIBT_STRING_SCSU_FONT: {
-        size_t fixed = type == EFI_HII_SIBT_STRING_SCSU ? 1 : 2;
-        if (left < fixed || !DecodeScsu(b + fixed, left - fixed, text, used)) return EFI_INVALID_PARAMETER;
-        if (!addString(std::move(text), fixed == 2, fixed == 2 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
-        pos += fixed + used;
-        break;
-      }
-      case EFI_HII_SIBT_STRINGS_SCSU:
-      case EFI_HII_SIBT_STRINGS_SCSU_FONT: {
-        size_t fixed = type == EFI_HII_SIBT_STRINGS_SCSU ? 3 : 4;
-        if (left < fixed) return EFI_INVALID_PARAMETER;
-        UINT16 count = Rd16(b + fixed - 2);
-        size_t off = fixed;
-        for (UINT16 k = 0; k < count; ++k) {
-          if (!DecodeScsu(b + off, left - off, text, used)) return EFI_INVALID_PARAMETER;
-          if (!addString(text, fixed == 4, fixed == 4 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
-          off += used;
-        }
-        pos += off;
-        break;
-      }
+      case EFI_HII_SIBT_STRING_SCSU_FONT:
       case EFI_HII_SIBT_STRING_UCS2:
       case EFI_HII_SIBT_STRING_UCS2_FONT: {
-        size_t fixed = type == EFI_HII_SIBT_STRING_UCS2 ? 1 : 2;
-        if (left < fixed || !ReadUcs2(b + fixed, left - fixed, text, used)) return EFI_INVALID_PARAMETER;
-        if (!addString(std::move(text), fixed == 2, fixed == 2 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+        bool scsu = type == EFI_HII_SIBT_STRING_SCSU || type == EFI_HII_SIBT_STRING_SCSU_FONT;
+        bool font = type == EFI_HII_SIBT_STRING_SCSU_FONT || type == EFI_HII_SIBT_STRING_UCS2_FONT;
+        auto *read = scsu ? DecodeScsu : ReadUcs2;
+        size_t fixed = font ? 2 : 1;
+        if (left < fixed || !read(b + fixed, left - fixed, text, used)) return EFI_INVALID_PARAMETER;
+        if (!addString(std::move(text), font, font ? b[1] : 0)) return EFI_INVALID_PARAMETER;
         pos += fixed + used;
         break;
       }
+      // Several strings: type, font id (_FONT blocks), count, the texts.
+      case EFI_HII_SIBT_STRINGS_SCSU:
+      case EFI_HII_SIBT_STRINGS_SCSU_FONT:
       case EFI_HII_SIBT_STRINGS_UCS2:
       case EFI_HII_SIBT_STRINGS_UCS2_FONT: {
-        size_t fixed = type == EFI_HII_SIBT_STRINGS_UCS2 ? 3 : 4;
+        bool scsu = type == EFI_HII_SIBT_STRINGS_SCSU || type == EFI_HII_SIBT_STRINGS_SCSU_FONT;
+        bool font = type == EFI_HII_SIBT_STRINGS_SCSU_FONT || type == EFI_HII_SIBT_STRINGS_UCS2_FONT;
+        auto *read = scsu ? DecodeScsu : ReadUcs2;
+        size_t fixed = font ? 4 : 3;
         if (left < fixed) return EFI_INVALID_PARAMETER;
         UINT16 count = Rd16(b + fixed - 2);
         size_t off = fixed;
         for (UINT16 k = 0; k < count; ++k) {
-          if (!ReadUcs2(b + off, left - off, text, used)) return EFI_INVALID_PARAMETER;
-          if (!addString(text, fixed == 4, fixed == 4 ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+          if (!read(b + off, left - off, text, used)) return EFI_INVALID_PARAMETER;
+          if (!addString(text, font, font ? b[1] : 0)) return EFI_INVALID_PARAMETER;
           off += used;
         }
         pos += off;
