@@ -7,39 +7,12 @@
 #include "platform/components/install/default_config.h"
 #include "platform/components/smm/factory_variables.h"
 #include "platform/host/profile/profile.h"
+#include "platform/host/profile/smbios_record_builder.h"
 
 namespace host {
 namespace {
 
-// Builds one SMBIOS structure field by field, in the order of its layout.
-class Record {
- public:
-  Record(uint8_t type, uint16_t handle) {
-    record_.type = type;
-    record_.handle = handle;
-  }
-  Record &Byte(uint8_t v) {
-    record_.formatted.push_back(v);
-    return *this;
-  }
-  Record &Word(uint16_t v) { return Byte(v & 0xFF).Byte(v >> 8); }
-  Record &Dword(uint32_t v) { return Word(v & 0xFFFF).Word(v >> 16); }
-  Record &Qword(uint64_t v) { return Dword(static_cast<uint32_t>(v)).Dword(static_cast<uint32_t>(v >> 32)); }
-  Record &Bytes(std::initializer_list<uint8_t> v) {
-    record_.formatted.insert(record_.formatted.end(), v);
-    return *this;
-  }
-  // A string field: its number in the string set, or 0 for an empty text.
-  Record &String(const std::string &text) {
-    if (text.empty()) return Byte(0);
-    record_.strings.push_back(text);
-    return Byte(static_cast<uint8_t>(record_.strings.size()));
-  }
-  SmbiosRecord Done() { return record_; }
-
- private:
-  SmbiosRecord record_;
-};
+using Record = SmbiosRecordBuilder;
 
 constexpr uint16_t kBatteryDate(int year, int month, int day) {
   return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);

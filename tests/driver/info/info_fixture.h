@@ -10,6 +10,7 @@
 
 #include "driver/info/info_string_map.h"
 #include "platform/host/profile/profile_setup.h"
+#include "platform/host/profile/smbios_record_builder.h"
 #include "platform/host/smbios/smbios_table.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/platform/info_string_service_protocol.h"
@@ -36,36 +37,7 @@ struct RecordingService {
   }
 };
 
-// Builds one SMBIOS structure field by field, in the order of its layout.
-class Record {
- public:
-  Record(uint8_t type, uint16_t handle) {
-    record_.type = type;
-    record_.handle = handle;
-  }
-  Record &Byte(uint8_t v) {
-    record_.formatted.push_back(v);
-    return *this;
-  }
-  Record &Word(uint16_t v) { return Byte(v & 0xFF).Byte(v >> 8); }
-  Record &Dword(uint32_t v) { return Word(v & 0xFFFF).Word(v >> 16); }
-  Record &Qword(uint64_t v) { return Dword(static_cast<uint32_t>(v)).Dword(static_cast<uint32_t>(v >> 32)); }
-  // Bytes up to (not including) formatted offset `offset` of the record.
-  Record &PadTo(size_t offset) {
-    while (record_.formatted.size() + 4 < offset) Byte(0);
-    return *this;
-  }
-  // A string field: its number in the string set, or 0 for none.
-  Record &String(const std::string &text) {
-    if (text.empty()) return Byte(0);
-    record_.strings.push_back(text);
-    return Byte(static_cast<uint8_t>(record_.strings.size()));
-  }
-  host::SmbiosRecord Done() const { return record_; }
-
- private:
-  host::SmbiosRecord record_;
-};
+using Record = host::SmbiosRecordBuilder;
 
 class InfoTest : public SetupTest {
  protected:
