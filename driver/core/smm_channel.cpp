@@ -49,7 +49,7 @@ static_assert(sizeof(CommHeader) == 24);
 EFI_STATUS FindCommRegionTable(VOID **Table) {
   EFI_SYSTEM_TABLE *st = gDriver.SystemTable;
   for (UINTN i = 0; i < st->NumberOfTableEntries; ++i) {
-    if (GuidEquals(st->ConfigurationTable[i].VendorGuid, EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID)) {
+    if (GuidEquals(st->ConfigurationTable[i].VendorGuid, SMM_COMMUNICATION_REGION_TABLE_GUID)) {
       *Table = st->ConfigurationTable[i].VendorTable;
       return EFI_SUCCESS;
     }

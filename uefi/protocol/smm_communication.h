@@ -32,17 +32,17 @@ static_assert(sizeof(EFI_SMM_COMMUNICATION_PROTOCOL) == 8);
 // Configuration table of the memory regions a message buffer may be taken
 // from. NumberOfEntries EFI_MEMORY_DESCRIPTORs follow the header, each
 // DescriptorSize bytes apart.
-constexpr EFI_GUID EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID = {
+constexpr EFI_GUID SMM_COMMUNICATION_REGION_TABLE_GUID = {
     0x4e28ca50, 0xd582, 0x44ac, {0xa1, 0x1f, 0xe3, 0xd5, 0x65, 0x26, 0xdb, 0x34}};
 
-constexpr UINT32 EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_VERSION = 1;
+constexpr UINT32 SMM_COMMUNICATION_REGION_TABLE_VERSION = 1;
 
-struct EDKII_PI_SMM_COMMUNICATION_REGION_TABLE {
+struct SMM_COMMUNICATION_REGION_TABLE {
   UINT32 Version;
   UINT32 NumberOfEntries;
   UINT32 DescriptorSize;
   UINT32 Reserved;
   // EFI_MEMORY_DESCRIPTOR Entry[NumberOfEntries] follows.
 };
-static_assert(sizeof(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE) == 16);
-static_assert(offsetof(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE, NumberOfEntries) == 4);
+static_assert(sizeof(SMM_COMMUNICATION_REGION_TABLE) == 16);
+static_assert(offsetof(SMM_COMMUNICATION_REGION_TABLE, NumberOfEntries) == 4);

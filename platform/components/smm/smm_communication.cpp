@@ -68,7 +68,7 @@ EFI_STATUS InstallSmmCommunication(EFI_SYSTEM_TABLE *SystemTable, const SmmConfi
   smm->PlatformQueryAnswers[1] = Config->PlatformQueryAnswers[1];
 
   UINT32 count = 1 + Config->FreeRegionCount;
-  UINTN tableSize = sizeof(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE) + count * sizeof(EFI_MEMORY_DESCRIPTOR);
+  UINTN tableSize = sizeof(SMM_COMMUNICATION_REGION_TABLE) + count * sizeof(EFI_MEMORY_DESCRIPTOR);
   UINT8 *table = static_cast<UINT8 *>(AllocateZeroed(bs, tableSize));
   EFI_STATUS status = table != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 
@@ -82,20 +82,20 @@ EFI_STATUS InstallSmmCommunication(EFI_SYSTEM_TABLE *SystemTable, const SmmConfi
     entry.Type = EfiConventionalMemory;
     entry.PhysicalStart = start;
     entry.NumberOfPages = pages;
-    CopyBytes(table + sizeof(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE) + i * sizeof(EFI_MEMORY_DESCRIPTOR), &entry,
+    CopyBytes(table + sizeof(SMM_COMMUNICATION_REGION_TABLE) + i * sizeof(EFI_MEMORY_DESCRIPTOR), &entry,
               sizeof(entry));
   }
   if (!EFI_ERROR(status)) {
-    EDKII_PI_SMM_COMMUNICATION_REGION_TABLE header = {EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_VERSION, count,
+    SMM_COMMUNICATION_REGION_TABLE header = {SMM_COMMUNICATION_REGION_TABLE_VERSION, count,
                                                       sizeof(EFI_MEMORY_DESCRIPTOR), 0};
     CopyBytes(table, &header, sizeof(header));
-    status = bs->InstallConfigurationTable(&EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID, table);
+    status = bs->InstallConfigurationTable(&SMM_COMMUNICATION_REGION_TABLE_GUID, table);
   }
   if (!EFI_ERROR(status)) {
     EFI_HANDLE handle = nullptr;
     status = bs->InstallProtocolInterface(&handle, &EFI_SMM_COMMUNICATION_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
                                           &smm->Protocol);
-    if (EFI_ERROR(status)) bs->InstallConfigurationTable(&EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID, nullptr);
+    if (EFI_ERROR(status)) bs->InstallConfigurationTable(&SMM_COMMUNICATION_REGION_TABLE_GUID, nullptr);
   }
   if (EFI_ERROR(status)) {
     FreeRegions(bs, smm);

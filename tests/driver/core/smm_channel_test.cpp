@@ -67,7 +67,7 @@ class SmmChannelTest : public HostTest {
     }
     gTable = table_.data();
     ASSERT_EQ(EFI_SUCCESS,
-              BootServices()->InstallConfigurationTable(&EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID, gTable));
+              BootServices()->InstallConfigurationTable(&SMM_COMMUNICATION_REGION_TABLE_GUID, gTable));
     gDriver.SmmCommunication = &gFake;
   }
   std::vector<UINT8> table_;

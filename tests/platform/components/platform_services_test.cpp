@@ -48,7 +48,7 @@ TEST_F(PlatformServicesTest, InstallsEveryComponentFromTheConfiguration) {
   EXPECT_EQ(kPlatformSetupProtocolRevision, setup->Revision);
   EXPECT_NE(nullptr, Locate<CallbackRegistryProtocol>(kCallbackRegistryProtocolGuid));
   EXPECT_NE(nullptr, Locate<EFI_SMM_COMMUNICATION_PROTOCOL>(EFI_SMM_COMMUNICATION_PROTOCOL_GUID));
-  EXPECT_NE(nullptr, Boot().ConfigurationTable(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID));
+  EXPECT_NE(nullptr, Boot().ConfigurationTable(SMM_COMMUNICATION_REGION_TABLE_GUID));
   // Installed later by the platform, after the driver has started.
   EXPECT_EQ(nullptr, Locate<SetupInfoReadyProtocol>(kSetupInfoReadyProtocolGuid));
 }

@@ -349,7 +349,7 @@ TEST_F(ProfileSetupTest, CreatesTheProfilesVariablesAndKeepsSavedOnes) {
   VOID *gate = nullptr;
   ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kMachineDataGateProtocolGuid, nullptr, &gate));
   EXPECT_EQ(profile->machineDataGate, static_cast<MachineDataGateProtocol *>(gate)->GetMachineDataGate());
-  EXPECT_NE(nullptr, Boot().ConfigurationTable(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID));
+  EXPECT_NE(nullptr, Boot().ConfigurationTable(SMM_COMMUNICATION_REGION_TABLE_GUID));
 
   // A setting saved in this boot survives the next boot's set-up.
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Test", host::kSetupVariableGuid, kNvBsRt, {0, 0, 0, 0, 0, 0, 0, 5}));

@@ -21,7 +21,7 @@ class SmmTest : public HostTest {
     VOID *p = nullptr;
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&EFI_SMM_COMMUNICATION_PROTOCOL_GUID, nullptr, &p));
     smm = static_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(p);
-    table = static_cast<UINT8 *>(Boot().ConfigurationTable(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID));
+    table = static_cast<UINT8 *>(Boot().ConfigurationTable(SMM_COMMUNICATION_REGION_TABLE_GUID));
     ASSERT_NE(nullptr, table);
   }
 
@@ -75,7 +75,7 @@ const std::u16string kGoodFeatureByte = u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F";
 TEST_F(SmmTest, RegionTableHasEntryZeroAndFreeRegionsOfPages) {
   UINT32 header[4];
   std::memcpy(header, table, sizeof(header));
-  EXPECT_EQ(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_VERSION, header[0]);
+  EXPECT_EQ(SMM_COMMUNICATION_REGION_TABLE_VERSION, header[0]);
   EXPECT_EQ(4u, header[1]);  // entry 0 and three free regions
   EXPECT_EQ(sizeof(EFI_MEMORY_DESCRIPTOR), header[2]);
   for (UINT32 i = 0; i < 4; ++i) {
@@ -251,7 +251,7 @@ TEST_F(SmmTest, BadConfigurationAndAllocationFailuresInstallNothing) {
     EXPECT_EQ(EFI_OUT_OF_RESOURCES, s) << n;
     EXPECT_EQ(blocks, Pool().LiveBlocks()) << n;
     EXPECT_EQ(pages, Pool().LivePages()) << n;
-    EXPECT_EQ(nullptr, Boot().ConfigurationTable(EDKII_PI_SMM_COMMUNICATION_REGION_TABLE_GUID)) << n;
+    EXPECT_EQ(nullptr, Boot().ConfigurationTable(SMM_COMMUNICATION_REGION_TABLE_GUID)) << n;
     ASSERT_LT(n, 20u);
   }
 }
