@@ -44,9 +44,9 @@ void SecurityTest::TearDown() {
   SetupTest::TearDown();
 }
 
-void SecurityTest::StartSetup() {
+void SecurityTest::StartSetup(bool infoReady) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
-  ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
+  if (infoReady) ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
   popups_ = platform::SetupDialogFromProtocol(Locate<SetupDialogProtocol>(BootServices(), kSetupDialogProtocolGuid));
   passwords_ =
       platform::PasswordDialogFromProtocol(Locate<PasswordDialogProtocol>(BootServices(), kPasswordDialogProtocolGuid));

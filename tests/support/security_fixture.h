@@ -20,9 +20,10 @@ class SecurityTest : public SetupTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the driver and gives the platform's "ready" signal; finds the
-  // stand-ins of this boot and arms the free hook.
-  void StartSetup();
+  // Starts the driver and gives the platform's "ready" signal (unless
+  // InfoReady is false: the System Information fill then never runs); finds
+  // the stand-ins of this boot and arms the free hook.
+  void StartSetup(bool infoReady = true);
   void RebootSetup();
   void OpenSecurity();
   // Selects the statement with Prompt on the current form and presses Enter.

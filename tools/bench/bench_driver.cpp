@@ -24,6 +24,7 @@
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
 #include "platform/host/setup_machine/setup_machine.h"
+#include "tests/support/config_header.h"
 
 namespace {
 
@@ -47,25 +48,10 @@ extern "C" __attribute__((noinline)) size_t PlainPackageCopy(std::vector<UINT8> 
   return at + strings;
 }
 
-std::u16string Header(const EFI_GUID &guid, const CHAR16 *name) {
-  static const char16_t kHex[] = u"0123456789abcdef";
-  std::u16string text = u"GUID=";
-  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(&guid);
-  for (int i = 0; i < 16; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 15];
-  }
-  text += u"&NAME=";
-  for (const CHAR16 *c = name; *c; ++c) {
-    for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(*c >> shift) & 15];
-  }
-  return text + u"&PATH=00";
-}
-
 std::u16string WholeStore(const SetupVarstore &store) {
   char element[48];
   std::snprintf(element, sizeof(element), "&OFFSET=0&WIDTH=%x", store.Size);
-  return Header(*store.Guid, store.Name) + std::u16string(element, element + std::strlen(element));
+  return ConfigHeader(*store.Guid, store.Name) + std::u16string(element, element + std::strlen(element));
 }
 
 extern "C" __attribute__((noinline)) int DriverConfigRoundTrip(host::Boot &boot) {

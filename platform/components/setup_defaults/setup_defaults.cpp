@@ -144,23 +144,86 @@ EFI_STATUS ForEachVarstore(const SetupDefaults *self, const FormsSnapshot &snaps
   return result;
 }
 
-// Writes Data over the setting when it changed; keeps its attributes.
-EFI_STATUS WriteSetting(const SetupDefaults *self, const CHAR16 *name, const EFI_GUID &guid, const Variable &before,
-                        const UINT8 *data) {
-  if (BytesEqual(before.Data, data, before.Size)) return EFI_SUCCESS;
-  EFI_GUID vendor = guid;
-  return self->RuntimeServices->SetVariable(name, &vendor, before.Attributes, before.Size, const_cast<UINT8 *>(data));
+// New contents of the settings, gathered before any is written so that a
+// want of memory on the way leaves every setting as it was.
+struct SettingWrite {
+  SettingWrite *Next;
+  CHAR16 *Name;
+  EFI_GUID Guid;
+  Variable Before;  // the setting as read; its buffer belongs to the write
+  UINT8 *Data;      // Before.Size bytes
+};
+
+struct SettingWrites {
+  SettingWrite *First = nullptr;
+  SettingWrite **Last = &First;
+  UINTN Count = 0;
+
+  SettingWrites() = default;
+  SettingWrites(const SettingWrites &) = delete;
+  SettingWrites &operator=(const SettingWrites &) = delete;
+};
+
+// Takes over Before and Data (also on failure, when both are freed).
+EFI_STATUS AddSettingWrite(const SetupDefaults *self, SettingWrites *writes, const CHAR16 *name, const EFI_GUID &guid,
+                           Variable *before, UINT8 *data) {
+  UINTN length = TextLength(name);
+  auto *write = static_cast<SettingWrite *>(AllocateZeroed(self->BootServices, sizeof(SettingWrite)));
+  CHAR16 *copy = static_cast<CHAR16 *>(AllocateZeroed(self->BootServices, (length + 1) * sizeof(CHAR16)));
+  if (write == nullptr || copy == nullptr) {
+    FreeIfSet(self->BootServices, write);
+    FreeIfSet(self->BootServices, copy);
+    self->BootServices->FreePool(data);
+    FreeVariable(self, before);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  CopyBytes(copy, name, length * sizeof(CHAR16));
+  write->Name = copy;
+  write->Guid = guid;
+  write->Before = *before;
+  *before = Variable{};
+  write->Data = data;
+  *writes->Last = write;
+  writes->Last = &write->Next;
+  ++writes->Count;
+  return EFI_SUCCESS;
+}
+
+VOID FreeSettingWrites(const SetupDefaults *self, SettingWrites *writes) {
+  while (SettingWrite *write = writes->First) {
+    writes->First = write->Next;
+    self->BootServices->FreePool(write->Name);
+    self->BootServices->FreePool(write->Data);
+    FreeVariable(self, &write->Before);
+    self->BootServices->FreePool(write);
+  }
+  writes->Last = &writes->First;
+  writes->Count = 0;
+}
+
+// Writes each gathered setting that changed, under its attributes; returns
+// the first failure of SetVariable (the others are still written).
+EFI_STATUS WriteSettings(const SetupDefaults *self, const SettingWrites &writes) {
+  EFI_STATUS failure = EFI_SUCCESS;
+  for (const SettingWrite *write = writes.First; write != nullptr; write = write->Next) {
+    if (BytesEqual(write->Before.Data, write->Data, write->Before.Size)) continue;
+    EFI_GUID vendor = write->Guid;
+    EFI_STATUS s = self->RuntimeServices->SetVariable(write->Name, &vendor, write->Before.Attributes,
+                                                      write->Before.Size, write->Data);
+    if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
+  }
+  return failure;
 }
 
 // Factory values for the varstores of FormsetGuid's formset, or of all.
-// EFI_NOT_FOUND when no setting was found.
+// EFI_NOT_FOUND when no setting was found; nothing is written when memory
+// runs out.
 EFI_STATUS LoadFactory(const EFI_GUID *formsetGuid) {
   SetupDefaults *self = gSetupDefaults;
   FormsSnapshot snapshot;
   EFI_STATUS status = TakeFormsSnapshot(self->BootServices, &snapshot);
   if (EFI_ERROR(status)) return status;
-  UINTN settings = 0;
-  EFI_STATUS failure = EFI_SUCCESS;
+  SettingWrites writes;
   status = ForEachVarstore(self, snapshot, formsetGuid, [&](const EFI_GUID &guid, const CHAR16 *name) -> EFI_STATUS {
     Variable current;
     EFI_STATUS s = ReadSetting(self, name, guid, &current);
@@ -172,17 +235,12 @@ EFI_STATUS LoadFactory(const EFI_GUID *formsetGuid) {
     }
     CopyBytes(data, current.Data, current.Size);
     ApplyStandardDefaults(snapshot, formsetGuid, guid, name, data, current.Size);
-    s = WriteSetting(self, name, guid, current, data);
-    if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
-    ++settings;
-    self->BootServices->FreePool(data);
-    FreeVariable(self, &current);
-    return s;
+    return AddSettingWrite(self, &writes, name, guid, &current, data);
   });
   FreeFormsSnapshot(&snapshot);
-  if (EFI_ERROR(status)) return status;
-  if (EFI_ERROR(failure)) return failure;
-  return settings == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
+  if (!EFI_ERROR(status)) status = writes.Count == 0 ? EFI_NOT_FOUND : WriteSettings(self, writes);
+  FreeSettingWrites(self, &writes);
+  return status;
 }
 
 EFI_STATUS EFIAPI LoadFactoryDefaults(DefaultsRequest *Request) {
@@ -236,14 +294,14 @@ EFI_STATUS EFIAPI SaveCustomDefaults(DefaultsRequest *Request) {
   return saved == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
+// Nothing is written when memory runs out.
 EFI_STATUS EFIAPI LoadCustomDefaults(DefaultsRequest *Request) {
   if (!RequestIsValid(Request) || gSetupDefaults == nullptr) return EFI_INVALID_PARAMETER;
   SetupDefaults *self = gSetupDefaults;
   FormsSnapshot snapshot;
   EFI_STATUS status = TakeFormsSnapshot(self->BootServices, &snapshot);
   if (EFI_ERROR(status)) return status;
-  UINTN loaded = 0;
-  EFI_STATUS failure = EFI_SUCCESS;
+  SettingWrites writes;
   status = ForEachVarstore(self, snapshot, nullptr, [&](const EFI_GUID &guid, const CHAR16 *name) -> EFI_STATUS {
     Variable setting;
     EFI_STATUS s = ReadSetting(self, name, guid, &setting);
@@ -251,27 +309,25 @@ EFI_STATUS EFIAPI LoadCustomDefaults(DefaultsRequest *Request) {
     CHAR16 *stored = WithSuffix(self, name, kStoredCustomDefaultsSuffix);
     Variable copy;
     s = stored == nullptr ? EFI_OUT_OF_RESOURCES : ReadVariable(self, stored, &guid, &copy);
+    FreeIfSet(self->BootServices, stored);
     UINT8 *data = s == EFI_SUCCESS ? static_cast<UINT8 *>(AllocateZeroed(self->BootServices, setting.Size)) : nullptr;
     if (s == EFI_SUCCESS && data == nullptr) s = EFI_OUT_OF_RESOURCES;
-    if (data != nullptr) {
-      // The copy goes over the stored bytes; a copy of another size covers
-      // what both hold.
-      CopyBytes(data, setting.Data, setting.Size);
-      CopyBytes(data, copy.Data, copy.Size < setting.Size ? copy.Size : setting.Size);
-      s = WriteSetting(self, name, guid, setting, data);
-      if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
-      if (!EFI_ERROR(s)) ++loaded;
-      self->BootServices->FreePool(data);
+    if (data == nullptr) {
+      FreeVariable(self, &copy);
+      FreeVariable(self, &setting);
+      return s;
     }
+    // The copy goes over the stored bytes; a copy of another size covers
+    // what both hold.
+    CopyBytes(data, setting.Data, setting.Size);
+    CopyBytes(data, copy.Data, copy.Size < setting.Size ? copy.Size : setting.Size);
     FreeVariable(self, &copy);
-    FreeVariable(self, &setting);
-    FreeIfSet(self->BootServices, stored);
-    return s;
+    return AddSettingWrite(self, &writes, name, guid, &setting, data);
   });
   FreeFormsSnapshot(&snapshot);
-  if (EFI_ERROR(status)) return status;
-  if (EFI_ERROR(failure)) return failure;
-  return loaded == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
+  if (!EFI_ERROR(status)) status = writes.Count == 0 ? EFI_NOT_FOUND : WriteSettings(self, writes);
+  FreeSettingWrites(self, &writes);
+  return status;
 }
 
 }  // namespace

@@ -6,31 +6,15 @@
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "platform/components/password_service/password_service.h"
+#include "tests/support/config_header.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/platform/password_service_protocol.h"
 
 namespace {
 
-// A configuration header as the browser writes it (lower-case hex).
-std::u16string Header(const EFI_GUID &guid, std::u16string_view name, const std::vector<UINT8> &path = {0x7f, 0xff,
-                                                                                                          0x04, 0x00}) {
-  static const char16_t kHex[] = u"0123456789abcdef";
-  std::u16string text = u"GUID=";
-  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(&guid);
-  for (int i = 0; i < 16; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 15];
-  }
-  text += u"&NAME=";
-  for (char16_t c : name) {
-    for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(c >> shift) & 15];
-  }
-  text += u"&PATH=";
-  for (UINT8 b : path) {
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
-  }
-  return text;
+// A configuration header with the path of an end node, as the browser writes it.
+std::u16string Header(const EFI_GUID &guid, std::u16string_view name) {
+  return ConfigHeader(guid, name, {0x7f, 0xff, 0x04, 0x00});
 }
 
 class ConfigAccessTest : public SetupTest {

@@ -7,6 +7,7 @@
 #include "driver/core/entry.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "tests/support/config_header.h"
 #include "tests/support/setup_fixture.h"
 
 namespace {
@@ -30,18 +31,7 @@ EFI_STATUS EFIAPI EntryWithFailure(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sys
 class FailureSweepTest : public SetupTest {
  protected:
   std::u16string BootOptionsRequest(const std::u16string &elements) {
-    static const char16_t kHex[] = u"0123456789abcdef";
-    std::u16string text = u"GUID=";
-    const UINT8 *bytes = reinterpret_cast<const UINT8 *>(&SetupVariableGuid);
-    for (int i = 0; i < 16; ++i) {
-      text += kHex[bytes[i] >> 4];
-      text += kHex[bytes[i] & 15];
-    }
-    text += u"&NAME=";
-    for (char16_t c : std::u16string(u"VO_BootOptions")) {
-      for (int shift = 12; shift >= 0; shift -= 4) text += kHex[(c >> shift) & 15];
-    }
-    return text + u"&PATH=00" + elements;
+    return ConfigHeader(SetupVariableGuid, u"VO_BootOptions") + elements;
   }
 };
 

@@ -1,0 +1,329 @@
+// Every row of the question table reached through Callback, as the browser
+// selects the question, with each allocation made to fail in turn. A run
+// either ends as the run without a failure ends (each variable and each
+// pending varstore then as it was before or as that run left it), or it
+// reports one of the row's failure statuses and leaves every variable, the
+// browser's pending data and the pending password changes as they were. In
+// both cases nothing stays allocated (unless the machine restarted), and no
+// freed buffer holds a typed password.
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/formset.h"
+#include "driver/core/globals.h"
+#include "driver/core/question_table.h"
+#include "driver/hii/browser_data.h"
+#include "platform/components/smm/feature_byte.h"
+#include "tests/support/security_fixture.h"
+
+namespace {
+
+constexpr char16_t kAdminPassword[] = u"Qz7!kLm2";
+constexpr char16_t kPowerOnPassword[] = u"Hp3$wEr5";
+constexpr char16_t kNewPassword[] = u"Vb4#tRw9";
+constexpr EFI_QUESTION_ID kTimeoutQuestion = 0x1A;  // Main, "Data Transfer Timeout", default 30
+constexpr EFI_FORM_ID kMachineDataForm = 0x7;
+constexpr EFI_FORM_ID kBootOptionsForm = 0x2;
+
+class QuestionSweep;
+using Step = void (*)(QuestionSweep &);
+
+struct Row {
+  const char *name;
+  EFI_QUESTION_ID id;
+  const EFI_GUID *formset;
+  EFI_FORM_ID form;
+  Step setup;    // once, before the run without a failure
+  Step prepare;  // before every run: what the user will type
+  std::vector<EFI_STATUS> failures;  // statuses a failed allocation may give
+  bool allocates;                    // the handler allocates at all
+  // Variables whose names end so are copies another service derives from
+  // what the handler left: any value will do.
+  const char16_t *derived = nullptr;
+};
+
+// What one run left behind.
+struct Outcome {
+  EFI_STATUS status = EFI_SUCCESS;
+  bool reset = false;
+  std::map<std::pair<std::u16string, std::string>, std::vector<UINT8>> variables;
+  std::map<std::string, std::vector<UINT8>> pending;
+  BOOLEAN passwordsChanged = FALSE;
+};
+
+std::string GuidKey(const EFI_GUID &guid) { return std::string(reinterpret_cast<const char *>(&guid), sizeof(guid)); }
+std::string Narrow(const std::u16string &text) { return std::string(text.begin(), text.end()); }
+
+class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<Row> {
+ public:
+  // One callback of the formset's config access, as for a selection.
+  EFI_STATUS Callback(const EFI_GUID &formset, EFI_QUESTION_ID id) {
+    for (UINTN i = 0; i < kFormsetCount; ++i) {
+      FormsetPrivate &record = gDriver.Formsets[i];
+      if (!GuidEquals(record.FormsetGuid, formset)) continue;
+      EFI_IFR_TYPE_VALUE value = {};
+      EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
+      return record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_CHANGING, id,
+                                          EFI_IFR_TYPE_UNDEFINED, &value, &request);
+    }
+    return EFI_NOT_FOUND;
+  }
+  void Open(const EFI_GUID &formset, EFI_FORM_ID form = 0) {
+    if (Browser().IsOpen()) Browser().Exit();
+    ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(formset), &formset, form));
+    Browser().HoldUnusedStores(true);
+  }
+  void TypeText(const std::u16string &text) {
+    platform::DialogAnswer answer{EFI_SUCCESS, 0, text.c_str()};
+    ASSERT_EQ(EFI_SUCCESS, platform::QueueDialogAnswer(popups_, &answer));
+  }
+  void SetTimeout(UINT64 value) { ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(kTimeoutQuestion, value)); }
+  // A password created through the Security form and saved.
+  void CreateAndSave(const std::u16string &prompt, const std::u16string &password) {
+    OpenSecurity();
+    Type({password, password});
+    ASSERT_EQ(EFI_SUCCESS, Press(prompt));
+    ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  }
+  using SecurityTest::Type;
+  using SecurityTest::Browser;
+  using SecurityTest::SetSecurityOption;
+
+  Outcome Snapshot() {
+    Outcome o;
+    for (const host::Variable &v : Machine().Variables().All()) o.variables[{v.name, GuidKey(v.guid)}] = v.data;
+    for (const SetupVarstore &store : kSetupVarstores) {
+      std::string name = Narrow(store.Name);
+      if (const std::vector<UINT8> *data = Browser().PendingData(name)) o.pending[name] = *data;
+    }
+    o.passwordsChanged = gDriver.PasswordsChanged;
+    return o;
+  }
+
+  // Puts back the variables and the password state, opens the row's form
+  // afresh (the browser reloads its pending data) and forgets dialogs and
+  // scripts.
+  void Restore(const Row &row, const std::vector<host::Variable> &variables, BOOLEAN passwordsChanged) {
+    Machine().Variables().Assign(variables);
+    Service()->ApplyPendingChanges(FALSE, Service());
+    gDriver.PasswordsChanged = passwordsChanged;
+    Open(*row.formset, row.form);
+    platform::ClearShownDialogs(popups_);
+    platform::ClearShownPasswordDialogs(passwords_);
+  }
+
+  // Prepares Row and makes its callback with the nth allocation failing (0:
+  // none); Before receives the state the callback started from, Hit whether
+  // the failure was reached.
+  Outcome Run(const Row &row, uint64_t nth, Outcome *before, size_t *leaked, bool *hit) {
+    row.prepare(*this);
+    *before = Snapshot();
+    size_t live = Pool().LiveBlocks();
+    if (nth != 0) Pool().FailAllocation(nth);
+    Outcome o;
+    o.reset = RunUntilReset([&] { o.status = Callback(*row.formset, row.id); });
+    *hit = Pool().InjectedFailures() != 0;
+    Pool().ClearFailures();
+    *leaked = Pool().LiveBlocks() - live;
+    Outcome state = Snapshot();
+    o.variables = std::move(state.variables);
+    o.pending = std::move(state.pending);
+    o.passwordsChanged = state.passwordsChanged;
+    return o;
+  }
+};
+
+// The parts of Now that are neither as Before nor as Clean left them.
+bool Derived(const std::string &, const char16_t *) { return false; }
+bool Derived(const std::pair<std::u16string, std::string> &key, const char16_t *suffix) {
+  if (suffix == nullptr) return false;
+  std::u16string end(suffix);
+  return key.first.size() >= end.size() && key.first.compare(key.first.size() - end.size(), end.size(), end) == 0;
+}
+
+template <class Map>
+std::vector<std::string> Strays(const Map &before, const Map &clean, const Map &now, const char16_t *derived = nullptr) {
+  std::vector<std::string> strays;
+  auto describe = [](const auto &key) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string>) {
+      return key;
+    } else {
+      return Narrow(key.first);
+    }
+  };
+  auto valueIn = [](const Map &m, const auto &key) -> std::optional<std::vector<UINT8>> {
+    auto it = m.find(key);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+  };
+  Map keys = before;
+  keys.insert(clean.begin(), clean.end());
+  keys.insert(now.begin(), now.end());
+  for (const auto &[key, unused] : keys) {
+    if (Derived(key, derived)) continue;
+    auto value = valueIn(now, key);
+    if (value != valueIn(before, key) && value != valueIn(clean, key)) strays.push_back(describe(key));
+  }
+  return strays;
+}
+
+template <class Map>
+std::vector<std::string> Changes(const Map &before, const Map &now) {
+  return Strays(before, before, now);
+}
+
+TEST_P(QuestionSweep, EachAllocationFailureGivesTheStatedOutcome) {
+  const Row &row = GetParam();
+  // The Security form shows the password actions once the platform has
+  // signalled that Setup's information is ready; the other rows do without
+  // the System Information fill it sets off.
+  StartSetup(GuidEquals(*row.formset, kSecurityFormsetGuid));
+  Open(*row.formset, row.form);
+  if (row.setup != nullptr) row.setup(*this);
+  std::vector<host::Variable> variables = Machine().Variables().All();
+  BOOLEAN passwordsChanged = gDriver.PasswordsChanged;
+  Restore(row, variables, passwordsChanged);
+  // The first run registers the question table and fills whatever the
+  // driver keeps after a first success; the second is the one to compare with.
+  Outcome before;
+  size_t leaked = 0;
+  bool hit = false;
+  Run(row, 0, &before, &leaked, &hit);
+  Restore(row, variables, passwordsChanged);
+  uint64_t allocations = Pool().AllocationCount();
+  Outcome clean = Run(row, 0, &before, &leaked, &hit);
+  allocations = Pool().AllocationCount() - allocations;
+  EXPECT_EQ(0u, leaked);
+  Restore(row, variables, passwordsChanged);
+
+  // Handlers that walk every varstore repeat the same few allocation sites
+  // for each: past the first kEach allocations a stride keeps the run count
+  // near kEach more, spread to the end of the walk.
+  constexpr uint64_t kEach = 40;
+  uint64_t stride = allocations > 2 * kEach ? (allocations - kEach + kEach - 1) / kEach : 1;
+  uint64_t hits = 0;
+  for (uint64_t nth = 1; nth < 100000; nth += nth < kEach ? 1 : stride) {
+    Outcome now = Run(row, nth, &before, &leaked, &hit);
+    if (!hit) break;
+    ++hits;
+    if (!now.reset) EXPECT_EQ(0u, leaked) << "allocation " << nth;
+    bool asClean = now.status == clean.status && now.reset == clean.reset;
+    if (asClean) {
+      EXPECT_EQ(std::vector<std::string>(), Strays(before.variables, clean.variables, now.variables, row.derived))
+          << "allocation " << nth;
+      EXPECT_EQ(std::vector<std::string>(), Strays(before.pending, clean.pending, now.pending)) << "allocation " << nth;
+      EXPECT_TRUE(now.passwordsChanged == before.passwordsChanged || now.passwordsChanged == clean.passwordsChanged);
+    } else {
+      bool stated = false;
+      for (EFI_STATUS s : row.failures) stated |= now.status == s;
+      EXPECT_TRUE(stated && !now.reset) << "allocation " << nth << ": status " << std::hex << now.status
+                                        << (now.reset ? " and a reset" : "");
+      EXPECT_EQ(std::vector<std::string>(), Changes(before.variables, now.variables)) << "allocation " << nth;
+      EXPECT_EQ(std::vector<std::string>(), Changes(before.pending, now.pending)) << "allocation " << nth;
+      EXPECT_EQ(before.passwordsChanged, now.passwordsChanged) << "allocation " << nth;
+    }
+    Restore(row, variables, passwordsChanged);
+    if (HasFailure()) break;  // the first faulty run tells enough
+  }
+  if (row.allocates) {
+    EXPECT_GT(hits, 0u);
+  } else {
+    EXPECT_EQ(0u, hits);
+  }
+}
+
+void Nothing(QuestionSweep &) {}
+void TypeSerial(QuestionSweep &t) { t.TypeText(u"SWEPT"); }
+void TypeTag(QuestionSweep &t) { t.TypeText(u"TAG-0042"); }
+void TypeBuildId(QuestionSweep &t) { t.TypeText(u"RW16G2-2026.12-B07"); }
+void TypeFeatureByte(QuestionSweep &t) {
+  std::u16string codes = u"3D4B7M";
+  UINT8 crc = platform::FeatureByteCrc8(reinterpret_cast<const CHAR16 *>(codes.c_str()), codes.size());
+  const char16_t *hex = u"0123456789ABCDEF";
+  t.TypeText(codes + u"." + hex[crc >> 4] + hex[crc & 15]);
+}
+void TypeNewAdmin(QuestionSweep &t) { t.Type({kAdminPassword, kAdminPassword}); }
+void TypeNewPowerOn(QuestionSweep &t) { t.Type({kPowerOnPassword, kPowerOnPassword}); }
+void TypeAdminChange(QuestionSweep &t) { t.Type({kAdminPassword, kNewPassword, kNewPassword}); }
+void TypePowerOnChange(QuestionSweep &t) { t.Type({kPowerOnPassword, kNewPassword, kNewPassword}); }
+
+void PendingTimeout(QuestionSweep &t) { t.SetTimeout(45); }
+// Custom defaults hold 45, the stored value is 60.
+void CustomDefaultsSaved(QuestionSweep &t) {
+  t.SetTimeout(45);
+  ASSERT_EQ(EFI_SUCCESS, t.Callback(kMainFormsetGuid, 0x1003));
+  t.SetTimeout(60);
+  ASSERT_EQ(EFI_SUCCESS, t.Browser().Submit());
+}
+void TimeoutStored(QuestionSweep &t) {
+  t.SetTimeout(45);
+  ASSERT_EQ(EFI_SUCCESS, t.Browser().Submit());
+}
+void SecurityChanged(QuestionSweep &t) { t.SetSecurityOption(0, 1); }
+void AdminSet(QuestionSweep &t) {
+  t.CreateAndSave(u"Create BIOS Administrator Password", kAdminPassword);
+}
+void PowerOnSet(QuestionSweep &t) {
+  t.CreateAndSave(u"Create POST Power-On Password", kPowerOnPassword);
+}
+
+const EFI_GUID *const kMain = &kMainFormsetGuid;
+const EFI_GUID *const kSecurity = &kSecurityFormsetGuid;
+const EFI_GUID *const kAdvanced = &kAdvancedFormsetGuid;
+const EFI_GUID *const kDrivers = &kUefiDriversFormsetGuid;
+
+const Row kRows[] = {
+    {"SystemDiagnostics", 0x1001, kMain, 0, nullptr, Nothing, {}, true},
+    {"LocalMediaUpdate", 0x1002, kMain, 0, nullptr, Nothing, {}, true},
+    {"SaveCustomDefaults", 0x1003, kMain, 0, nullptr, PendingTimeout, {}, true, u"_CUSTOM"},
+    {"ApplyCustomDefaults", 0x1004, kMain, 0, CustomDefaultsSaved, Nothing, {}, true},
+    {"ApplyFactoryDefaults", 0x1005, kMain, 0, TimeoutStored, Nothing, {}, true},
+    {"RestoreSecurityEntry", 0x201C, kSecurity, 0, SecurityChanged, Nothing, {EFI_SUCCESS}, true},
+    {"RestoreSecurityYes", 0x201D, kSecurity, 0, SecurityChanged, Nothing, {EFI_SUCCESS}, true},
+    {"IgnoreChanges", 0x1006, kMain, 0, nullptr, PendingTimeout, {}, false},
+    {"SaveChanges", 0x1007, kMain, 0, nullptr, PendingTimeout, {EFI_SUCCESS}, true},
+    {"AssetTag", 0x2000, kSecurity, 0, nullptr, TypeTag,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"OwnershipTag", 0x2005, kSecurity, 0, nullptr, TypeTag,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"CreateAdminPassword", 0x2027, kSecurity, 0, nullptr, TypeNewAdmin, {EFI_OUT_OF_RESOURCES, EFI_INVALID_PARAMETER, EFI_SUCCESS}, true},
+    {"CreatePowerOnPassword", 0x2028, kSecurity, 0, nullptr, TypeNewPowerOn, {EFI_OUT_OF_RESOURCES, EFI_INVALID_PARAMETER, EFI_SUCCESS},
+     true},
+    {"ChangeAdminPassword", 0x2015, kSecurity, 0, AdminSet, TypeAdminChange, {EFI_OUT_OF_RESOURCES, EFI_SUCCESS},
+     true},
+    {"ChangePowerOnPassword", 0x2014, kSecurity, 0, PowerOnSet, TypePowerOnChange,
+     {EFI_OUT_OF_RESOURCES, EFI_SUCCESS}, true},
+    {"OptionRomPolicy", 0x3001, kAdvanced, 0, nullptr, Nothing, {}, false},
+    {"OptionRomManagement", 0xF001, kDrivers, 0, nullptr, Nothing, {EFI_SUCCESS}, false},
+    {"FastBoot", 0x3002, kAdvanced, kBootOptionsForm, nullptr, Nothing, {EFI_NOT_FOUND}, true},
+    {"FeatureByte", 0x1008, kMain, kMachineDataForm, nullptr, TypeFeatureByte,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"BuildId", 0x1009, kMain, kMachineDataForm, nullptr, TypeBuildId,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"SerialNumber", 0x100A, kMain, kMachineDataForm, nullptr, TypeSerial,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"SkuNumber", 0x100B, kMain, kMachineDataForm, nullptr, TypeSerial,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"ProductFamily", 0x100C, kMain, kMachineDataForm, nullptr, TypeSerial,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"SystemBoardCtNumber", 0x100D, kMain, kMachineDataForm, nullptr, TypeSerial,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"ProductName", 0x100E, kMain, kMachineDataForm, nullptr, TypeSerial,
+     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+};
+
+// The table above covers the question table row for row.
+TEST(QuestionSweepRows, FollowTheQuestionTable) {
+  ASSERT_EQ(std::size(kRows), kQuestionHandlerCount);
+  for (UINTN i = 0; i < kQuestionHandlerCount; ++i) EXPECT_EQ(kQuestionHandlers[i].QuestionId, kRows[i].id) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(QuestionTable, QuestionSweep, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+}  // namespace
