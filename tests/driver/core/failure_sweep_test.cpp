@@ -1,12 +1,18 @@
-// Each allocation of the entry point and of the config-access functions made
-// to fail in turn: the stated status, nothing left allocated that the call
-// should have freed, no variable changed by a failed save.
+// Each allocation of the entry point, of the config-access functions, of the
+// end-of-DXE refresh and of the driver's own protocols made to fail in turn:
+// the stated status, nothing left allocated that the call should have freed,
+// no variable changed by a failed call. The SMM messages use no pool at all.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/entry.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/core/setup_flags.h"
+#include "driver/core/smm_channel.h"
+#include "driver/info/info_string_map.h"
 #include "tests/support/config_header.h"
 #include "tests/support/setup_fixture.h"
 
@@ -95,6 +101,61 @@ TEST_F(FailureSweepTest, RouteConfigWritesAllOrNothing) {
     EXPECT_EQ(before, Pool().LiveBlocks()) << "allocation " << nth;
   });
   EXPECT_GT(runs, 1u);
+}
+
+TEST_F(FailureSweepTest, EndOfDxeRefreshWritesTheNewBytesOrNothing) {
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  auto before = GetVariable(u"PlatformSupport", SetupVariableGuid);
+  ASSERT_TRUE(before.has_value());
+  ASSERT_GT(before->size(), 37u);
+  (*before)[32] ^= 0xFF;  // the two bytes the refresh writes
+  (*before)[37] ^= 0xFF;
+  std::optional<std::vector<UINT8>> refreshed;
+  uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PlatformSupport", SetupVariableGuid, kBsRt, *before));
+    EFI_EVENT event = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(0, TPL_CALLBACK, nullptr, nullptr, &event));
+    size_t live = Pool().LiveBlocks();
+    RefreshPlatformSupport(event, nullptr);
+    EXPECT_EQ(live, Pool().LiveBlocks()) << "allocation " << nth;
+    EXPECT_FALSE(Boot().Events().IsOpen(event)) << "allocation " << nth;
+    auto now = GetVariable(u"PlatformSupport", SetupVariableGuid);
+    if (Pool().InjectedFailures() == 0) refreshed = now;  // the run without a failure
+    else EXPECT_EQ(before, now) << "allocation " << nth;
+  });
+  EXPECT_GT(runs, 0u);
+  ASSERT_TRUE(refreshed.has_value());
+  EXPECT_NE(before, refreshed);
+}
+
+TEST_F(FailureSweepTest, LocateInfoStringFindsTheLineOrWritesNothing) {
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
+    EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x1);
+    EFI_STRING_ID stringId = 0xABCD;
+    size_t live = Pool().LiveBlocks();
+    EFI_STATUS status = LocateInfoString(0, &handle, &stringId);
+    EXPECT_EQ(live, Pool().LiveBlocks()) << "allocation " << nth;
+    if (status == EFI_SUCCESS) {
+      EXPECT_NE(nullptr, Hii().Database().Find(handle)) << "allocation " << nth;
+      EXPECT_NE(0xABCD, stringId) << "allocation " << nth;
+    } else {
+      EXPECT_EQ(EFI_NOT_FOUND, status) << "allocation " << nth;
+      EXPECT_EQ(reinterpret_cast<EFI_HII_HANDLE>(0x1), handle) << "allocation " << nth;
+      EXPECT_EQ(0xABCD, stringId) << "allocation " << nth;
+    }
+  });
+  EXPECT_GT(runs, 0u);
+}
+
+TEST_F(FailureSweepTest, SmmMessagesTakeNoPool) {
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  uint64_t allocations = Pool().AllocationCount();
+  UINT8 payload[2] = {1, 0};
+  QueryPlatform(payload);
+  FactoryDataRequest request = {kFactoryDataCheckFeatureByte, u"X", EFI_INVALID_PARAMETER};
+  SubmitFactoryData(&request);
+  EXPECT_EQ(allocations, Pool().AllocationCount());
 }
 
 }  // namespace

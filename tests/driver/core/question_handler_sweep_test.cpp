@@ -7,6 +7,7 @@
 // both cases nothing stays allocated (unless the machine restarted), and no
 // freed buffer holds a typed password.
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,10 +43,14 @@ struct Row {
   Step prepare;  // before every run: what the user will type
   std::vector<EFI_STATUS> failures;  // statuses a failed allocation may give
   bool allocates;                    // the handler allocates at all
+  bool changes;                      // a run without a failure changes variables, pending data or passwords
   // Variables whose names end so are copies another service derives from
   // what the handler left: any value will do.
   const char16_t *derived = nullptr;
 };
+
+// gtest names the row in test listings and failures.
+void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
 
 // What one run left behind.
 struct Outcome {
@@ -147,7 +152,8 @@ bool Derived(const std::pair<std::u16string, std::string> &key, const char16_t *
 }
 
 template <class Map>
-std::vector<std::string> Strays(const Map &before, const Map &clean, const Map &now, const char16_t *derived = nullptr) {
+std::vector<std::string> Strays(const Map &before, const Map &clean, const Map &now,
+                                const char16_t *derived = nullptr) {
   std::vector<std::string> strays;
   auto describe = [](const auto &key) {
     if constexpr (std::is_same_v<std::decay_t<decltype(key)>, std::string>) {
@@ -199,6 +205,10 @@ TEST_P(QuestionSweep, EachAllocationFailureGivesTheStatedOutcome) {
   Outcome clean = Run(row, 0, &before, &leaked, &hit);
   allocations = Pool().AllocationCount() - allocations;
   EXPECT_EQ(0u, leaked);
+  EXPECT_EQ(EFI_SUCCESS, clean.status);
+  bool changed = !Changes(before.variables, clean.variables).empty() ||
+                 !Changes(before.pending, clean.pending).empty() || before.passwordsChanged != clean.passwordsChanged;
+  EXPECT_EQ(row.changes, changed);
   Restore(row, variables, passwordsChanged);
 
   // Handlers that walk every varstore repeat the same few allocation sites
@@ -277,44 +287,42 @@ const EFI_GUID *const kSecurity = &kSecurityFormsetGuid;
 const EFI_GUID *const kAdvanced = &kAdvancedFormsetGuid;
 const EFI_GUID *const kDrivers = &kUefiDriversFormsetGuid;
 
+// Statuses an allocation failure may give. The editors: no buffer, no
+// pending data from the browser, no title for the dialog. The password
+// actions: a dialog or the service out of memory, a box shown (EFI_SUCCESS),
+// and for a create the jumper check that could not read its data.
+const std::vector<EFI_STATUS> kEditorFailures = {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE};
+const std::vector<EFI_STATUS> kCreateFailures = {EFI_OUT_OF_RESOURCES, EFI_INVALID_PARAMETER, EFI_SUCCESS};
+const std::vector<EFI_STATUS> kChangeFailures = {EFI_OUT_OF_RESOURCES, EFI_SUCCESS};
+// The actions that restart: a failure keeps the user in Setup.
+const std::vector<EFI_STATUS> kStayInSetup = {EFI_SUCCESS};
+
 const Row kRows[] = {
-    {"SystemDiagnostics", 0x1001, kMain, 0, nullptr, Nothing, {}, true},
-    {"LocalMediaUpdate", 0x1002, kMain, 0, nullptr, Nothing, {}, true},
-    {"SaveCustomDefaults", 0x1003, kMain, 0, nullptr, PendingTimeout, {}, true, u"_CUSTOM"},
-    {"ApplyCustomDefaults", 0x1004, kMain, 0, CustomDefaultsSaved, Nothing, {}, true},
-    {"ApplyFactoryDefaults", 0x1005, kMain, 0, TimeoutStored, Nothing, {}, true},
-    {"RestoreSecurityEntry", 0x201C, kSecurity, 0, SecurityChanged, Nothing, {EFI_SUCCESS}, true},
-    {"RestoreSecurityYes", 0x201D, kSecurity, 0, SecurityChanged, Nothing, {EFI_SUCCESS}, true},
-    {"IgnoreChanges", 0x1006, kMain, 0, nullptr, PendingTimeout, {}, false},
-    {"SaveChanges", 0x1007, kMain, 0, nullptr, PendingTimeout, {EFI_SUCCESS}, true},
-    {"AssetTag", 0x2000, kSecurity, 0, nullptr, TypeTag,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"OwnershipTag", 0x2005, kSecurity, 0, nullptr, TypeTag,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"CreateAdminPassword", 0x2027, kSecurity, 0, nullptr, TypeNewAdmin, {EFI_OUT_OF_RESOURCES, EFI_INVALID_PARAMETER, EFI_SUCCESS}, true},
-    {"CreatePowerOnPassword", 0x2028, kSecurity, 0, nullptr, TypeNewPowerOn, {EFI_OUT_OF_RESOURCES, EFI_INVALID_PARAMETER, EFI_SUCCESS},
-     true},
-    {"ChangeAdminPassword", 0x2015, kSecurity, 0, AdminSet, TypeAdminChange, {EFI_OUT_OF_RESOURCES, EFI_SUCCESS},
-     true},
-    {"ChangePowerOnPassword", 0x2014, kSecurity, 0, PowerOnSet, TypePowerOnChange,
-     {EFI_OUT_OF_RESOURCES, EFI_SUCCESS}, true},
-    {"OptionRomPolicy", 0x3001, kAdvanced, 0, nullptr, Nothing, {}, false},
-    {"OptionRomManagement", 0xF001, kDrivers, 0, nullptr, Nothing, {EFI_SUCCESS}, false},
-    {"FastBoot", 0x3002, kAdvanced, kBootOptionsForm, nullptr, Nothing, {EFI_NOT_FOUND}, true},
-    {"FeatureByte", 0x1008, kMain, kMachineDataForm, nullptr, TypeFeatureByte,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"BuildId", 0x1009, kMain, kMachineDataForm, nullptr, TypeBuildId,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"SerialNumber", 0x100A, kMain, kMachineDataForm, nullptr, TypeSerial,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"SkuNumber", 0x100B, kMain, kMachineDataForm, nullptr, TypeSerial,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"ProductFamily", 0x100C, kMain, kMachineDataForm, nullptr, TypeSerial,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"SystemBoardCtNumber", 0x100D, kMain, kMachineDataForm, nullptr, TypeSerial,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
-    {"ProductName", 0x100E, kMain, kMachineDataForm, nullptr, TypeSerial,
-     {EFI_OUT_OF_RESOURCES, EFI_NOT_FOUND, EFI_BAD_BUFFER_SIZE}, true},
+    {"SystemDiagnostics", 0x1001, kMain, 0, nullptr, Nothing, {}, true, false},
+    {"LocalMediaUpdate", 0x1002, kMain, 0, nullptr, Nothing, {}, true, false},
+    {"SaveCustomDefaults", 0x1003, kMain, 0, nullptr, PendingTimeout, {}, true, true, u"_CUSTOM"},
+    {"ApplyCustomDefaults", 0x1004, kMain, 0, CustomDefaultsSaved, Nothing, {}, true, true},
+    {"ApplyFactoryDefaults", 0x1005, kMain, 0, TimeoutStored, Nothing, {}, true, true},
+    {"RestoreSecurityEntry", 0x201C, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
+    {"RestoreSecurityYes", 0x201D, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
+    {"IgnoreChanges", 0x1006, kMain, 0, nullptr, PendingTimeout, {}, false, false},
+    {"SaveChanges", 0x1007, kMain, 0, nullptr, PendingTimeout, kStayInSetup, true, true},
+    {"AssetTag", 0x2000, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
+    {"OwnershipTag", 0x2005, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
+    {"CreateAdminPassword", 0x2027, kSecurity, 0, nullptr, TypeNewAdmin, kCreateFailures, true, true},
+    {"CreatePowerOnPassword", 0x2028, kSecurity, 0, nullptr, TypeNewPowerOn, kCreateFailures, true, true},
+    {"ChangeAdminPassword", 0x2015, kSecurity, 0, AdminSet, TypeAdminChange, kChangeFailures, true, true},
+    {"ChangePowerOnPassword", 0x2014, kSecurity, 0, PowerOnSet, TypePowerOnChange, kChangeFailures, true, true},
+    {"OptionRomPolicy", 0x3001, kAdvanced, 0, nullptr, Nothing, {}, false, false},
+    {"OptionRomManagement", 0xF001, kDrivers, 0, nullptr, Nothing, kStayInSetup, false, false},
+    {"FastBoot", 0x3002, kAdvanced, kBootOptionsForm, nullptr, Nothing, {EFI_NOT_FOUND}, true, false},
+    {"FeatureByte", 0x1008, kMain, kMachineDataForm, nullptr, TypeFeatureByte, kEditorFailures, true, true},
+    {"BuildId", 0x1009, kMain, kMachineDataForm, nullptr, TypeBuildId, kEditorFailures, true, true},
+    {"SerialNumber", 0x100A, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"SkuNumber", 0x100B, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"ProductFamily", 0x100C, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"SystemBoardCtNumber", 0x100D, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"ProductName", 0x100E, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
 };
 
 // The table above covers the question table row for row.
