@@ -7,6 +7,7 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import struct
 import subprocess
 import sys
@@ -183,6 +184,96 @@ class Terminal(unittest.TestCase):
         os.write(self.master, b"\x03")
         self.assertEqual(130, self.wait_exit())
         self.assertIn(self.key("rmcup"), self.output)
+
+
+class Passwords(unittest.TestCase):
+    """The BIOS Administrator password typed in, saved and asked for again.
+    The class creates it once (PBKDF2 under the sanitizers is slow); each
+    test that changes the NV file works on its own copy."""
+
+    PASSWORD = "Secret#42"
+    CREATE = "Right Enter"  # Security opens on "Create BIOS Administrator Password"
+    RESTORE = "Right End Enter"  # its last entry
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.home = os.path.join(cls.dir.name, "home")
+        os.mkdir(cls.home)
+        cls.nvram = os.path.join(cls.home, "nv.txt")
+        typed = f"text:{cls.PASSWORD} Enter"
+        cls.created = cls.run_in_home(cls.nvram, "--keys", f"{cls.CREATE} {typed} {typed} F10 Enter")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    @classmethod
+    def run_in_home(cls, nvram, *args):
+        env = dict(os.environ, HOME=cls.home)
+        return subprocess.run([PROGRAM, "--nvram", nvram, *args], capture_output=True, text=True, timeout=300,
+                              cwd=cls.home, env=env)
+
+    def copy_of_nvram(self, name):
+        path = os.path.join(self.dir.name, name)
+        shutil.copyfile(self.nvram, path)
+        return path
+
+    def assertNoPassword(self, data, where):
+        # As typed, as UCS-2, and either of them in hexadecimal (the NV file).
+        for form in (self.PASSWORD.encode(), self.PASSWORD.encode("utf-16-le")):
+            for needle in (form, form.hex().encode()):
+                self.assertNotIn(needle.lower(), data.lower(), where)
+
+    def test_entry_shows_one_star_per_character(self):
+        cases = [
+            (f"{self.CREATE} text:{self.PASSWORD}x Backspace", "Enter BIOS Administrator Password", 9),
+            (f"{self.CREATE} text:{self.PASSWORD} Enter text:Sec", "Please re-enter your password to confirm", 3),
+        ]
+        nvram = os.path.join(self.dir.name, "fresh.txt")
+        for keys, prompt, stars in cases:
+            with self.subTest(prompt=prompt):
+                shown = self.run_in_home(nvram, "--keys", keys, "--screen")
+                self.assertEqual(0, shown.returncode, shown.stderr)
+                screen = shown.stdout
+                self.assertIn(" Password Settings ", screen.splitlines()[2])
+                self.assertIn(" BIOS Administrator Password ", line_with(screen, "\u250c"))
+                self.assertIn(prompt, screen)
+                self.assertIn("\u2502 " + "*" * stars + "_ ", screen)
+                self.assertNotIn("*" * (stars + 1), screen)
+                for part in ("Secret", "#42"):
+                    self.assertNotIn(part, screen + shown.stderr)
+
+    def test_saved_password_is_kept_without_its_text(self):
+        self.assertEqual(0, self.created.returncode, self.created.stderr)
+        self.assertIsNotNone(nv_bytes(self.nvram, "PasswordStore"))
+        self.assertNoPassword((self.created.stdout + self.created.stderr).encode(), "output")
+        for folder, _, files in os.walk(self.dir.name):
+            for name in files:
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertNoPassword(f.read(), name)
+
+    def test_restore_asks_for_the_administrator_password(self):
+        nvram = self.copy_of_nvram("restore.txt")
+        # The policies (grayed while no password is set) open now: the
+        # minimum length 10 is saved, the restore brings back the factory 8.
+        done = self.run_in_home(nvram, "--keys", "Right Down Down Enter Enter text:10 Enter F10 Enter")
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(10, nv_bytes(nvram, "VO_SecurityOptions")[0])
+
+        refused = self.run_in_home(nvram, "--keys", self.RESTORE + " text:Secret#24 Enter", "--screen")
+        self.assertEqual(0, refused.returncode, refused.stderr)
+        self.assertIn("Invalid Password", line_with(refused.stdout, "Invalid"))
+        self.assertIn("BIOS Administrator Password", refused.stdout)
+        self.assertIn("Change BIOS Administrator Password", refused.stdout)
+        self.assertNotIn("Create BIOS Administrator Password", refused.stdout)
+        self.assertEqual(10, nv_bytes(nvram, "VO_SecurityOptions")[0])
+
+        # The right one restores and restarts: Setup opens again on Main.
+        restored = self.run_in_home(nvram, "--keys", f"{self.RESTORE} text:{self.PASSWORD} Enter", "--screen")
+        self.assertEqual(0, restored.returncode, restored.stderr)
+        self.assertIn("[Main]", restored.stdout)
+        self.assertEqual(8, nv_bytes(nvram, "VO_SecurityOptions")[0])
 
 
 if __name__ == "__main__":
