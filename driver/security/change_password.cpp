@@ -4,6 +4,7 @@
 #include "driver/hii/pool.h"
 #include "driver/hii/popup.h"
 #include "driver/security/entered_password.h"
+#include "driver/security/new_password.h"
 #include "driver/security/password_dialogs.h"
 #include "driver/security/password_policy.h"
 #include "driver/security/password_presence.h"
@@ -15,24 +16,15 @@ struct ChangeFlow {
   CHAR16 *Title;
   CHAR16 *Prompt;
   EnteredPassword Old;
-  EnteredPassword New;
-  EnteredPassword Confirmation;
+  NewPassword Entered;
 
   VOID Release() {
     Old.Release();
-    New.Release();
-    Confirmation.Release();
+    Entered.Release();
     PoolFreeAndClear(&Title);
     PoolFreeAndClear(&Prompt);
   }
 };
-
-// Reads one entry with the prompt of PromptId.
-EFI_STATUS Ask(ChangeFlow &flow, PasswordDialogProtocol *dialog, UINT16 promptId, EnteredPassword *entry) {
-  PoolFreeAndClear(&flow.Prompt);
-  flow.Prompt = GetSharedString(promptId);
-  return ReadEnteredPassword(dialog, flow.Title, flow.Prompt, entry);
-}
 
 EFI_STATUS Run(ChangeFlow &flow, const CHAR16 *name) {
   PasswordServiceProtocol *service = nullptr;
@@ -48,7 +40,8 @@ EFI_STATUS Run(ChangeFlow &flow, const CHAR16 *name) {
   UINT16 titleId = IsAdminPassword(name) ? kStrChangeAdminPassword : kStrChangePowerOnPassword;
   flow.Title = GetSharedString(titleId);
 
-  status = Ask(flow, dialog, kStrTypeOldPassword, &flow.Old);
+  flow.Prompt = GetSharedString(kStrTypeOldPassword);
+  status = ReadEnteredPassword(dialog, flow.Title, flow.Prompt, &flow.Old);
   if (EFI_ERROR(status)) return status;
 
   PasswordInfo info;
@@ -60,12 +53,11 @@ EFI_STATUS Run(ChangeFlow &flow, const CHAR16 *name) {
     return EFI_SUCCESS;
   }
 
-  status = Ask(flow, dialog, kStrTypeNewPassword, &flow.New);
-  if (!EFI_ERROR(status)) status = Ask(flow, dialog, kStrReenterPassword, &flow.Confirmation);
+  status = ReadNewPassword(dialog, flow.Title, kStrTypeNewPassword, &flow.Entered);
   if (EFI_ERROR(status)) return status;
 
-  if (flow.New.Text == nullptr) {
-    if (flow.Confirmation.Text != nullptr) {
+  if (flow.Entered.Entry.Text == nullptr) {
+    if (flow.Entered.Confirmation.Text != nullptr) {
       MessageBox(titleId, 0, 0, kStrOk, 1, kStrPasswordsNotSame);
       return EFI_SUCCESS;
     }
@@ -75,12 +67,12 @@ EFI_STATUS Run(ChangeFlow &flow, const CHAR16 *name) {
     }
     return EFI_SUCCESS;
   }
-  if (flow.Confirmation.Text == nullptr || !SameEntries(&flow.New, &flow.Confirmation)) {
+  if (!NewPasswordConfirmed(&flow.Entered)) {
     MessageBox(titleId, 0, 0, kStrOk, 1, kStrPasswordsNotSame);
     return EFI_SUCCESS;
   }
 
-  status = service->ReplacePassword(info.PasswordHandle, 1, flow.Old.Text, flow.New.Text);
+  status = service->ReplacePassword(info.PasswordHandle, 1, flow.Old.Text, flow.Entered.Entry.Text);
   if (status == EFI_SECURITY_VIOLATION) {
     ShowPasswordPolicy(dialog);
   } else if (status == EFI_ACCESS_DENIED) {

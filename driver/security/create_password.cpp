@@ -4,6 +4,7 @@
 #include "driver/hii/pool.h"
 #include "driver/hii/popup.h"
 #include "driver/security/entered_password.h"
+#include "driver/security/new_password.h"
 #include "driver/security/password_dialogs.h"
 #include "driver/security/password_policy.h"
 #include "driver/security/password_presence.h"
@@ -13,17 +14,11 @@ namespace {
 // Everything one create flow holds; Release frees it on every path.
 struct CreateFlow {
   CHAR16 *Title;
-  CHAR16 *Prompt;
-  CHAR16 *Confirm;
-  EnteredPassword First;
-  EnteredPassword Second;
+  NewPassword Entered;
 
   VOID Release() {
-    First.Release();
-    Second.Release();
+    Entered.Release();
     PoolFreeAndClear(&Title);
-    PoolFreeAndClear(&Prompt);
-    PoolFreeAndClear(&Confirm);
   }
 };
 
@@ -41,30 +36,27 @@ EFI_STATUS Run(CreateFlow &flow, const CHAR16 *name) {
   BOOLEAN admin = IsAdminPassword(name);
   UINT16 titleId = admin ? kStrAdminPassword : kStrPowerOnPassword;
   flow.Title = GetSharedString(titleId);
-  flow.Prompt = GetSharedString(admin ? kStrEnterAdminPassword : kStrEnterPowerOnPassword);
 
   PasswordInfo info;
   UINT64 installed = 0;
   status = QueryPasswordInfo(service, name, &info, &installed);
   if (status != EFI_NOT_FOUND || installed != 0) return EFI_ALREADY_STARTED;
 
-  status = ReadEnteredPassword(dialog, flow.Title, flow.Prompt, &flow.First);
-  if (EFI_ERROR(status)) return status;
-  flow.Confirm = GetSharedString(kStrReenterPassword);
-  status = ReadEnteredPassword(dialog, flow.Title, flow.Confirm, &flow.Second);
+  status = ReadNewPassword(dialog, flow.Title, admin ? kStrEnterAdminPassword : kStrEnterPowerOnPassword,
+                           &flow.Entered);
   if (EFI_ERROR(status)) return status;
 
-  if (flow.First.Text == nullptr || flow.Second.Text == nullptr) {
+  if (flow.Entered.Entry.Text == nullptr || flow.Entered.Confirmation.Text == nullptr) {
     MessageBox(titleId, 0, 0, kStrOk, 1, kStrPasswordsEmpty);
     return EFI_SUCCESS;
   }
-  if (!SameEntries(&flow.First, &flow.Second)) {
+  if (!NewPasswordConfirmed(&flow.Entered)) {
     MessageBox(titleId, 0, 0, kStrOk, 1, kStrPasswordsNotSame);
     return EFI_SUCCESS;
   }
 
   UINT64 value = 0xFFFFFFFF;
-  status = service->SetPassword(name, flow.First.Text, &value);
+  status = service->SetPassword(name, flow.Entered.Entry.Text, &value);
   if (status == EFI_SECURITY_VIOLATION) {
     ShowPasswordPolicy(dialog);
   } else if (status == EFI_SUCCESS) {
