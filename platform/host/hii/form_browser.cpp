@@ -91,9 +91,45 @@ FormBrowser::~FormBrowser() = default;
 
 FormBrowser::Store *FormBrowser::StoreOf(EFI_VARSTORE_ID id) {
   for (Store &s : stores_) {
-    if (s.Decl->Id == id) return &s;
+    if (s.OtherPath == nullptr && s.Decl->Id == id) return &s;  // ids are the open formset's
   }
   return nullptr;
+}
+
+FormBrowser::Store *FormBrowser::FindStore(const EFI_GUID *guid, const CHAR16 *name) {
+  std::u16string wanted = name != nullptr ? std::u16string(name, StrLen16(name)) : std::u16string();
+  for (Store &s : stores_) {
+    if (s.Decl->Kind == VarstoreKind::NameValue) continue;
+    if (guid != nullptr && !GuidEquals(s.Decl->Guid, *guid)) continue;
+    if (name != nullptr && Widen(s.Decl->Name) != wanted) continue;
+    return &s;
+  }
+  return nullptr;
+}
+
+void FormBrowser::AddHeldStores() {
+  heldLists_.clear();
+  heldLists_.reserve(heldHandles_.size());
+  for (EFI_HII_HANDLE other : heldHandles_) {
+    const PackageListRecord *record = other != handle_ ? hii_.Database().Find(other) : nullptr;
+    if (record == nullptr) continue;
+    heldLists_.push_back(HeldList{hii_.Database().Formsets(*record), record->DevicePath});
+  }
+  for (const HeldList &list : heldLists_) {
+    for (const IfrFormset &fs : list.Formsets) {
+      for (const IfrVarstore &vs : fs.Varstores) {
+        if (vs.Kind != VarstoreKind::Buffer || vs.Size == 0) continue;
+        std::u16string name = Widen(vs.Name);
+        if (FindStore(&vs.Guid, name.c_str()) != nullptr) continue;  // declared before
+        Store s;
+        s.Decl = &vs;
+        s.Pending.assign(vs.Size, 0);
+        s.Saved = s.Pending;
+        s.OtherPath = &list.DevicePath;
+        stores_.push_back(std::move(s));
+      }
+    }
+  }
 }
 
 const FormBrowser::Store *FormBrowser::StoreOf(EFI_VARSTORE_ID id) const {
@@ -101,7 +137,8 @@ const FormBrowser::Store *FormBrowser::StoreOf(EFI_VARSTORE_ID id) const {
 }
 
 std::u16string FormBrowser::HeaderOf(const Store &store) const {
-  return BuildConfigHeader(store.Decl->Guid, Widen(store.Decl->Name), devicePath_.data(), devicePath_.size());
+  const std::vector<UINT8> &path = store.OtherPath != nullptr ? *store.OtherPath : devicePath_;
+  return BuildConfigHeader(store.Decl->Guid, Widen(store.Decl->Name), path.data(), path.size());
 }
 
 std::vector<const IfrStatement *> FormBrowser::QuestionsOf(const Store &store) const {
@@ -120,7 +157,8 @@ std::vector<const IfrStatement *> FormBrowser::QuestionsOf(const Store &store) c
 }
 
 bool FormBrowser::HeldWhole(const Store &store) const {
-  return holdUnusedStores_ && !store.Used && store.Decl->Kind == VarstoreKind::Buffer && !store.Pending.empty();
+  return (store.OtherPath != nullptr || (holdUnusedStores_ && !store.Used)) &&
+         store.Decl->Kind == VarstoreKind::Buffer && !store.Pending.empty();
 }
 
 std::u16string FormBrowser::Elements(const Store &store, bool withValues) const {
@@ -466,6 +504,7 @@ EFI_STATUS FormBrowser::Open(EFI_HII_HANDLE handle, const EFI_GUID *formsetGuid,
     s.Saved = s.Pending;
     stores_.push_back(std::move(s));
   }
+  AddHeldStores();
   local_.clear();
   requests_.clear();
   toRun_.clear();
@@ -484,6 +523,7 @@ void FormBrowser::Exit() {
   toRun_.clear();
   formset_ = nullptr;
   stores_.clear();
+  heldLists_.clear();
   forms_.clear();
   selections_.clear();
   local_.clear();
@@ -515,15 +555,7 @@ EFI_STATUS FormBrowser::BrowserCallback(UINTN *size, CHAR16 *data, BOOLEAN retri
                                         const CHAR16 *name) {
   if (size == nullptr || (data == nullptr && (!retrieve || *size != 0))) return EFI_INVALID_PARAMETER;
   if (formset_ == nullptr) return EFI_NOT_FOUND;
-  Store *store = nullptr;
-  std::u16string wanted = name != nullptr ? std::u16string(name, StrLen16(name)) : std::u16string();
-  for (Store &s : stores_) {
-    if (s.Decl->Kind == VarstoreKind::NameValue) continue;
-    if (guid != nullptr && !GuidEquals(s.Decl->Guid, *guid)) continue;
-    if (name != nullptr && Widen(s.Decl->Name) != wanted) continue;
-    store = &s;
-    break;
-  }
+  Store *store = FindStore(guid, name);  // the open formset's stores come first
   if (store == nullptr) return EFI_NOT_FOUND;
   if (retrieve) {
     std::u16string elements = Elements(*store, true);

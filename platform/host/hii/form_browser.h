@@ -52,7 +52,8 @@
 // - BrowserCallback: reads ("OFFSET=..&WIDTH=..&VALUE=.." per question, no
 //   header) or replaces the pending data of a varstore of the open formset
 //   by GUID and name; EFI_BUFFER_TOO_SMALL with the size in bytes;
-//   EFI_NOT_FOUND when no open formset declares it.
+//   EFI_NOT_FOUND when no open formset declares it (nor, with
+//   HoldStoresOf, another formset of the session).
 #pragma once
 
 #include <functional>
@@ -171,6 +172,19 @@ class FormBrowser {
   // needs one).
   void HoldUnusedStores(bool hold) { holdUnusedStores_ = hold; }
 
+  // A Setup front page shows several formsets as tabs of one browser
+  // session that loads and saves their data together. With this set (before
+  // Open), the buffer varstores the formsets of these package lists declare
+  // are held beside the open formset's own (its handle in the list is
+  // passed over): each loaded whole with one ExtractConfig through config
+  // routing, reached by BrowserCallback (GUID and name) when the open
+  // formset declares no such store, counted by HasPendingChanges, reset by
+  // Discard and, when changed, saved by Submit with one RouteConfig of the
+  // whole store, which routing hands to the driver of that formset. The first
+  // declaration of a GUID and name wins: the open formset's, then the lists
+  // in the order given. Dropped at Exit. An empty list holds none.
+  void HoldStoresOf(std::vector<EFI_HII_HANDLE> handles) { heldHandles_ = std::move(handles); }
+
   // Action requests the driver's callbacks returned, oldest first.
   const std::vector<EFI_BROWSER_ACTION_REQUEST> &ActionRequests() const { return requests_; }
 
@@ -180,9 +194,19 @@ class FormBrowser {
     std::vector<UINT8> Saved;
     std::vector<UINT8> Pending;
     bool Used = false;  // some question is bound to it
+    // The device path of the driver handle of another formset of the
+    // session whose store this is; null for the open formset's stores.
+    const std::vector<UINT8> *OtherPath = nullptr;
+  };
+  // The formsets of a package list whose stores are held, and its path.
+  struct HeldList {
+    std::vector<IfrFormset> Formsets;
+    std::vector<UINT8> DevicePath;
   };
 
-  Store *StoreOf(EFI_VARSTORE_ID id);
+  Store *StoreOf(EFI_VARSTORE_ID id);  // the open formset's stores only
+  Store *FindStore(const EFI_GUID *guid, const CHAR16 *name);  // null GUID or name: any
+  void AddHeldStores();
   const Store *StoreOf(EFI_VARSTORE_ID id) const;
   std::u16string HeaderOf(const Store &store) const;
   std::u16string Elements(const Store &store, bool withValues) const;
@@ -235,6 +259,8 @@ class FormBrowser {
   bool inRequests_ = false;
   bool resetOnRequest_ = true;
   bool holdUnusedStores_ = false;
+  std::vector<EFI_HII_HANDLE> heldHandles_;
+  std::vector<HeldList> heldLists_;  // reserved before filling: stores point into it
   bool resetRequested_ = false;
   std::string language_;
   std::string shownLanguage_;  // chosen when the formset opened

@@ -162,6 +162,68 @@ TEST_F(HiiBrowser, BrowserCallbackReadsAndReplacesPendingData) {
   EXPECT_EQ(EFI_NOT_FOUND, fb->BrowserCallback(fb, &size, nullptr, TRUE, &kVarGuid, u"TestConfig"));
 }
 
+// Tabs of one Setup front page: the session of the open formset holds the
+// stores of the other formsets too, each loaded whole from its own driver and
+// saved there when changed.
+TEST_F(HiiBrowser, HoldsTheStoresOfTheOtherFormsetsOfTheSession) {
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"OtherConfig", kVarGuid, kVarAttributes, {1, 0, 0, 0}));
+  TestDriver other(OtherContent());
+  other.Start(SystemTable());
+  ASSERT_NE(nullptr, other.HiiHandle());
+  const std::u16string otherHeader =
+      host::BuildConfigHeader(kVarGuid, u"OtherConfig", other.Path().data(), other.Path().size());
+  EFI_FORM_BROWSER2_PROTOCOL *fb = driver.Browser();
+  auto read = [&](const char16_t *name, std::u16string &text) {
+    std::u16string buffer(512, u'\0');
+    UINTN size = buffer.size() * sizeof(CHAR16);
+    EFI_STATUS s = fb->BrowserCallback(fb, &size, buffer.data(), TRUE, &kVarGuid, name);
+    text = buffer.c_str();
+    return s;
+  };
+  auto replace = [&](std::u16string text) {
+    UINTN size = 0;
+    return fb->BrowserCallback(fb, &size, text.data(), FALSE, &kVarGuid, u"OtherConfig");
+  };
+
+  B().HoldStoresOf({driver.HiiHandle(), other.HiiHandle()});  // its own handle is passed over
+  driver.extracts.clear();
+  ASSERT_EQ(EFI_SUCCESS, B().Open(driver.HiiHandle()));
+  EXPECT_EQ(std::vector<std::u16string>{H() + u"&OFFSET=0&WIDTH=0008"}, driver.extracts);
+  // Only the store the open formset does not declare, whole.
+  EXPECT_EQ(std::vector<std::u16string>{otherHeader + u"&OFFSET=0&WIDTH=0004"}, other.extracts);
+  std::u16string text;
+  ASSERT_EQ(EFI_SUCCESS, read(u"OtherConfig", text));
+  EXPECT_EQ(u"OFFSET=0000&WIDTH=0004&VALUE=00000001", text);
+  ASSERT_EQ(EFI_SUCCESS, read(u"TestConfig", text));
+  EXPECT_EQ(AllElements(u"00", u"01", u"000a", u"00", u"00").substr(1), text) << "the open formset's own";
+
+  ASSERT_EQ(EFI_SUCCESS, replace(u"OFFSET=1&WIDTH=1&VALUE=07"));
+  EXPECT_TRUE(B().HasPendingChanges());
+  B().Discard();
+  EXPECT_FALSE(B().HasPendingChanges());
+  EXPECT_EQ((std::vector<UINT8>{1, 0, 0, 0}), *B().PendingData("OtherConfig"));
+
+  ASSERT_EQ(EFI_SUCCESS, replace(u"OFFSET=1&WIDTH=1&VALUE=07"));
+  other.routeStatus = EFI_DEVICE_ERROR;
+  EXPECT_EQ(EFI_DEVICE_ERROR, B().Submit());
+  EXPECT_TRUE(B().HasPendingChanges()) << "a store whose save failed stays pending";
+  other.routeStatus = EFI_SUCCESS;
+  other.routes.clear();
+  ASSERT_EQ(EFI_SUCCESS, B().Submit());
+  EXPECT_EQ(std::vector<std::u16string>{otherHeader + u"&OFFSET=0000&WIDTH=0004&VALUE=00000701"}, other.routes);
+  EXPECT_TRUE(driver.routes.empty());
+  EXPECT_EQ((std::vector<UINT8>{1, 7, 0, 0}), GetVariable(u"OtherConfig", kVarGuid));
+  EXPECT_FALSE(B().HasPendingChanges());
+  EXPECT_TRUE(other.callbacks.empty()) << "callbacks go to the open formset's driver only";
+  B().Exit();
+
+  B().HoldStoresOf({});
+  ASSERT_EQ(EFI_SUCCESS, B().Open(driver.HiiHandle()));
+  EXPECT_EQ(EFI_NOT_FOUND, read(u"OtherConfig", text));
+  EXPECT_EQ(nullptr, B().PendingData("OtherConfig"));
+  B().Exit();
+}
+
 TEST_F(HiiBrowser, ConditionsHideAndGrayStatements) {
   ASSERT_EQ(EFI_SUCCESS, B().Open(driver.HiiHandle()));
   auto find = [&](std::u16string_view prompt) -> std::optional<host::BrowserStatement> {

@@ -16,6 +16,11 @@
 //   text     "Version" "1.0"
 // Form 2 "Advanced":
 //   checkbox "Deep Option" 0x200  offset 5
+//
+// TestDriver(OtherContent()) registers a second formset "Other" under a path
+// of its own, for the browser's sessions of several formsets: varstores
+// "OtherConfig" (4 bytes, checkbox "Wake On LAN" 0x300 at offset 0, the
+// variable it moves) and "TestConfig" (declared again, not moved).
 #pragma once
 
 #include <functional>
@@ -36,10 +41,12 @@ namespace hii_test {
 constexpr EFI_GUID kFormsetGuid = {0x5a1e0001, 0x1234, 0x4567, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67}};
 constexpr EFI_GUID kVarGuid = {0x5a1e0002, 0x1234, 0x4567, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x68}};
 constexpr EFI_GUID kListGuid = {0x5a1e0003, 0x1234, 0x4567, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x69}};
+constexpr EFI_GUID kOtherFormsetGuid = {0x5a1e0004, 0x1234, 0x4567, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x6a}};
+constexpr EFI_GUID kOtherListGuid = {0x5a1e0005, 0x1234, 0x4567, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x6b}};
 constexpr UINT32 kVarAttributes = 0x3;  // non-volatile, boot service
 
 enum : EFI_QUESTION_ID { kFastBoot = 0x100, kMode = 0x101, kTimeout = 0x102, kLocked = 0x103, kAdvanced = 0x104,
-                         kResetNow = 0x105, kDeep = 0x200 };
+                         kResetNow = 0x105, kDeep = 0x200, kWakeOnLan = 0x300 };
 
 inline Bytes TestForms() {
   Ifr f;
@@ -85,6 +92,37 @@ inline Bytes TestStrings() {
                                  u"Version", u"1.0", u"Standard", u"Deep Option"});
 }
 
+inline Bytes OtherForms() {
+  Ifr f;
+  f.FormSet(kOtherFormsetGuid, 1)
+      .Varstore(kVarGuid, 1, 4, "OtherConfig")
+      .Varstore(kVarGuid, 2, 8, "TestConfig")
+      .Form(1, 2)
+      .CheckBox(3, kWakeOnLan, 1, 0, 0, 0)
+      .End()
+      .End()
+      .End();
+  return f.Package();
+}
+
+// What a TestDriver registers and the variable its config access moves.
+struct TestDriverContent {
+  EFI_GUID Formset;  // also the GUID of its vendor device path
+  EFI_GUID List;
+  const char16_t *Variable;
+  UINTN VariableSize;
+  Bytes Forms;
+  Bytes Strings;
+};
+
+inline TestDriverContent TestContent() {
+  return {kFormsetGuid, kListGuid, u"TestConfig", 8, TestForms(), TestStrings()};
+}
+inline TestDriverContent OtherContent() {
+  return {kOtherFormsetGuid, kOtherListGuid, u"OtherConfig", 4, OtherForms(),
+          StringPackage("en-US", {u"Other Setup", u"Other", u"Wake On LAN"})};
+}
+
 struct CallbackRecord {
   EFI_BROWSER_ACTION Action;
   EFI_QUESTION_ID Question;
@@ -99,13 +137,16 @@ class TestDriver {
     TestDriver *Owner;
   };
 
+  TestDriver() : content_(TestContent()) {}
+  explicit TestDriver(TestDriverContent content) : content_(std::move(content)) {}
+
   // Registers the formset through the boot's protocols.
   void Start(EFI_SYSTEM_TABLE *st) {
     st_ = st;
     instance_.Protocol = {&Extract, &Route, &Call};
     instance_.Owner = this;
     path_ = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, 20, 0};
-    PutGuid(path_, kFormsetGuid);
+    PutGuid(path_, content_.Formset);
     path_.insert(path_.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
     EFI_STATUS s = st->BootServices->InstallMultipleProtocolInterfaces(
         &handle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, path_.data(), &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID,
@@ -114,7 +155,7 @@ class TestDriver {
     Locate(EFI_HII_DATABASE_PROTOCOL_GUID, reinterpret_cast<VOID **>(&database_));
     Locate(EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, reinterpret_cast<VOID **>(&routing_));
     Locate(EFI_FORM_BROWSER2_PROTOCOL_GUID, reinterpret_cast<VOID **>(&browser_));
-    Bytes list = PackageList(kListGuid, {TestForms(), TestStrings()});
+    Bytes list = PackageList(content_.List, {content_.Forms, content_.Strings});
     database_->NewPackageList(database_, AsList(list), handle_, &hiiHandle_);
   }
 
@@ -143,9 +184,9 @@ class TestDriver {
                                    CHAR16 **Progress, CHAR16 **Results) {
     TestDriver *d = Of(This);
     d->extracts.emplace_back(Request, host::StrLen16(Request));
-    UINT8 data[8] = {};
-    UINTN size = sizeof data;
-    EFI_STATUS s = d->st_->RuntimeServices->GetVariable(u"TestConfig", &kVarGuid, nullptr, &size, data);
+    UINT8 data[16] = {};
+    UINTN size = d->content_.VariableSize;
+    EFI_STATUS s = d->st_->RuntimeServices->GetVariable(d->content_.Variable, &kVarGuid, nullptr, &size, data);
     if (EFI_ERROR(s)) return s;
     return d->routing_->BlockToConfig(d->routing_, Request, data, size, Results, Progress);
   }
@@ -156,15 +197,15 @@ class TestDriver {
     d->routes.emplace_back(Configuration, host::StrLen16(Configuration));
     *Progress = const_cast<CHAR16 *>(Configuration);
     if (EFI_ERROR(d->routeStatus)) return d->routeStatus;
-    UINT8 data[8] = {};
-    UINTN size = sizeof data;
+    UINT8 data[16] = {};
+    UINTN size = d->content_.VariableSize;
     UINT32 attributes = 0;
-    EFI_STATUS s = d->st_->RuntimeServices->GetVariable(u"TestConfig", &kVarGuid, &attributes, &size, data);
+    EFI_STATUS s = d->st_->RuntimeServices->GetVariable(d->content_.Variable, &kVarGuid, &attributes, &size, data);
     if (EFI_ERROR(s)) return s;
     UINTN blockSize = size;
     s = d->routing_->ConfigToBlock(d->routing_, Configuration, data, &blockSize, Progress);
     if (EFI_ERROR(s)) return s;
-    return d->st_->RuntimeServices->SetVariable(u"TestConfig", &kVarGuid, attributes, size, data);
+    return d->st_->RuntimeServices->SetVariable(d->content_.Variable, &kVarGuid, attributes, size, data);
   }
 
   static EFI_STATUS EFIAPI Call(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_BROWSER_ACTION Action,
@@ -179,6 +220,7 @@ class TestDriver {
     return d->onCallback ? d->onCallback(r, Value, ActionRequest) : EFI_UNSUPPORTED;
   }
 
+  TestDriverContent content_;
   EFI_SYSTEM_TABLE *st_ = nullptr;
   Instance instance_{};
   Bytes path_;
