@@ -111,6 +111,8 @@ SetupSession::~SetupSession() {
   if (dialog_ != nullptr) platform::SetDialogPresenter(dialog_, nullptr, nullptr);
   if (passwordDialog_ != nullptr) platform::SetPasswordPresenter(passwordDialog_, nullptr);
   boot_.GetConsole().SetKeySource(nullptr);
+  browser_->HoldUnusedStores(false);
+  browser_->HoldStoresOf({});
 }
 
 void SetupSession::FindTabs() {
@@ -356,6 +358,14 @@ std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, c
 void SetupSession::Run() {
   FindTabs();
   if (tabs_.empty()) throw std::runtime_error("the Setup driver registered no formsets");
+  // The tabs are one browser session: the tab shown holds every varstore
+  // its formset declares and those of the other tabs, so that the driver's
+  // editors find the stores they change (the System IDs of Main edit the
+  // Security formset's VO_TAGS) and a save carries them all.
+  std::vector<EFI_HII_HANDLE> handles;
+  for (const Tab &tab : tabs_) handles.push_back(tab.Handle);
+  browser_->HoldUnusedStores(true);
+  browser_->HoldStoresOf(handles);
   OpenTab(0);
   for (;;) {
     if (!browser_->IsOpen()) return;  // left by a callback's request

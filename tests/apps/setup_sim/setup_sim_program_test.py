@@ -276,6 +276,40 @@ class Passwords(unittest.TestCase):
         self.assertEqual(8, nv_bytes(nvram, "VO_SecurityOptions")[0])
 
 
+class MachineData(unittest.TestCase):
+    """The driver's text entry for the asset tag, from Main > System IDs: the
+    store it edits (VO_TAGS) belongs to the Security tab of the same session."""
+
+    SYSTEM_IDS = "Down Down Down Down Down Enter"  # Main, sixth entry; then Asset Tracking Number
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_asset_tag_typed_saved_and_shown_at_the_next_start(self):
+        done = run("--keys", self.SYSTEM_IDS + " Enter text:LAB-4711x Backspace Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        tags = nv_bytes(self.nvram, "VO_TAGS")
+        self.assertEqual(324, len(tags))
+        self.assertEqual("LAB-4711".encode("utf-16-le").ljust(162, b"\0"), tags[:162])
+        self.assertEqual(bytes(162), tags[162:], "the ownership tag stays empty")
+
+        # Typed, then Esc: the entry is dropped; Enter opens it again on the saved value.
+        shown = run("--keys", self.SYSTEM_IDS + " Enter text:zzz Esc Enter", "--screen", nvram=self.nvram)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertTrue(line_with(shown.stdout, "Asset Tracking Number").startswith("> "), shown.stdout)
+        self.assertIn("Current Setting: LAB-4711 ", shown.stdout)
+        self.assertIn("Press the space key followed by the enter key to clear current setting", shown.stdout)
+        self.assertNotIn("zzz", shown.stdout)
+
+        info = run("--keys", "Enter", "--screen", "--size", "80x40", nvram=self.nvram)  # System Information
+        self.assertEqual(0, info.returncode, info.stderr)
+        self.assertIn("LAB-4711", line_with(info.stdout, "Asset Tracking Number"), info.stdout)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
