@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "driver/content/form_packages.h"
+#include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
 #include "text.h"
 #include "uefi/platform/formset_handle_protocol.h"
@@ -37,15 +38,8 @@ std::u32string Decimal(UINT64 v) {
   return s;
 }
 
-std::u32string Hex(UINT64 v) {
-  static const char32_t kDigits[] = U"0123456789ABCDEF";
-  std::u32string s;
-  do {
-    s.insert(s.begin(), kDigits[v & 0xF]);
-    v >>= 4;
-  } while (v != 0);
-  return U"0x" + s;
-}
+// As the browser shows a hexadecimal numeric: 0x and upper-case digits.
+std::u32string Hex(UINT64 v) { return U"0x" + FromUtf16(host::HexDigits(v, 1, true)); }
 
 bool ParseNumber(const std::u32string &text, bool hex, UINT64 &value) {
   std::u32string digits = text;
@@ -69,6 +63,16 @@ bool ParseNumber(const std::u32string &text, bool hex, UINT64 &value) {
   }
   value = v;
   return true;
+}
+
+// A line of a box broken to `width` columns; its leading blanks (the indent
+// of a value continued on lines of its own) start every piece.
+std::vector<std::u32string> WrapIndented(const std::u32string &text, size_t width) {
+  size_t indent = text.find_first_not_of(U' ');
+  if (indent == std::u32string::npos || indent == 0 || 2 * indent >= width) return Wrap(text, width);
+  std::vector<std::u32string> parts = Wrap(std::u32string_view(text).substr(indent), width - indent);
+  for (std::u32string &part : parts) part.insert(0, indent, U' ');
+  return parts;
 }
 
 int DaysIn(int month, int year) {
@@ -216,7 +220,9 @@ int SetupSession::Ask(const std::u32string &title, const std::vector<BoxLine> &l
     size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
     std::vector<BoxLine> shown;
     for (const BoxLine &line : lines) {
-      for (std::u32string &part : Wrap(line.Text, maxWidth)) shown.push_back(BoxLine{std::move(part), line.Look});
+      for (std::u32string &part : WrapIndented(line.Text, maxWidth)) {
+        shown.push_back(BoxLine{std::move(part), line.Look});
+      }
     }
     std::u32string row;
     std::vector<std::pair<size_t, size_t>> spans;  // column and width of each button in `row`
@@ -321,7 +327,9 @@ std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, c
     size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
     std::vector<BoxLine> shown;
     for (const BoxLine &line : lines) {
-      for (std::u32string &part : Wrap(line.Text, maxWidth)) shown.push_back(BoxLine{std::move(part), line.Look});
+      for (std::u32string &part : WrapIndented(line.Text, maxWidth)) {
+        shown.push_back(BoxLine{std::move(part), line.Look});
+      }
     }
     size_t width = std::min(maxWidth, std::max<size_t>(20, maxChars + 1));
     for (const BoxLine &line : shown) width = std::max(width, ColumnsOf(line.Text));

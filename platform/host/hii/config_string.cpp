@@ -15,8 +15,6 @@ int HexDigit(CHAR16 c) {
 
 bool IsUpperHex(CHAR16 c) { return c >= u'A' && c <= u'F'; }
 
-CHAR16 HexChar(unsigned v) { return static_cast<CHAR16>(v < 10 ? u'0' + v : u'a' + v - 10); }
-
 size_t CountHex(std::u16string_view text, size_t pos) {
   size_t n = 0;
   while (pos + n < text.size() && HexDigit(text[pos + n]) >= 0) ++n;
@@ -53,11 +51,12 @@ EFI_STATUS Expect(std::u16string_view text, size_t &pos, std::u16string_view wor
   return EFI_SUCCESS;
 }
 
-void AppendHex(std::u16string &out, UINT64 v, int minDigits) {
+void AppendHex(std::u16string &out, UINT64 v, int minDigits, bool upperCase = false) {
+  const CHAR16 *digits = upperCase ? u"0123456789ABCDEF" : u"0123456789abcdef";
   CHAR16 tmp[16];
   int n = 0;
   do {
-    tmp[n++] = HexChar(static_cast<unsigned>(v & 0xF));
+    tmp[n++] = digits[v & 0xF];
     v >>= 4;
   } while (v != 0);
   for (int i = n; i < minDigits; ++i) out.push_back(u'0');
@@ -65,6 +64,12 @@ void AppendHex(std::u16string &out, UINT64 v, int minDigits) {
 }
 
 }  // namespace
+
+std::u16string HexDigits(UINT64 value, int minDigits, bool upperCase) {
+  std::u16string out;
+  AppendHex(out, value, minDigits, upperCase);
+  return out;
+}
 
 size_t StrLen16(const CHAR16 *s, size_t max) {
   if (s == nullptr) return 0;

@@ -86,6 +86,10 @@ std::u16string BuildRequestElement(UINT64 offset, UINT64 width);
 // The VALUE digits for `width` bytes: most-significant byte first, lower case.
 std::u16string HexValue(const UINT8 *bytes, size_t width);
 
+// The hex digits of `value`, at least `minDigits` of them (leading zeros),
+// lower case unless `upperCase`.
+std::u16string HexDigits(UINT64 value, int minDigits = 1, bool upperCase = false);
+
 // Length of a NUL-terminated UCS-2 string, bounded by `max` characters.
 size_t StrLen16(const CHAR16 *s, size_t max = 1000000);
 

@@ -15,17 +15,6 @@ namespace {
 
 constexpr EFI_GUID kGlobalVariableGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
 
-std::u16string Hex4(UINT64 v) {
-  static const char16_t *digits = u"0123456789abcdef";
-  std::u16string s;
-  do {
-    s.insert(s.begin(), digits[v & 0xF]);
-    v >>= 4;
-  } while (v != 0);
-  while (s.size() < 4) s.insert(s.begin(), u'0');
-  return s;
-}
-
 std::u16string Widen(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
 std::u16string Decimal(UINT64 v) {
@@ -182,7 +171,7 @@ void FormBrowser::LoadStores() {
   for (Store &store : stores_) {
     if (!store.Used && !HeldWhole(store)) continue;
     if (store.Decl->Kind == VarstoreKind::Buffer) {
-      std::u16string request = HeaderOf(store) + u"&OFFSET=0&WIDTH=" + Hex4(store.Decl->Size);
+      std::u16string request = HeaderOf(store) + u"&OFFSET=0&WIDTH=" + HexDigits(store.Decl->Size, 4);
       CHAR16 *progress = nullptr;
       CHAR16 *results = nullptr;
       if (!EFI_ERROR(hii_.ExtractConfig(request.c_str(), &progress, &results)) && results != nullptr) {
@@ -1052,12 +1041,8 @@ std::u16string FormBrowser::ValueText(const IfrStatement &st) const {
       if (!ReadBytes(st, bytes)) return u"";
       UINT64 v = LittleEndian(bytes);
       switch (st.Flags & EFI_IFR_DISPLAY) {
-        case EFI_IFR_DISPLAY_UINT_HEX: {
-          std::u16string h = HexValue(bytes.data(), bytes.size());
-          for (CHAR16 &c : h) c = (c >= u'a' && c <= u'f') ? static_cast<CHAR16>(c - 32) : c;
-          size_t nz = h.find_first_not_of(u'0');
-          return u"0x" + (nz == std::u16string::npos ? u"0" : h.substr(nz));
-        }
+        case EFI_IFR_DISPLAY_UINT_HEX:
+          return u"0x" + HexDigits(v, 1, true);
         case EFI_IFR_DISPLAY_INT_DEC: {
           unsigned bits = static_cast<unsigned>(8 * bytes.size());
           bool negative = bits < 64 ? (v >> (bits - 1)) & 1 : (v >> 63) & 1;

@@ -180,3 +180,16 @@ TEST(ConfigString, BlockToConfigRefusesMalformedRequests) {
 }
 
 }  // namespace
+
+TEST(ConfigString, HexDigitsPadToTheLeastCountInEitherCase) {
+  struct Case {
+    UINT64 value;
+    int minDigits;
+    bool upper;
+    const char16_t *text;
+  };
+  for (const Case &c : {Case{0, 1, false, u"0"}, Case{0x1f4, 4, false, u"01f4"}, Case{0xabc, 1, true, u"ABC"},
+                        Case{~UINT64{0}, 4, false, u"ffffffffffffffff"}}) {
+    EXPECT_EQ(c.text, host::HexDigits(c.value, c.minDigits, c.upper));
+  }
+}
