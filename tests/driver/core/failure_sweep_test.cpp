@@ -2,6 +2,7 @@
 // end-of-DXE refresh and of the driver's own protocols made to fail in turn:
 // the stated status, nothing left allocated that the call should have freed,
 // no variable changed by a failed call. The SMM messages use no pool at all.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,38 @@ namespace {
 
 uint64_t gFailNth;
 
+// The variables by name (GUID bytes appended) with their data.
+using Variables = std::map<std::u16string, std::vector<UINT8>>;
+Variables gBeforeEntry;
+
+Variables VariablesOf(host::Machine &machine) {
+  Variables all;
+  for (const host::Variable &v : machine.Variables().All()) {
+    all[v.name + std::u16string(reinterpret_cast<const char16_t *>(&v.guid), sizeof(EFI_GUID) / 2)] = v.data;
+  }
+  return all;
+}
+
+// The names in Now whose value is neither as in Before nor as in Clean.
+std::vector<std::string> Strays(const Variables &before, const Variables &clean, const Variables &now) {
+  auto valueIn = [](const Variables &m, const std::u16string &key) -> std::optional<std::vector<UINT8>> {
+    auto it = m.find(key);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+  };
+  Variables keys = before;
+  keys.insert(clean.begin(), clean.end());
+  keys.insert(now.begin(), now.end());
+  std::vector<std::string> strays;
+  for (const auto &[key, unused] : keys) {
+    auto value = valueIn(now, key);
+    if (value != valueIn(before, key) && value != valueIn(clean, key)) {
+      strays.emplace_back(key.begin(), key.end() - sizeof(EFI_GUID) / 2);
+    }
+  }
+  return strays;
+}
+
 // A header whose name cannot be allocated counts as malformed, as every
 // failure of header parsing does; any other allocation failure is
 // EFI_OUT_OF_RESOURCES.
@@ -30,6 +63,7 @@ bool IsAllocationFailureStatus(EFI_STATUS status) {
 // Arms the failure after the platform set-up, so only the driver's own
 // allocations count.
 EFI_STATUS EFIAPI EntryWithFailure(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  gBeforeEntry = VariablesOf(host::Boot::Current().GetMachine());
   host::Boot::Current().GetPool().FailAllocation(gFailNth);
   return SetupDriverEntry(ImageHandle, SystemTable);
 }
@@ -41,23 +75,46 @@ class FailureSweepTest : public SetupTest {
   }
 };
 
+// The flag variables are written also after a failed registration, each
+// with the value a start without a failure gives it (or, for the RAID flag,
+// the value for an unreadable HddOptions), and no other variable changes.
 TEST_F(FailureSweepTest, EntryPointReportsOutOfResourcesAndNeverCrashes) {
+  // RAID mode in HddOptions (which the profile creates at the first boot):
+  // the flags then depend on a variable read.
+  ASSERT_EQ(EFI_SUCCESS, StartDriver());
+  auto hdd = GetVariable(u"HddOptions", SetupVariableGuid);
+  ASSERT_TRUE(hdd.has_value());
+  (*hdd)[0] = 2;
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"HddOptions", SetupVariableGuid, kNvBsRt, *hdd));
+  Reboot();
   int failures = 0;
+  std::vector<std::pair<Variables, Variables>> failed;  // before and after each failed start
+  Variables clean;
   for (gFailNth = 1; gFailNth < 10000; ++gFailNth) {
     EFI_STATUS status = StartDriver(&EntryWithFailure);
     bool hit = Pool().InjectedFailures() != 0;
     Pool().ClearFailures();
     if (!hit) {
       EXPECT_EQ(EFI_SUCCESS, status);
+      clean = VariablesOf(Machine());
       break;
     }
     ++failures;
+    failed.emplace_back(gBeforeEntry, VariablesOf(Machine()));
     // A failed registration is reported; the shared strings, the flags and
     // the protocols do not depend on it.
     if (status != EFI_SUCCESS) EXPECT_EQ(EFI_OUT_OF_RESOURCES, status) << "allocation " << gFailNth;
     Reboot();
   }
   EXPECT_GT(failures, 4);
+  // An HddOptions that cannot be read counts as not RAID.
+  const std::u16string memFlags =
+      u"SetupMemFlags" + std::u16string(reinterpret_cast<const char16_t *>(&SetupVariableGuid), sizeof(EFI_GUID) / 2);
+  for (size_t i = 0; i < failed.size(); ++i) {
+    Variables &after = failed[i].second;
+    if (after[memFlags] == std::vector<UINT8>{0, 0, 0, 0}) after[memFlags] = clean[memFlags];
+    EXPECT_EQ(std::vector<std::string>(), Strays(failed[i].first, clean, after)) << "allocation " << i + 1;
+  }
 }
 
 TEST_F(FailureSweepTest, ExtractConfigFreesEverythingOnEveryPath) {
