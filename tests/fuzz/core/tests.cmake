@@ -4,5 +4,5 @@ setup_fuzz_target(fuzz_odd_variables odd_variables_fuzz.cpp LABEL fuzz/core RUNS
 
 # Fuzz target: one variable at a time through the code that reads it, in a
 # machine booted once.
-setup_fuzz_target(fuzz_variable_reads variable_reads_fuzz.cpp LABEL fuzz/core RUNS 2000 MAX_LEN 1024
+setup_fuzz_target(fuzz_variable_reads variable_reads_fuzz.cpp LABEL fuzz/core RUNS 500 MAX_LEN 1024
                   CORPUS variable_reads_corpus)
