@@ -5,6 +5,7 @@
 // (text=(null) when no text came back); the last line is "DIALOGPROBE: END".
 // Each entry has a title, a current-value line, a hint line and a limit of
 // kLimit characters.
+#include "firmware/runtime/console_writer.h"
 #include "uefi/platform/setup_dialog_protocol.h"
 #include "uefi/protocol/simple_text.h"
 #include "uefi/system_table.h"
@@ -26,36 +27,7 @@ constexpr Entry kEntries[] = {
     {u"Entry2", u"Owner Tag", u"Current value: NOBODY", u"Enter saves, Esc cancels"},
 };
 
-struct Printer {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out;
-
-  void Text(const CHAR16 *text) const { Out->OutputString(Out, text); }
-
-  void Hex(UINT64 value) const {
-    CHAR16 digits[19] = u"0x";
-    UINTN length = 2;
-    bool started = false;
-    for (int shift = 60; shift >= 0; shift -= 4) {
-      UINT64 nibble = (value >> shift) & 0xF;
-      if (nibble == 0 && !started && shift != 0) continue;
-      started = true;
-      digits[length++] = static_cast<CHAR16>(nibble < 10 ? u'0' + nibble : u'A' + nibble - 10);
-    }
-    digits[length] = 0;
-    Text(digits);
-  }
-
-  void Decimal(UINTN value) const {
-    CHAR16 digits[21];
-    UINTN n = 20;
-    digits[n] = 0;
-    do {
-      digits[--n] = static_cast<CHAR16>(u'0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    Text(digits + n);
-  }
-};
+using Printer = ConsoleWriter;
 
 void Ask(const Printer &print, EFI_SYSTEM_TABLE *st, SetupDialogProtocol *dialog, const Entry &entry) {
   DialogLine current = {kDialogLineNormal, 0, const_cast<CHAR16 *>(entry.Current)};

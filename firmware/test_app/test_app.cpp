@@ -8,6 +8,7 @@
 #include "driver/content/setup_variables.h"
 #include "driver/content/string_packages.h"
 #include "firmware/companion/companion_profile.h"
+#include "firmware/runtime/console_writer.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/device_path.h"
@@ -32,39 +33,7 @@ constexpr EFI_GUID kStringsListGuid = {
 // A GUID that names no formset of the driver.
 constexpr EFI_GUID kNoFormsetGuid = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 1}};
 
-struct Reporter {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out;
-
-  void Text(const CHAR16 *text) const { Out->OutputString(Out, text); }
-
-  void Hex(UINT64 value) const {
-    CHAR16 digits[19] = u"0x";
-    int length = 2;
-    bool started = false;
-    for (int shift = 60; shift >= 0; shift -= 4) {
-      UINT64 nibble = (value >> shift) & 0xF;
-      if (nibble == 0 && !started && shift != 0) continue;
-      started = true;
-      digits[length++] = static_cast<CHAR16>(nibble < 10 ? u'0' + nibble : u'A' + nibble - 10);
-    }
-    digits[length] = 0;
-    Text(digits);
-  }
-
-  void Ascii(const CHAR8 *text) const {
-    CHAR16 buffer[64];
-    while (*text != 0) {
-      UINTN n = 0;
-      while (n < 63 && text[n] != 0) {
-        buffer[n] = static_cast<UINT8>(text[n]);
-        ++n;
-      }
-      buffer[n] = 0;
-      Text(buffer);
-      text += n;
-    }
-  }
-
+struct Reporter : ConsoleWriter {
   void Line(const CHAR16 *check, const CHAR16 *result) const {
     Text(kPrefix);
     Text(check);

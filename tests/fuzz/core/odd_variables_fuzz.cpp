@@ -15,6 +15,7 @@
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/host/boot.h"
+#include "tests/fuzz/core/light_info_service.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
@@ -77,34 +78,6 @@ void WriteVariables(host::Boot &boot, const uint8_t *data, size_t size) {
   }
 }
 
-// The host HII string service rebuilds a string package per line; the fill
-// reads the same variables with this one in its place.
-EFI_STATUS EFIAPI SetInfoString(UINTN, const CHAR16 *text) {
-  if (text == nullptr) abort();
-  size_t n = 0;
-  while (text[n] != 0) ++n;  // the sanitizer sees a text without terminator
-  return EFI_SUCCESS;
-}
-InfoStringServiceProtocol gService = {SetInfoString};
-
-void UseLightInfoService(host::Boot &boot) {
-  EFI_BOOT_SERVICES *bs = boot.BootServices();
-  EFI_HANDLE *handles = nullptr;
-  UINTN count = 0;
-  if (bs->LocateHandleBuffer(ByProtocol, &kInfoStringServiceProtocolGuid, nullptr, &count, &handles) ==
-      EFI_SUCCESS) {
-    VOID *old = nullptr;
-    EFI_HANDLE handle = handles[0];
-    bs->FreePool(handles);
-    if (bs->HandleProtocol(handle, &kInfoStringServiceProtocolGuid, &old) != EFI_SUCCESS ||
-        bs->UninstallProtocolInterface(handle, &kInfoStringServiceProtocolGuid, old) != EFI_SUCCESS) {
-      abort();
-    }
-  }
-  EFI_HANDLE handle = nullptr;
-  bs->InstallProtocolInterface(&handle, &kInfoStringServiceProtocolGuid, EFI_NATIVE_INTERFACE, &gService);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -116,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     WriteVariables(boot, data, size);
     boot.RunUntilReset([&] {
       if (boot.StartDriver() != EFI_SUCCESS) return;
-      UseLightInfoService(boot);
+      fuzz_support::UseLightInfoService(boot);
       host::SignalSetupInfoReady(boot);
       boot.SignalEndOfDxe();
       FormsetHandleProtocol *formsets = nullptr;

@@ -24,6 +24,7 @@
 #include "driver/security/audio_alert.h"
 #include "driver/security/password_policy.h"
 #include "platform/host/boot.h"
+#include "tests/fuzz/core/light_info_service.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
@@ -63,16 +64,6 @@ const FlagVariable kFlagVariables[] = {
 };
 constexpr size_t kFlagCount = sizeof(kFlagVariables) / sizeof(kFlagVariables[0]);
 
-// The fill's lines go to this service instead of the host string service
-// (which rebuilds a string package per line).
-EFI_STATUS EFIAPI SetInfoString(UINTN, const CHAR16 *text) {
-  if (text == nullptr) abort();
-  size_t n = 0;
-  while (text[n] != 0) ++n;  // the sanitizer sees a text without terminator
-  return EFI_SUCCESS;
-}
-InfoStringServiceProtocol gService = {SetInfoString};
-
 // The policy list is walked line by line, as a dialog would draw it.
 EFI_STATUS EFIAPI ShowMessageList(const CHAR16 *title, UINT8 count, CHAR16 **lines, UINT8, CHAR16 **, UINT16,
                                   UINT64) {
@@ -95,24 +86,6 @@ struct Machine {
   host::Boot *Boot = nullptr;
 };
 
-void UseLightInfoService(host::Boot &boot) {
-  EFI_BOOT_SERVICES *bs = boot.BootServices();
-  VOID *old = nullptr;
-  EFI_HANDLE *handles = nullptr;
-  UINTN count = 0;
-  if (bs->LocateHandleBuffer(ByProtocol, &kInfoStringServiceProtocolGuid, nullptr, &count, &handles) ==
-      EFI_SUCCESS) {
-    EFI_HANDLE handle = handles[0];
-    bs->FreePool(handles);
-    if (bs->HandleProtocol(handle, &kInfoStringServiceProtocolGuid, &old) != EFI_SUCCESS ||
-        bs->UninstallProtocolInterface(handle, &kInfoStringServiceProtocolGuid, old) != EFI_SUCCESS) {
-      abort();
-    }
-  }
-  EFI_HANDLE handle = nullptr;
-  bs->InstallProtocolInterface(&handle, &kInfoStringServiceProtocolGuid, EFI_NATIVE_INTERFACE, &gService);
-}
-
 // One machine for the whole run, the driver started in it.
 host::Boot &TheBoot() {
   static Machine *machine = [] {
@@ -120,7 +93,7 @@ host::Boot &TheBoot() {
     host::PrepareSetupMachine(m->Platform);
     m->Boot = new host::Boot(m->Platform);
     if (m->Boot->StartDriver() != EFI_SUCCESS) abort();
-    UseLightInfoService(*m->Boot);
+    fuzz_support::UseLightInfoService(*m->Boot);
     // The first callback registers the question handlers for good: done
     // here, so that each input finds the pool as it leaves it.
     EFI_IFR_TYPE_VALUE value = {};
