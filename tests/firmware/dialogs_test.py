@@ -29,7 +29,7 @@ FIRST_TEXT = "ACDEFGHI"
 
 def box_row(text):
     """A row of a dialog box that holds text, left-aligned between the bars."""
-    return r"[│|] " + re.escape(text) + r" *[│|]"
+    return r"│ " + re.escape(text) + r" *│"
 
 
 def attribute_of(boot, text):
@@ -57,7 +57,7 @@ def check_text_entry(boot):
     screen = boot.screen()
     for row in ["Current value: OLD-TAG", "Enter saves, Esc cancels"]:
         harness.check(re.search(box_row(row), screen), "the entry box does not show %r" % row, boot)
-    harness.check(re.search(r"[┌+]─*Asset Tag─*[┐+]", screen), "the title is not in the box's top frame", boot)
+    harness.check(re.search(r"┌─*Asset Tag─*┐", screen), "the title is not in the box's top frame", boot)
     harness.check(attribute_of(boot, "Enter saves") != attribute_of(boot, "Current value"),
                   "the hint line is drawn like the text line", boot)
 

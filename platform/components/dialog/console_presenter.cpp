@@ -10,12 +10,6 @@ constexpr UINTN kFrameAttribute = 0x1F;     // white on blue
 constexpr UINTN kHintAttribute = 0x1E;      // yellow on blue
 constexpr UINTN kSelectedAttribute = 0x71;  // blue on light gray
 constexpr UINTN kFieldAttribute = 0x70;     // black on light gray
-constexpr CHAR16 kHorizontal = 0x2500;
-constexpr CHAR16 kVertical = 0x2502;
-constexpr CHAR16 kTopLeft = 0x250C;
-constexpr CHAR16 kTopRight = 0x2510;
-constexpr CHAR16 kBottomLeft = 0x2514;
-constexpr CHAR16 kBottomRight = 0x2518;
 
 struct ConsolePresenter {
   EFI_SYSTEM_TABLE *SystemTable;
@@ -63,9 +57,9 @@ Layout Measure(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, 
 VOID DrawFrame(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, const Layout &layout) {
   out->EnableCursor(out, FALSE);
   out->SetAttribute(out, kFrameAttribute);
-  PutChar(out, layout.Left, layout.Top, kTopLeft, 1);
-  PutChar(out, layout.Left + 1, layout.Top, kHorizontal, layout.Inner);
-  PutChar(out, layout.Left + 1 + layout.Inner, layout.Top, kTopRight, 1);
+  PutChar(out, layout.Left, layout.Top, kBoxTopLeft, 1);
+  PutChar(out, layout.Left + 1, layout.Top, kBoxHorizontal, layout.Inner);
+  PutChar(out, layout.Left + 1 + layout.Inner, layout.Top, kBoxTopRight, 1);
   UINTN titleLength = TextLength(dialog->Title);
   if (titleLength > 0) {
     if (titleLength > layout.Inner - 2) titleLength = layout.Inner - 2;
@@ -73,7 +67,7 @@ VOID DrawFrame(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, 
   }
   for (UINTN r = 0; r < layout.Rows; ++r) {
     UINTN row = layout.Top + 1 + r;
-    PutChar(out, layout.Left, row, kVertical, 1);
+    PutChar(out, layout.Left, row, kBoxVertical, 1);
     const CHAR16 *text = nullptr;
     if (r < dialog->LineCount) {
       text = dialog->Lines[r].Text;
@@ -83,12 +77,12 @@ VOID DrawFrame(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, 
     PutRun(out, layout.Left + 2, row, text, layout.Inner - 2);
     PutChar(out, layout.Left + layout.Inner, row, u' ', 1);
     out->SetAttribute(out, kFrameAttribute);
-    PutChar(out, layout.Left + 1 + layout.Inner, row, kVertical, 1);
+    PutChar(out, layout.Left + 1 + layout.Inner, row, kBoxVertical, 1);
   }
   UINTN bottom = layout.Top + 1 + layout.Rows;
-  PutChar(out, layout.Left, bottom, kBottomLeft, 1);
-  PutChar(out, layout.Left + 1, bottom, kHorizontal, layout.Inner);
-  PutChar(out, layout.Left + 1 + layout.Inner, bottom, kBottomRight, 1);
+  PutChar(out, layout.Left, bottom, kBoxBottomLeft, 1);
+  PutChar(out, layout.Left + 1, bottom, kBoxHorizontal, layout.Inner);
+  PutChar(out, layout.Left + 1 + layout.Inner, bottom, kBoxBottomRight, 1);
 }
 
 EFI_INPUT_KEY ReadKey(EFI_SYSTEM_TABLE *st) {

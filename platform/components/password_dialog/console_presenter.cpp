@@ -33,22 +33,22 @@ VOID Draw(VOID *Context, const ShownPasswordDialog *Dialog, UINTN Masked) {
 
   out->EnableCursor(out, FALSE);
   out->SetAttribute(out, kFrameAttribute);
-  ConsolePut(out, left, top, u"+", u'-', 1);
-  ConsolePut(out, left + 1, top, nullptr, u'-', width - 2);
-  ConsolePut(out, left + width - 1, top, u"+", u'+', 1);
+  ConsolePut(out, left, top, nullptr, kBoxTopLeft, 1);
+  ConsolePut(out, left + 1, top, nullptr, kBoxHorizontal, width - 2);
+  ConsolePut(out, left + width - 1, top, nullptr, kBoxTopRight, 1);
   UINTN titleLength = TextLength(Dialog->Title) < inner ? TextLength(Dialog->Title) : inner;
   ConsolePut(out, left + 2 + (inner - titleLength) / 2, top, Dialog->Title, u' ', titleLength);
   for (UINTN r = 1; r + 1 < height; ++r) {
-    ConsolePut(out, left, top + r, u"|", u' ', 1);
+    ConsolePut(out, left, top + r, nullptr, kBoxVertical, 1);
     const CHAR16 *text = r - 1 < Dialog->LineCount ? Dialog->Lines[r - 1] : nullptr;
     ConsolePut(out, left + 1, top + r, nullptr, u' ', 1);
     ConsolePut(out, left + 2, top + r, text, u' ', inner);
     ConsolePut(out, left + 2 + inner, top + r, nullptr, u' ', 1);
-    ConsolePut(out, left + width - 1, top + r, u"|", u' ', 1);
+    ConsolePut(out, left + width - 1, top + r, nullptr, kBoxVertical, 1);
   }
-  ConsolePut(out, left, top + height - 1, u"+", u'-', 1);
-  ConsolePut(out, left + 1, top + height - 1, nullptr, u'-', width - 2);
-  ConsolePut(out, left + width - 1, top + height - 1, u"+", u'+', 1);
+  ConsolePut(out, left, top + height - 1, nullptr, kBoxBottomLeft, 1);
+  ConsolePut(out, left + 1, top + height - 1, nullptr, kBoxHorizontal, width - 2);
+  ConsolePut(out, left + width - 1, top + height - 1, nullptr, kBoxBottomRight, 1);
 
   UINTN fieldRow = top + height - 2;
   if (Dialog->Type == kShownPasswordEntry) {

@@ -6,6 +6,14 @@
 
 namespace platform {
 
+// The box-drawing characters the presenters frame their boxes with.
+constexpr CHAR16 kBoxHorizontal = 0x2500;
+constexpr CHAR16 kBoxVertical = 0x2502;
+constexpr CHAR16 kBoxTopLeft = 0x250C;
+constexpr CHAR16 kBoxTopRight = 0x2510;
+constexpr CHAR16 kBoxBottomLeft = 0x2514;
+constexpr CHAR16 kBoxBottomRight = 0x2518;
+
 // Writes Count characters at (Column, Row): Text (null: none), then Fill
 // past its end.
 VOID ConsolePut(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out, UINTN Column, UINTN Row, const CHAR16 *Text, CHAR16 Fill,
