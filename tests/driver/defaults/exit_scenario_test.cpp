@@ -9,6 +9,7 @@
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/setup_exit/browser_submit.h"
 #include "platform/components/setup_exit/setup_exit.h"
+#include "platform/host/hii/config_string.h"
 #include "tests/support/setup_fixture.h"
 
 namespace {
@@ -106,6 +107,25 @@ TEST_F(ExitScenario, ApplyFactoryDefaultsBringsTheFormDefault) {
   Reboot();
   EXPECT_EQ(30, StoredTimeout());
   EXPECT_EQ(factoryConfig, GetVariable(u"FactoryConfig", FactoryVariableGuid));  // machine data is kept
+}
+
+// The platform creates the varstores with the forms' defaults before Setup
+// first runs; loading the factory defaults on such a machine finds them.
+TEST_F(ExitScenario, FactoryDefaultsOfAFreshMachineAreWhatItStartedWith) {
+  OpenMain();
+  auto settings = [&] {
+    std::vector<std::pair<std::u16string, std::optional<std::vector<UINT8>>>> out;
+    for (UINTN i = 0; i < kSetupVarstoreCount; ++i) {
+      out.emplace_back(kSetupVarstores[i].Name, GetVariable(kSetupVarstores[i].Name, *kSetupVarstores[i].Guid));
+    }
+    return out;
+  };
+  auto before = settings();
+  EXPECT_TRUE(Choose(kApplyFactoryRef, kApplyFactoryYes));
+  Reboot();
+  OpenMain();  // the driver writes its volatile flags again
+  auto after = settings();
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i].second, after[i].second) << host::ToUtf8(before[i].first);
 }
 
 TEST_F(ExitScenario, IgnoreChangesLeavesEveryVariableAndDiscardsPasswords) {
