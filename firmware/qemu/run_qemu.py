@@ -17,6 +17,7 @@ stream without escape sequences, for logs and for the lines a test app prints.
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shutil
@@ -278,6 +279,14 @@ class Console:
         return "".join(self._plain)
 
 
+
+def _die_with_parent():
+    """In the QEMU child: end with the harness, also when the harness itself
+    is killed (a test runner's timeout), so that no machine is left running."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 9)
+
+
 class Boot:
     """One run of QEMU: started by Machine.boot(), ended by QEMU exiting,
     by stop(), by a processor exception, or by the hard timeout."""
@@ -298,7 +307,7 @@ class Boot:
         self._last_output = time.monotonic()
         self._stderr = open(os.path.join(workdir, "qemu-stderr.txt"), "w+b")
         self._proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                      stderr=self._stderr, cwd=workdir)
+                                      stderr=self._stderr, cwd=workdir, preexec_fn=_die_with_parent)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self._watchdog = threading.Thread(target=self._watch, daemon=True)
