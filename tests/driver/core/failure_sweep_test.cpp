@@ -1,4 +1,5 @@
-// Each allocation of the entry point, of the config-access functions, of the
+// Each allocation of the entry point, of the config-access functions (the
+// first callback's registration of the question table included), of the
 // end-of-DXE refresh and of the driver's own protocols made to fail in turn:
 // the stated status, nothing left allocated that the call should have freed,
 // no variable changed by a failed call. The SMM messages use no pool at all.
@@ -11,6 +12,7 @@
 #include "driver/core/entry.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/core/question_table.h"
 #include "driver/core/setup_flags.h"
 #include "driver/core/smm_channel.h"
 #include "driver/info/info_string_map.h"
@@ -68,8 +70,29 @@ EFI_STATUS EFIAPI EntryWithFailure(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *Sys
   return SetupDriverEntry(ImageHandle, SystemTable);
 }
 
+// Passes each registration on to the registry and records its status.
+struct Registration {
+  UINTN id;
+  QuestionHandler handler;
+  EFI_STATUS status;
+};
+std::vector<Registration> gRegistrations;
+EFI_STATUS(EFIAPI *gRegister)(UINTN, QuestionHandler);
+EFI_STATUS EFIAPI RecordingRegister(UINTN QuestionId, QuestionHandler Handler) {
+  EFI_STATUS status = gRegister(QuestionId, Handler);
+  gRegistrations.push_back({QuestionId, Handler, status});
+  return status;
+}
+
 class FailureSweepTest : public SetupTest {
  protected:
+  // A callback for a question no handler takes: the callback's own work only.
+  EFI_STATUS Callback() {
+    const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
+    EFI_IFR_TYPE_VALUE value = {};
+    EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
+    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, 0x3003, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
+  }
   std::u16string BootOptionsRequest(const std::u16string &elements) {
     return ConfigHeader(SetupVariableGuid, u"VO_BootOptions") + elements;
   }
@@ -115,6 +138,67 @@ TEST_F(FailureSweepTest, EntryPointReportsOutOfResourcesAndNeverCrashes) {
     if (after[memFlags] == std::vector<UINT8>{0, 0, 0, 0}) after[memFlags] = clean[memFlags];
     EXPECT_EQ(std::vector<std::string>(), Strays(failed[i].first, clean, after)) << "allocation " << i + 1;
   }
+}
+
+// The first callback registers the question table and ignores the registry's
+// statuses, as designed: a row whose registration meets the failure has no
+// handler for the rest of the boot (no later callback registers again), the
+// other rows register, and the callback goes on as usual. The registry keeps
+// its registrations in one pool array, allocated at the first one that
+// succeeds (and replaced when it grows): the only block the call may leave.
+TEST_F(FailureSweepTest, FirstCallbackLosesOnlyTheRegistrationsThatFail) {
+  uint64_t hits = 0;
+  for (uint64_t nth = 1; nth < 1000; ++nth) {
+    Reboot();
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    CallbackRegistryProtocol *registry = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
+                                                          reinterpret_cast<VOID **>(&registry)));
+    for (const QuestionHandlerEntry &row : kQuestionHandlers) {  // an empty registry: no array yet
+      QuestionHandler found = nullptr;
+      ASSERT_EQ(EFI_NOT_FOUND, registry->FindQuestionHandler(row.QuestionId, &found));
+    }
+    gRegistrations.clear();
+    gRegister = registry->RegisterQuestionHandler;
+    registry->RegisterQuestionHandler = RecordingRegister;
+    Variables before = VariablesOf(Machine());
+    size_t live = Pool().LiveBlocks();
+    Pool().SetServiceAllocations(true);
+    Pool().FailAllocation(nth);
+    EFI_STATUS status = Callback();
+    bool hit = Pool().InjectedFailures() != 0;
+    Pool().ClearFailures();
+    Pool().SetServiceAllocations(false);
+
+    EXPECT_EQ(EFI_SUCCESS, status) << "allocation " << nth;
+    ASSERT_EQ(kQuestionHandlerCount, gRegistrations.size()) << "allocation " << nth;
+    size_t registered = 0;
+    for (const Registration &r : gRegistrations) {
+      QuestionHandler found = nullptr;
+      EFI_STATUS lookup = registry->FindQuestionHandler(r.id, &found);
+      if (r.status == EFI_SUCCESS) {
+        ++registered;
+        EXPECT_EQ(EFI_SUCCESS, lookup) << "allocation " << nth << ", question " << r.id;
+        EXPECT_EQ(r.handler, found) << "allocation " << nth << ", question " << r.id;
+      } else {
+        EXPECT_EQ(EFI_OUT_OF_RESOURCES, r.status) << "allocation " << nth << ", question " << r.id;
+        EXPECT_EQ(EFI_NOT_FOUND, lookup) << "allocation " << nth << ", question " << r.id;
+      }
+    }
+    EXPECT_EQ(live + (registered > 0 ? 1 : 0), Pool().LiveBlocks()) << "allocation " << nth;
+    EXPECT_EQ(before, VariablesOf(Machine())) << "allocation " << nth;
+    EXPECT_EQ(EFI_SUCCESS, Callback());
+    EXPECT_EQ(kQuestionHandlerCount, gRegistrations.size()) << "allocation " << nth;
+    registry->RegisterQuestionHandler = gRegister;
+    if (!hit) {
+      EXPECT_EQ(kQuestionHandlerCount, registered);
+      break;
+    }
+    ++hits;
+    EXPECT_LT(registered, kQuestionHandlerCount) << "allocation " << nth;
+    if (HasFailure()) break;  // the first faulty run tells enough
+  }
+  EXPECT_GT(hits, 0u);
 }
 
 TEST_F(FailureSweepTest, ExtractConfigFreesEverythingOnEveryPath) {

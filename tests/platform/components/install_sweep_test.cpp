@@ -1,8 +1,11 @@
 // Each component's install with every allocation made to fail in turn, the
 // firmware services that allocate (CreateEvent, RegisterProtocolNotify,
 // InstallProtocolInterface) counted too: EFI_OUT_OF_RESOURCES, no pool block
-// or page left, no new handle and no protocol to be found.
+// or page left, no new handle and no protocol to be found. The install of
+// all the platform components stops at the failing one and leaves exactly
+// the components before it.
 #include <functional>
+#include <vector>
 
 #include "platform/components/install/platform_components.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
@@ -63,6 +66,11 @@ const Install kInstalls[] = {
     {"setup info ready", &kSetupInfoReadyProtocolGuid, platform::InstallSetupInfoReady},
 };
 
+// The rows InstallPlatformComponents installs, in its order, come first.
+constexpr size_t kPlatformComponentCount = 11;
+// The configuration the rows above install with.
+const platform::PlatformConfig kConfig = {{1, 2, 3}, 1, kSmm};
+
 class InstallSweep : public HostTest {
  protected:
   UINTN HandleCount() {
@@ -70,6 +78,8 @@ class InstallSweep : public HostTest {
     BootServices()->LocateHandle(AllHandles, nullptr, nullptr, &size, nullptr);
     return size / sizeof(EFI_HANDLE);
   }
+  // What the boot holds: pool blocks, pages, handles.
+  std::vector<size_t> Holdings() { return {Pool().LiveBlocks(), Pool().LivePages(), HandleCount()}; }
   bool Installed(const EFI_GUID &guid) {
     VOID *protocol = nullptr;
     return BootServices()->LocateProtocol(&guid, nullptr, &protocol) == EFI_SUCCESS;
@@ -97,6 +107,46 @@ TEST_F(InstallSweep, EveryFailedAllocationLeavesNothingInstalled) {
     EXPECT_TRUE(Installed(*c.protocol));
     Pool().SetServiceAllocations(false);
   }
+}
+
+TEST_F(InstallSweep, PlatformComponentsStopAtTheFailingOneAndKeepTheOnesBefore) {
+  // What the first k components hold once installed, one by one: a failed
+  // install must leave a prefix of them installed and hold exactly that.
+  std::vector<std::vector<size_t>> held = {Holdings()};
+  for (size_t k = 0; k < kPlatformComponentCount; ++k) {
+    ASSERT_EQ(EFI_SUCCESS, kInstalls[k].install(SystemTable())) << kInstalls[k].name;
+    held.push_back(Holdings());
+  }
+  size_t reached = 0;
+  uint64_t hits = 0;
+  for (uint64_t nth = 1; nth < 10000; ++nth) {
+    Reboot();
+    ASSERT_EQ(held[0], Holdings());
+    Pool().SetServiceAllocations(true);
+    Pool().FailAllocation(nth);
+    EFI_STATUS status = platform::InstallPlatformComponents(SystemTable(), &kConfig);
+    bool hit = Pool().InjectedFailures() != 0;
+    Pool().ClearFailures();
+    Pool().SetServiceAllocations(false);
+    size_t installed = 0;
+    while (installed < kPlatformComponentCount && Installed(*kInstalls[installed].protocol)) ++installed;
+    for (size_t k = installed; k < kPlatformComponentCount; ++k) {
+      EXPECT_FALSE(Installed(*kInstalls[k].protocol)) << "allocation " << nth << ": " << kInstalls[k].name;
+    }
+    EXPECT_EQ(held[installed], Holdings()) << "allocation " << nth << ", " << installed << " installed";
+    EXPECT_LE(reached, installed) << "allocation " << nth;
+    reached = installed;
+    if (!hit) {
+      EXPECT_EQ(EFI_SUCCESS, status);
+      EXPECT_EQ(kPlatformComponentCount, installed);
+      break;
+    }
+    ++hits;
+    EXPECT_EQ(EFI_OUT_OF_RESOURCES, status) << "allocation " << nth;
+    EXPECT_LT(installed, kPlatformComponentCount) << "allocation " << nth;
+    if (HasFailure()) break;  // the first faulty run tells enough
+  }
+  EXPECT_GT(hits, kPlatformComponentCount);
 }
 
 }  // namespace
