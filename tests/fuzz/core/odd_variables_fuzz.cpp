@@ -16,6 +16,7 @@
 #include "driver/content/setup_variables.h"
 #include "platform/host/boot.h"
 #include "tests/fuzz/core/light_info_service.h"
+#include "tests/fuzz/core/variable_selector.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
@@ -52,27 +53,17 @@ const FlagVariable kFlagVariables[] = {
     {u"BuildId", &FactoryVariableGuid},
     {u"FactoryConfig", &FactoryVariableGuid},
 };
-constexpr size_t kFlagCount = sizeof(kFlagVariables) / sizeof(kFlagVariables[0]);
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 void WriteVariables(host::Boot &boot, const uint8_t *data, size_t size) {
   size_t at = 0;
   while (at + 3 <= size) {
-    size_t selector = data[at] % (kFlagCount + kSetupVarstoreCount);
+    fuzz_support::SelectedVariable variable = fuzz_support::SelectVariable(kFlagVariables, data[at]);
     size_t length = data[at + 1] | (data[at + 2] << 8);
     at += 3;
     if (length > size - at) length = size - at;
-    const CHAR16 *name;
-    const EFI_GUID *guid;
-    if (selector < kFlagCount) {
-      name = kFlagVariables[selector].Name;
-      guid = kFlagVariables[selector].Guid;
-    } else {
-      name = kSetupVarstores[selector - kFlagCount].Name;
-      guid = kSetupVarstores[selector - kFlagCount].Guid;
-    }
     // Size 0 deletes the variable: absent is one of the odd cases too.
-    boot.RuntimeServices()->SetVariable(name, guid, kNvBsRt, length,
+    boot.RuntimeServices()->SetVariable(variable.Name, variable.Guid, kNvBsRt, length,
                                         length == 0 ? nullptr : const_cast<uint8_t *>(data + at));
     at += length;
   }

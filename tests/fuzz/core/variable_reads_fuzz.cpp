@@ -25,6 +25,7 @@
 #include "driver/security/password_policy.h"
 #include "platform/host/boot.h"
 #include "tests/fuzz/core/light_info_service.h"
+#include "tests/fuzz/core/variable_selector.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
@@ -198,16 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   host::Boot &boot = TheBoot();
   EFI_RUNTIME_SERVICES *rt = boot.RuntimeServices();
-  size_t selector = data[0] % (kFlagCount + kSetupVarstoreCount);
-  const CHAR16 *name;
-  const EFI_GUID *guid;
-  if (selector < kFlagCount) {
-    name = kFlagVariables[selector].Name;
-    guid = kFlagVariables[selector].Guid;
-  } else {
-    name = kSetupVarstores[selector - kFlagCount].Name;
-    guid = kSetupVarstores[selector - kFlagCount].Guid;
-  }
+  fuzz_support::SelectedVariable variable = fuzz_support::SelectVariable(kFlagVariables, data[0]);
+  const size_t selector = variable.Index;
+  const CHAR16 *name = variable.Name;
+  const EFI_GUID *guid = variable.Guid;
   // InitializeSetupFlags rewrites these; they get their values back too.
   Saved before = Save(rt, name, guid);
   Saved support = Save(rt, u"PlatformSupport", &SetupVariableGuid);
