@@ -29,13 +29,8 @@ struct ChangeFlow {
 EFI_STATUS Run(ChangeFlow &flow, const CHAR16 *name) {
   PasswordServiceProtocol *service = nullptr;
   PasswordDialogProtocol *dialog = nullptr;
-  EFI_STATUS status = LocatePasswordService(&service);
+  EFI_STATUS status = OpenPasswordEdit(&service, &dialog);
   if (EFI_ERROR(status)) return status;
-  status = LocatePasswordDialog(&dialog);
-  if (EFI_ERROR(status)) return status;
-
-  status = service->QueryWriteAccess();
-  if (status != EFI_SUCCESS && status != EFI_ALREADY_STARTED) return EFI_WRITE_PROTECTED;
 
   UINT16 titleId = IsAdminPassword(name) ? kStrChangeAdminPassword : kStrChangePowerOnPassword;
   flow.Title = GetSharedString(titleId);

@@ -25,13 +25,8 @@ struct CreateFlow {
 EFI_STATUS Run(CreateFlow &flow, const CHAR16 *name) {
   PasswordServiceProtocol *service = nullptr;
   PasswordDialogProtocol *dialog = nullptr;
-  EFI_STATUS status = LocatePasswordService(&service);
+  EFI_STATUS status = OpenPasswordEdit(&service, &dialog);
   if (EFI_ERROR(status)) return status;
-  status = LocatePasswordDialog(&dialog);
-  if (EFI_ERROR(status)) return status;
-
-  status = service->QueryWriteAccess();
-  if (status != EFI_SUCCESS && status != EFI_ALREADY_STARTED) return EFI_WRITE_PROTECTED;
 
   BOOLEAN admin = IsAdminPassword(name);
   UINT16 titleId = admin ? kStrAdminPassword : kStrPowerOnPassword;

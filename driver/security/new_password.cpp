@@ -15,6 +15,15 @@ EFI_STATUS Read(PasswordDialogProtocol *dialog, const CHAR16 *title, UINT16 prom
 
 }  // namespace
 
+EFI_STATUS OpenPasswordEdit(PasswordServiceProtocol **Service, PasswordDialogProtocol **Dialog) {
+  EFI_STATUS status = LocatePasswordService(Service);
+  if (EFI_ERROR(status)) return status;
+  status = LocatePasswordDialog(Dialog);
+  if (EFI_ERROR(status)) return status;
+  status = (*Service)->QueryWriteAccess();
+  return status == EFI_SUCCESS || status == EFI_ALREADY_STARTED ? EFI_SUCCESS : EFI_WRITE_PROTECTED;
+}
+
 VOID NewPassword::Release() {
   Entry.Release();
   Confirmation.Release();

@@ -4,6 +4,11 @@
 
 #include "driver/security/entered_password.h"
 
+// Locates the password service and the password dialog and checks that a
+// password may be written now. A missing protocol: the locate status; edits
+// refused by the service: EFI_WRITE_PROTECTED.
+EFI_STATUS OpenPasswordEdit(PasswordServiceProtocol **Service, PasswordDialogProtocol **Dialog);
+
 struct NewPassword {
   EnteredPassword Entry;
   EnteredPassword Confirmation;
