@@ -94,6 +94,8 @@ std::u16string HexDigits(UINT64 value, int minDigits = 1, bool upperCase = false
 size_t StrLen16(const CHAR16 *s, size_t max = 1000000);
 
 // Conversions for messages and rendering.
+// Appends the UTF-8 bytes of code point `c` (at most U+10FFFF).
+void AppendUtf8(std::string &out, char32_t c);
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 

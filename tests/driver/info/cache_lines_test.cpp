@@ -59,19 +59,7 @@ host::SmbiosRecord Processor(uint16_t handle, uint16_t l1, uint16_t l2, uint16_t
       .Done();
 }
 
-class CacheLinesTest : public InfoTest {
- protected:
-  void SetUp() override {
-    InfoTest::SetUp();
-    ASSERT_EQ(EFI_SUCCESS, StartDriver());
-    UseService(service_);
-  }
-  std::u16string Got(UINTN id) {
-    auto it = service_.Lines.find(id);
-    return it == service_.Lines.end() ? u"<unset>" : it->second;
-  }
-  RecordingService service_;
-};
+using CacheLinesTest = RecordedInfoTest;
 
 TEST_F(CacheLinesTest, SumsLevelOneAndTakesTheProcessorsOwnCaches) {
   SetRecords({Cache(0x700, 0x180, 32, 4), Cache(0x701, 0x180, 32, 3), Cache(0x702, 0x181, 256, 5),

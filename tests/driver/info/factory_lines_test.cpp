@@ -20,10 +20,7 @@ class FactoryLinesTest : public InfoTest {
     prepare();
     Fill();
   }
-  std::u16string Got(UINTN id) {
-    auto it = service_.Lines.find(id);
-    return it == service_.Lines.end() ? u"<unset>" : it->second;
-  }
+  std::u16string Got(UINTN id) { return service_.Line(id); }
   RecordingService service_;
 };
 

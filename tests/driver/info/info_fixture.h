@@ -22,6 +22,12 @@ struct RecordingService {
   std::map<UINTN, std::u16string> Lines;
   std::vector<UINTN> Refused;
 
+  // The text last set for information id Id, "<unset>" when none was.
+  std::u16string Line(UINTN id) const {
+    auto it = Lines.find(id);
+    return it == Lines.end() ? u"<unset>" : it->second;
+  }
+
   static RecordingService *&Current() {
     static RecordingService *current = nullptr;
     return current;
@@ -98,4 +104,16 @@ class InfoTest : public SetupTest {
   std::vector<UINT8> Variable(const std::u16string &name, const EFI_GUID &guid) {
     return GetVariable(name, guid).value_or(std::vector<UINT8>{});
   }
+};
+
+// The driver started, with the lines of its fill recorded.
+class RecordedInfoTest : public InfoTest {
+ protected:
+  void SetUp() override {
+    InfoTest::SetUp();
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    UseService(service_);
+  }
+  std::u16string Got(UINTN id) { return service_.Line(id); }
+  RecordingService service_;
 };

@@ -37,19 +37,9 @@ host::SmbiosRecord Device(uint16_t handle, uint16_t array, uint16_t size, uint32
       .Done();
 }
 
-class MemorySlotsTest : public InfoTest {
+class MemorySlotsTest : public RecordedInfoTest {
  protected:
-  void SetUp() override {
-    InfoTest::SetUp();
-    ASSERT_EQ(EFI_SUCCESS, StartDriver());
-    UseService(service_);
-  }
-  std::u16string Got(UINTN id) {
-    auto it = service_.Lines.find(id);
-    return it == service_.Lines.end() ? u"<unset>" : it->second;
-  }
   std::vector<UINT8> CpuFlags() { return Variable(u"VoCpuFlags", SetupVariableGuid); }
-  RecordingService service_;
 };
 
 TEST_F(MemorySlotsTest, FourDevicesOfTheFirstArray) {

@@ -7,19 +7,7 @@
 
 namespace {
 
-class SmbiosFillTest : public InfoTest {
- protected:
-  void SetUp() override {
-    InfoTest::SetUp();
-    ASSERT_EQ(EFI_SUCCESS, StartDriver());
-    UseService(service_);
-  }
-  std::u16string Got(UINTN id) {
-    auto it = service_.Lines.find(id);
-    return it == service_.Lines.end() ? u"<unset>" : it->second;
-  }
-  RecordingService service_;
-};
+using SmbiosFillTest = RecordedInfoTest;
 
 host::SmbiosRecord Bios(const std::string &version, const std::string &date) {
   return Record(0, 0).String("Vendor").String(version).Word(0xF000).String(date).Byte(0).Qword(0).Done();
