@@ -65,14 +65,22 @@ bool ParseNumber(const std::u32string &text, bool hex, UINT64 &value) {
   return true;
 }
 
-// A line of a box broken to `width` columns; its leading blanks (the indent
-// of a value continued on lines of its own) start every piece.
-std::vector<std::u32string> WrapIndented(const std::u32string &text, size_t width) {
-  size_t indent = text.find_first_not_of(U' ');
-  if (indent == std::u32string::npos || indent == 0 || 2 * indent >= width) return Wrap(text, width);
-  std::vector<std::u32string> parts = Wrap(std::u32string_view(text).substr(indent), width - indent);
-  for (std::u32string &part : parts) part.insert(0, indent, U' ');
-  return parts;
+// The lines of a box broken to `width` columns, each piece with its line's
+// look; a line's leading blanks (the indent of a value continued on lines of
+// its own) start every piece of it.
+std::vector<BoxLine> WrapBoxLines(const std::vector<BoxLine> &lines, size_t width) {
+  std::vector<BoxLine> out;
+  for (const BoxLine &line : lines) {
+    size_t indent = line.Text.find_first_not_of(U' ');
+    if (indent == std::u32string::npos || indent == 0 || 2 * indent >= width) {
+      for (std::u32string &part : Wrap(line.Text, width)) out.push_back(BoxLine{std::move(part), line.Look});
+      continue;
+    }
+    for (std::u32string &part : Wrap(std::u32string_view(line.Text).substr(indent), width - indent)) {
+      out.push_back(BoxLine{part.insert(0, indent, U' '), line.Look});
+    }
+  }
+  return out;
 }
 
 int DaysIn(int month, int year) {
@@ -218,12 +226,7 @@ int SetupSession::Ask(const std::u32string &title, const std::vector<BoxLine> &l
   size_t selected = defaultButton < buttons.size() ? defaultButton : 0;
   Overlay overlay(*this, [&](Screen &screen) {
     size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
-    std::vector<BoxLine> shown;
-    for (const BoxLine &line : lines) {
-      for (std::u32string &part : WrapIndented(line.Text, maxWidth)) {
-        shown.push_back(BoxLine{std::move(part), line.Look});
-      }
-    }
+    std::vector<BoxLine> shown = WrapBoxLines(lines, maxWidth);
     std::u32string row;
     std::vector<std::pair<size_t, size_t>> spans;  // column and width of each button in `row`
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -325,12 +328,7 @@ std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, c
   std::u32string text;
   Overlay overlay(*this, [&](Screen &screen) {
     size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));
-    std::vector<BoxLine> shown;
-    for (const BoxLine &line : lines) {
-      for (std::u32string &part : WrapIndented(line.Text, maxWidth)) {
-        shown.push_back(BoxLine{std::move(part), line.Look});
-      }
-    }
+    std::vector<BoxLine> shown = WrapBoxLines(lines, maxWidth);
     size_t width = std::min(maxWidth, std::max<size_t>(20, maxChars + 1));
     for (const BoxLine &line : shown) width = std::max(width, ColumnsOf(line.Text));
     BoxArea area = DrawBox(screen, title, static_cast<int>(width), static_cast<int>(shown.size()) + 2);

@@ -14,15 +14,10 @@
 #include "platform/components/setup_defaults/standard_defaults.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
+#include "tests/fuzz/driver_on_one_boot.h"
 #include "uefi/protocol/hii_database.h"
 
 namespace {
-
-host::Boot &TheBoot() {
-  static host::Machine *machine = new host::Machine("");
-  static host::Boot *boot = new host::Boot(*machine);
-  return *boot;
-}
 
 const uint8_t *gData;
 size_t gSize;
@@ -53,10 +48,7 @@ EFI_STATUS EFIAPI Export(const EFI_HII_DATABASE_PROTOCOL *, EFI_HII_HANDLE, UINT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  host::Boot &boot = TheBoot();
-  MemZero(&gDriver, sizeof(gDriver));
-  gDriver.BootServices = boot.BootServices();
-  gDriver.RuntimeServices = boot.RuntimeServices();
+  host::Boot &boot = fuzz_support::DriverOnOneBoot();
   EFI_HII_DATABASE_PROTOCOL database{};
   database.ListPackageLists = List;
   database.ExportPackageLists = Export;

@@ -12,22 +12,10 @@
 #include "driver/hii/pool.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
-
-namespace {
-
-host::Boot &TheBoot() {
-  static host::Machine *machine = new host::Machine("");
-  static host::Boot *boot = new host::Boot(*machine);
-  return *boot;
-}
-
-}  // namespace
+#include "tests/fuzz/driver_on_one_boot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  host::Boot &boot = TheBoot();
-  MemZero(&gDriver, sizeof(gDriver));
-  gDriver.BootServices = boot.BootServices();
-  gDriver.RuntimeServices = boot.RuntimeServices();
+  host::Boot &boot = fuzz_support::DriverOnOneBoot();
 
   // The input as UCS-2 in a buffer of exactly its characters and a NUL, so
   // that the sanitizer sees any read past the terminator.

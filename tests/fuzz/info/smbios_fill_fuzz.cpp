@@ -20,6 +20,7 @@
 #include "driver/info/smbios_fill.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
+#include "tests/fuzz/driver_on_one_boot.h"
 #include "uefi/platform/info_string_service_protocol.h"
 #include "uefi/protocol/smbios.h"
 
@@ -57,10 +58,11 @@ EFI_STATUS EFIAPI SetInfoString(UINTN, const CHAR16 *text) {
 EFI_SMBIOS_PROTOCOL gSmbios;
 InfoStringServiceProtocol gService;
 
+// The boot of the run, with the SMBIOS protocol and the service installed
+// at the first input.
 host::Boot &TheBoot() {
-  static host::Machine *machine = new host::Machine("");
   static host::Boot *boot = [] {
-    auto *b = new host::Boot(*machine);
+    host::Boot *b = &fuzz_support::OneBoot();
     gSmbios.Add = reinterpret_cast<EFI_SMBIOS_ADD>(Refuse);
     gSmbios.UpdateString = reinterpret_cast<EFI_SMBIOS_UPDATE_STRING>(Refuse);
     gSmbios.Remove = reinterpret_cast<EFI_SMBIOS_REMOVE>(Refuse);
@@ -98,9 +100,7 @@ void ParseRecords(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   host::Boot &boot = TheBoot();
-  MemZero(&gDriver, sizeof(gDriver));
-  gDriver.BootServices = boot.BootServices();
-  gDriver.RuntimeServices = boot.RuntimeServices();
+  fuzz_support::DriverOnOneBoot();
   ParseRecords(data, size);
 
   size_t blocks = boot.GetPool().LiveBlocks();

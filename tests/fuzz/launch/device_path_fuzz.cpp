@@ -14,21 +14,10 @@
 #include "driver/launch/device_path.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
-
-namespace {
-
-host::Boot &TheBoot() {
-  static host::Machine *machine = new host::Machine("");
-  static host::Boot *boot = new host::Boot(*machine);
-  return *boot;
-}
-
-}  // namespace
+#include "tests/fuzz/driver_on_one_boot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  host::Boot &boot = TheBoot();
-  MemZero(&gDriver, sizeof(gDriver));
-  gDriver.BootServices = boot.BootServices();
+  host::Boot &boot = fuzz_support::DriverOnOneBoot();
 
   std::unique_ptr<uint8_t[]> bytes(new uint8_t[size == 0 ? 1 : size]);
   if (size != 0) std::memcpy(bytes.get(), data, size);
