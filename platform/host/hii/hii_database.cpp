@@ -206,7 +206,7 @@ std::vector<std::vector<UINT8>> PaddedStringPackages(const std::vector<std::vect
 
 }  // namespace
 
-std::vector<UINT8> HiiDatabase::ExportBytes(const PackageListRecord &record) const {
+const std::vector<UINT8> &HiiDatabase::ExportBytes(const PackageListRecord &record) const {
   if (!record.ExportCache) record.ExportCache = std::make_shared<const std::vector<UINT8>>(BuildExport(record));
   return *record.ExportCache;
 }
@@ -240,17 +240,16 @@ std::vector<UINT8> HiiDatabase::BuildExport(const PackageListRecord &record) con
 EFI_STATUS HiiDatabase::ExportPackageLists(EFI_HII_HANDLE handle, UINTN *bufferSize,
                                            EFI_HII_PACKAGE_LIST_HEADER *buffer) const {
   if (bufferSize == nullptr || (buffer == nullptr && *bufferSize != 0)) return EFI_INVALID_PARAMETER;
-  std::vector<UINT8> bytes;
-  if (handle != nullptr) {
-    const PackageListRecord *r = Find(handle);
-    if (r == nullptr) return EFI_NOT_FOUND;
-    bytes = ExportBytes(*r);
-  } else {
+  std::vector<UINT8> all;  // every list, when no handle is given
+  if (handle == nullptr) {
     for (const auto &r : lists_) {
-      std::vector<UINT8> one = ExportBytes(*r);
-      bytes.insert(bytes.end(), one.begin(), one.end());
+      const std::vector<UINT8> &one = ExportBytes(*r);
+      all.insert(all.end(), one.begin(), one.end());
     }
   }
+  const PackageListRecord *r = handle != nullptr ? Find(handle) : nullptr;
+  if (handle != nullptr && r == nullptr) return EFI_NOT_FOUND;
+  const std::vector<UINT8> &bytes = r != nullptr ? ExportBytes(*r) : all;
   if (*bufferSize < bytes.size()) {
     *bufferSize = bytes.size();
     return EFI_BUFFER_TOO_SMALL;

@@ -74,7 +74,9 @@ class HiiDatabase {
   // Host-side access.
   const PackageListRecord *Find(EFI_HII_HANDLE handle) const;
   const std::vector<std::unique_ptr<PackageListRecord>> &Lists() const { return lists_; }
-  std::vector<UINT8> ExportBytes(const PackageListRecord &record) const;  // cached until the list changes
+  // The exported bytes, cached until the list changes (the reference lasts
+  // as long as the cache).
+  const std::vector<UINT8> &ExportBytes(const PackageListRecord &record) const;
   std::vector<std::string> Languages(const PackageListRecord &record) const;
   // The text of a string in `language` (exact tag, any case); false when absent.
   bool LookUpString(const PackageListRecord &record, const std::string &language, EFI_STRING_ID id,
