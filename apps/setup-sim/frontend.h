@@ -25,6 +25,8 @@ class Frontend {
 struct ScriptEnd {};
 // Thrown when the user interrupts setup-sim (Ctrl-C, a termination signal).
 struct Interrupted {};
+// Thrown when the terminal went away: Setup is left with nothing saved.
+struct InputEnded {};
 
 // Plays a list of keys on a screen of a fixed size and keeps the last
 // screen shown.

@@ -43,6 +43,7 @@ enum class KeyCode {
   F12,
   Resize,     // the terminal changed size: draw again
   Interrupt,  // Ctrl-C or a termination signal
+  InputEnded,  // the terminal went away (end of input, a read error, a hangup)
 };
 
 struct Key {

@@ -50,6 +50,19 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const std::st
   });
 }
 
+// --screen: the screen shown after the last key played.
+void PrintLastScreen(const setupsim::Options &options, const setupsim::ScriptFrontend *script) {
+  if (options.PrintScreen && script != nullptr && script->LastScreen()) {
+    std::fputs(script->LastScreen()->Text().c_str(), stdout);
+  }
+}
+
+// Exit statuses besides 0 (left, or the keys played), 1 (an error) and
+// 2 (a wrong command line).
+constexpr int kExitResetOnce = 3;   // --once: a reset ended the run
+constexpr int kExitInputEnded = 4;  // the terminal went away; nothing saved
+constexpr int kExitInterrupted = 130;
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -95,11 +108,13 @@ int main(int argc, char **argv) {
       terminal = std::make_unique<setupsim::Terminal>();
       frontend = terminal.get();
     }
+    bool endedByReset = false;
     try {
       std::string language = options.Language;
       for (;;) {
         bool reset = RunBoot(machine, *frontend, language);
         language.clear();  // PlatformLang is kept with the NV variables
+        if (reset && options.Once) endedByReset = true;
         if (!reset || options.Once) break;
       }
     } catch (const setupsim::ScriptEnd &) {
@@ -110,10 +125,20 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "setup-sim: the NV file was not written: %s\n", machine.NvWriteError().c_str());
       return 1;
     }
+    if (endedByReset) {
+      terminal.reset();
+      PrintLastScreen(options, script.get());
+      std::fprintf(stderr, "setup-sim: the machine was reset (--once)\n");
+      return kExitResetOnce;
+    }
   } catch (const setupsim::Interrupted &) {
     terminal.reset();
     std::fprintf(stderr, "setup-sim: interrupted\n");
-    return 130;
+    return kExitInterrupted;
+  } catch (const setupsim::InputEnded &) {
+    terminal.reset();
+    std::fprintf(stderr, "setup-sim: the terminal went away; nothing was saved\n");
+    return kExitInputEnded;
   } catch (const host::ResetRequest &) {
     terminal.reset();
     std::fprintf(stderr, "setup-sim: a reset outside a boot\n");
@@ -124,6 +149,6 @@ int main(int argc, char **argv) {
     return 1;
   }
   terminal.reset();
-  if (options.PrintScreen && script && script->LastScreen()) std::fputs(script->LastScreen()->Text().c_str(), stdout);
+  PrintLastScreen(options, script.get());
   return 0;
 }

@@ -190,6 +190,7 @@ Key SetupSession::WaitKey() {
     Key key = frontend_.NextKey(screen);
     if (key.Is(KeyCode::Resize)) continue;
     if (key.Is(KeyCode::Interrupt)) throw Interrupted{};
+    if (key.Is(KeyCode::InputEnded)) throw InputEnded{};
     return key;
   }
 }

@@ -8,8 +8,10 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace setupsim {
@@ -35,6 +37,16 @@ wchar_t Shown(char32_t ch) {
 }
 
 void OnStopSignal(int signal) { gStopSignal = signal; }
+
+// True when standard input can give no more keys: the terminal was closed
+// (no hangup signal comes when it is not the controlling terminal) or hung
+// up. curses reports that as a timeout, so the key reader would go round
+// for ever.
+bool InputIsGone() {
+  pollfd input = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) < 0) return errno != EINTR;
+  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
 // A crash leaves the terminal usable, then dies as it would have.
 void OnFatalSignal(int signal) {
@@ -177,7 +189,10 @@ Key Terminal::NextKey(const Screen &screen) {
     if (gStopSignal != 0) return Key::Of(KeyCode::Interrupt);
     wint_t ch = 0;
     int kind = wget_wch(stdscr, &ch);
-    if (kind == ERR) continue;  // timeout or a signal
+    if (kind == ERR) {  // a timeout, a signal, or the end of input
+      if (InputIsGone()) return Key::Of(KeyCode::InputEnded);
+      continue;
+    }
     if (kind == KEY_CODE_YES) {
       switch (ch) {
         case KEY_UP: return Key::Of(KeyCode::Up);

@@ -87,7 +87,8 @@ class KeyScripts(unittest.TestCase):
         self.assertEqual(0, again.returncode, again.stderr)
         self.assertTrue(line_with(again.stdout, "System Diagnostics").startswith("> "), again.stdout)
         once = run("--once", "--keys", "End Enter Down", "--screen", nvram=self.nvram)
-        self.assertEqual(0, once.returncode, once.stderr)
+        self.assertEqual(3, once.returncode, once.stderr)  # a reset ended the run
+        self.assertIn("the machine was reset", once.stderr)
         self.assertTrue(line_with(once.stdout, "Save Changes and Exit").startswith("> "), once.stdout)
 
     def test_numeric_and_date_entry_check_what_is_typed(self):
@@ -145,7 +146,8 @@ class Terminal(unittest.TestCase):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
         self.dir.cleanup()
 
     def read_until(self, done, bound=60):
@@ -178,6 +180,17 @@ class Terminal(unittest.TestCase):
         self.assertEqual(0, self.wait_exit(), self.output[-2000:])
         self.assertEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
         self.assertIn(self.key("rmcup"), self.output)  # the terminal was given back
+
+    def test_a_closed_terminal_ends_setup_with_nothing_saved(self):
+        # The terminal is not the controlling one, so no hangup signal comes.
+        self.read_until(lambda: b"Select Item" in self.output)
+        right, down = self.key("kcuf1"), self.key("kcud1")
+        os.write(self.master, right + right + down + down + b"\r" + b"\r" + down + down + b"\r")
+        self.read_until(lambda: False, bound=3)  # the change is drawn, not saved
+        os.close(self.master)
+        self.master = None
+        self.assertEqual(4, self.process.wait(timeout=30))  # it spun for ever before
+        self.assertNotEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
 
     def test_ctrl_c_leaves_and_restores_the_terminal(self):
         self.read_until(lambda: b"Select Item" in self.output)
