@@ -84,68 +84,151 @@ size_t ColumnsOf(std::u32string_view text) {
   return n;
 }
 
+namespace {
+
+// Characters no line may start with: closing punctuation of every script,
+// and in Japanese the small kana and the prolonged sound mark.
+bool MayNotStartLine(char32_t c) {
+  switch (c) {
+    case U':': case U';': case U',': case U'.': case U'!': case U'?': case U')': case U']': case U'}':
+    case U'\u00BB': case U'\u2019': case U'\u201D': case U'\u2026':
+    case U'\u3001': case U'\u3002': case U'\u300D': case U'\u300F': case U'\u3011': case U'\u3015':
+    case U'\u3009': case U'\u300B': case U'\u30FB': case U'\u30FC': case U'\u309D': case U'\u309E':
+    case U'\u30FD': case U'\u30FE': case U'\u3005':
+    case U'\uFF09': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B': case U'\uFF01':
+    case U'\uFF1F': case U'\uFF3D': case U'\uFF5D':
+      return true;
+    default:
+      break;
+  }
+  // Small hiragana and katakana: ぁぃぅぇぉっゃゅょゎ and their katakana.
+  for (char32_t small : {U'\u3041', U'\u3043', U'\u3045', U'\u3047', U'\u3049', U'\u3063', U'\u3083', U'\u3085',
+                         U'\u3087', U'\u308E', U'\u3095', U'\u3096'}) {
+    if (c == small || c == small + 0x60) return true;
+  }
+  return c >= U'\u31F0' && c <= U'\u31FF';  // small katakana for Ainu
+}
+
+// Characters no line may end with: opening punctuation.
+bool MayNotEndLine(char32_t c) {
+  switch (c) {
+    case U'(': case U'[': case U'{': case U'\u00AB': case U'\u2018': case U'\u201C':
+    case U'\u300C': case U'\u300E': case U'\u3010': case U'\u3014': case U'\u3008': case U'\u300A':
+    case U'\uFF08': case U'\uFF3B': case U'\uFF5B':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Pieces of a text that wrapping keeps together: a word, one wide
+// character, or a run of blanks, with the punctuation that may not stand at
+// the start or the end of a line joined to its neighbour.
+struct Piece {
+  std::u32string Text;
+  bool Blank = false;
+  bool LineFeed = false;
+};
+
+std::vector<Piece> PiecesOf(std::u32string_view text) {
+  std::vector<Piece> tokens;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = text[i];
+    if (c == U'\r') {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    if (c == U'\n') {
+      tokens.push_back(Piece{U"\n", false, true});
+      i = end;
+      continue;
+    }
+    if (c == U' ') {
+      while (end < text.size() && text[end] == U' ') ++end;
+    } else if (ColumnWidth(c) != 2) {
+      while (end < text.size() && text[end] != U' ' && text[end] != U'\n' && text[end] != U'\r' &&
+             ColumnWidth(text[end]) != 2) {
+        ++end;
+      }
+    }
+    tokens.push_back(Piece{std::u32string(text.substr(i, end - i)), c == U' ', false});
+    i = end;
+  }
+  // Join: a piece that may not start a line goes with the one before it (and
+  // the blanks between), a piece that may not end one with the one after it.
+  std::vector<Piece> pieces;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    Piece token = tokens[k];
+    if (!token.Blank && !token.LineFeed && MayNotStartLine(token.Text.front())) {
+      size_t back = pieces.size();
+      while (back > 0 && pieces[back - 1].Blank) --back;
+      if (back > 0 && !pieces[back - 1].LineFeed) {
+        for (size_t j = back; j < pieces.size(); ++j) pieces[back - 1].Text += pieces[j].Text;
+        pieces.resize(back);
+        pieces.back().Text += token.Text;
+        continue;
+      }
+    }
+    if (!pieces.empty() && !pieces.back().Blank && !pieces.back().LineFeed && !token.Blank && !token.LineFeed &&
+        MayNotEndLine(pieces.back().Text.back())) {
+      pieces.back().Text += token.Text;
+      continue;
+    }
+    pieces.push_back(std::move(token));
+  }
+  return pieces;
+}
+
+}  // namespace
+
 std::vector<std::u32string> Wrap(std::u32string_view text, size_t width) {
   std::vector<std::u32string> lines;
   if (width == 0) width = 1;
   std::u32string line;
   size_t lineColumns = 0;
-  size_t i = 0;
   auto flush = [&] {
     while (!line.empty() && line.back() == U' ') line.pop_back();
     lines.push_back(line);
     line.clear();
     lineColumns = 0;
   };
-  while (i < text.size()) {
-    char32_t c = text[i];
-    if (c == U'\n') {
-      flush();
-      ++i;
-      continue;
-    }
-    if (c == U'\r') {
-      ++i;
-      continue;
-    }
-    // A token: one wide character, a run of blanks, or a word.
-    size_t end = i + 1;
-    if (ColumnWidth(c) != 2 && c != U' ') {
-      while (end < text.size() && text[end] != U' ' && text[end] != U'\n' && ColumnWidth(text[end]) != 2) ++end;
-    } else if (c == U' ') {
-      while (end < text.size() && text[end] == U' ') ++end;
-    }
-    std::u32string_view token = text.substr(i, end - i);
-    size_t tokenColumns = ColumnsOf(token);
-    if (c == U' ') {
-      if (lineColumns > 0) {
-        // Blanks at a line end vanish; inside a line they stay.
-        size_t room = width - lineColumns;
-        size_t keep = tokenColumns < room ? tokenColumns : room;
-        line.append(keep, U' ');
-        lineColumns += keep;
-        if (lineColumns >= width) flush();
-      }
-      i = end;
-      continue;
-    }
-    if (lineColumns + tokenColumns <= width) {
-      line += token;
-      lineColumns += tokenColumns;
-      i = end;
-      continue;
-    }
-    if (lineColumns > 0 && tokenColumns <= width) {
-      flush();
-      continue;  // the token starts the next line
-    }
-    // Longer than a line: cut it where the line is full.
-    for (char32_t t : token) {
+  auto cut = [&](std::u32string_view piece) {  // longer than a line: break where the line is full
+    for (char32_t t : piece) {
       size_t w = static_cast<size_t>(ColumnWidth(t));
       if (lineColumns + w > width && lineColumns > 0) flush();
       line.push_back(t);
       lineColumns += w;
     }
-    i = end;
+  };
+  for (const Piece &piece : PiecesOf(text)) {
+    if (piece.LineFeed) {
+      flush();
+      continue;
+    }
+    size_t columns = ColumnsOf(piece.Text);
+    if (piece.Blank) {
+      if (lineColumns > 0) {
+        // Blanks at a line end vanish; inside a line they stay.
+        size_t keep = columns < width - lineColumns ? columns : width - lineColumns;
+        line.append(keep, U' ');
+        lineColumns += keep;
+        if (lineColumns >= width) flush();
+      }
+      continue;
+    }
+    if (lineColumns + columns <= width) {
+      line += piece.Text;
+      lineColumns += columns;
+      continue;
+    }
+    if (lineColumns > 0) flush();
+    if (columns <= width) {
+      line = piece.Text;
+      lineColumns = columns;
+    } else {
+      cut(piece.Text);
+    }
   }
   if (!line.empty() || lines.empty()) flush();
   return lines;

@@ -20,8 +20,11 @@ int ColumnWidth(char32_t c);
 size_t ColumnsOf(std::u32string_view text);
 
 // Breaks text into lines of at most `width` columns: at blanks where it can,
-// inside a word that is longer than a line, anywhere between wide
-// characters; line feeds end lines. Always at least one line.
+// inside a word that is longer than a line, between wide characters; line
+// feeds end lines. No line starts with closing punctuation (a colon, a
+// closing bracket, 。、, and in Japanese a small kana or ー) nor ends with
+// opening punctuation, unless a piece is longer than a line. Always at
+// least one line.
 std::vector<std::u32string> Wrap(std::u32string_view text, size_t width);
 
 }  // namespace setupsim
