@@ -75,7 +75,7 @@ void DrawMenu(const Launcher &l, const CHAR16 *note) {
     if (l.Handles[i] == nullptr) Text(l, u" (not registered)");
     l.Out->SetAttribute(l.Out, EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK));
   }
-  TextAt(l, 2, kHintRow, u"Up/Down or 1-4 to choose, Enter to open, Esc to leave");
+  TextAt(l, 2, kHintRow, u"Up/Down and Enter, or 1-4, to open a menu; Esc to leave");
   if (note != nullptr) TextAt(l, 2, kHintRow + 2, note);
   if (EFI_ERROR(l.LastStatus)) Hex(l, l.LastStatus);
 }

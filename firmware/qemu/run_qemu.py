@@ -27,6 +27,8 @@ import tempfile
 import threading
 import time
 
+import terminal_bridge
+
 SCREEN_COLUMNS = 100
 SCREEN_ROWS = 31
 
@@ -624,7 +626,7 @@ def main(argv=None):
             if args.interactive:
                 fat = machine.prepare(args.image, startup)
                 print("QEMU on this terminal (100 x 31 console). Ctrl-A X quits QEMU.", file=sys.stderr)
-                return subprocess.call(machine.command(fat), cwd=machine.workdir)
+                return terminal_bridge.attach(machine.command(fat), cwd=machine.workdir)
             boot = machine.boot(args.image, startup, timeout=args.timeout)
             boot.wait_exit()
             print(boot.screen() if args.screen else boot.plain_log())
