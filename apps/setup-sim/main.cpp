@@ -2,6 +2,7 @@
 // in the terminal, or played from a key script (see --help).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -75,6 +76,15 @@ int main(int argc, char **argv) {
   if (options.Help) {
     std::fputs(setupsim::UsageText().c_str(), stdout);
     return 0;
+  }
+  if (!options.Language.empty()) {
+    std::vector<std::string> known = setupsim::SetupLanguages();
+    if (std::find(known.begin(), known.end(), options.Language) == known.end()) {
+      std::string list;
+      for (const std::string &tag : known) list += " " + tag;
+      std::fprintf(stderr, "setup-sim: the Setup texts have no language %s; they show in English. Languages:%s\n",
+                   options.Language.c_str(), list.c_str());
+    }
   }
   std::vector<setupsim::Key> keys;
   if (options.Keys && !setupsim::ParseKeyScript(*options.Keys, keys, error)) {

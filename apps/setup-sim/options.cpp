@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/content/string_packages.h"
 #include "keys.h"
 
 namespace setupsim {
@@ -60,9 +61,10 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
       int columns = 0;
       int rows = 0;
       char rest = 0;
-      if (std::sscanf(value.c_str(), "%dx%d%c", &columns, &rows, &rest) != 2 || columns < 80 || rows < 25 ||
-          columns > 1000 || rows > 1000) {
-        error = "--size needs COLUMNSxROWS, at least 80x25";
+      if (std::sscanf(value.c_str(), "%dx%d%c", &columns, &rows, &rest) != 2 || columns < kMinColumns ||
+          rows < kMinRows || columns > kMaxColumns || rows > kMaxRows) {
+        error = "--size needs COLUMNSxROWS from " + std::to_string(kMinColumns) + "x" + std::to_string(kMinRows) +
+                " to " + std::to_string(kMaxColumns) + "x" + std::to_string(kMaxRows) + ", not " + value;
         return false;
       }
       options.Columns = columns;
@@ -74,6 +76,16 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
   }
   return true;
 }
+
+namespace {
+
+std::string Joined(const std::vector<std::string> &words) {
+  std::string out;
+  for (const std::string &w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+}  // namespace
 
 std::string UsageText() {
   return "Usage: setup-sim [OPTIONS]\n"
@@ -87,18 +99,38 @@ std::string UsageText() {
          "  --nvram FILE      keep the non-volatile variables in FILE\n"
          "                    (default: " + DefaultNvPath() + ")\n"
          "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
-         "  --lang TAG        set PlatformLang (for example en-US, de-DE, ja-JP)\n"
+         "  --lang TAG        set PlatformLang, one of the languages of the Setup texts:\n"
+         "                    " + Joined(SetupLanguages()) + "\n"
          "  --once            leave at a reset instead of starting the machine again\n"
          "  --keys \"KEYS\"     play keys instead of reading the terminal; KEYS is a blank-\n"
          "                    separated list of: " + KeyNames() + "\n"
          "  --screen          with --keys: print the screen shown after the last key as text\n"
-         "  --size CxR        screen size for --keys (default 80x25)\n"
+         "  --size CxR        screen size for --keys (default 80x25, from 80x24 to 1000x1000)\n"
          "  --help            show this text\n"
          "\n"
          "Exit status: 0 when Setup was left or the keys were played, 1 on an error,\n"
          "2 for a wrong command line or key name, 3 when a reset ended a --once run\n"
          "(a line on standard error says so), 4 when the terminal went away (nothing\n"
          "is saved then), 130 when interrupted.\n";
+}
+
+std::vector<std::string> SetupLanguages() {
+  // The string package array: a UINT32 total size, then packages of a
+  // 4-byte header (24-bit length, type), HdrSize, StringInfoOffset, 16
+  // language window characters, LanguageName, then the ASCII tag.
+  constexpr size_t kTagOffset = 4 + 4 + 4 + 32 + 2;
+  std::vector<std::string> tags;
+  size_t at = 4;
+  while (at + kTagOffset < kStringPackagesSize) {
+    const UINT8 *package = kStringPackages + at;
+    size_t length = package[0] | (package[1] << 8) | (package[2] << 16);
+    if (length <= kTagOffset || at + length > kStringPackagesSize) break;
+    std::string tag;
+    for (size_t i = kTagOffset; i < length && package[i] != 0; ++i) tag.push_back(static_cast<char>(package[i]));
+    tags.push_back(tag);
+    at += length;
+  }
+  return tags;
 }
 
 std::string DefaultNvPath() {

@@ -3,8 +3,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace setupsim {
+
+// The screen sizes --size accepts.
+constexpr int kMinColumns = 80;
+constexpr int kMinRows = 24;
+constexpr int kMaxColumns = 1000;
+constexpr int kMaxRows = 1000;
 
 struct Options {
   std::optional<std::string> Keys;  // --keys: a key script to play instead of the terminal
@@ -22,6 +29,9 @@ struct Options {
 bool ParseOptions(int argc, char **argv, Options &options, std::string &error);
 
 std::string UsageText();
+
+// The language tags the Setup texts carry, in package order.
+std::vector<std::string> SetupLanguages();
 
 // Where the NV variables are kept without --nvram:
 // $XDG_STATE_HOME/setup-sim/nvram.txt, else ~/.local/state/setup-sim/nvram.txt.

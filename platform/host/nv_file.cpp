@@ -109,6 +109,7 @@ bool NameFromText(const std::string &text, std::u16string *name) {
 std::vector<Variable> LoadNvFile(const std::string &path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
+  if (std::filesystem::is_directory(path, ec)) throw NvFileError("NV file " + path + ": is a folder, not a file");
   std::ifstream in(path);
   if (!in) throw NvFileError("NV file " + path + ": cannot be read");
   std::vector<Variable> out;

@@ -329,7 +329,10 @@ PlatformProfile ParseProfile(const std::string &text) {
   } catch (const json::parse_error &e) {
     throw ProfileError(std::string("profile: not valid JSON: ") + e.what());
   }
-  CheckKeys(root, "profile",
+  if (!root.is_object()) {
+    throw ProfileError("profile: the file must hold one JSON object ({ \"name\": ..., \"smbios\": [...], ... })");
+  }
+  CheckKeys(root, "the top level",
             {"name", "smbios", "processor", "platformFeatures", "machineDataGate", "smm", "variables", "firmwareFiles",
              "graphics"});
   PlatformProfile profile;

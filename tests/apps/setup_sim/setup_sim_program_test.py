@@ -120,6 +120,25 @@ class KeyScripts(unittest.TestCase):
                 self.assertIn("key script", done.stderr)
         self.assertIn('"Dwn"', run("--keys", "Down Dwn", nvram=self.nvram).stderr)
 
+    def test_options_say_what_is_wrong(self):
+        folder = os.path.join(self.dir.name, "a-folder")
+        os.mkdir(folder)
+        cases = [
+            # (arguments, exit status, text on standard error)
+            (["--size", "80x24"], 0, ""),
+            (["--size", "1001x1000"], 2, "from 80x24 to 1000x1000, not 1001x1000"),
+            (["--size", "79x30"], 2, "from 80x24 to 1000x1000"),
+            (["--lang", "xx-YY"], 0, "no language xx-YY; they show in English"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                done = run(*args, "--keys", "", nvram=self.nvram)
+                self.assertEqual(status, done.returncode, done.stderr)
+                self.assertIn(message, done.stderr)
+        done = subprocess.run([PROGRAM, "--nvram", folder, "--keys", ""], capture_output=True, text=True, timeout=120)
+        self.assertEqual(1, done.returncode)
+        self.assertIn(folder + ": is a folder, not a file", done.stderr)
+
     def test_without_a_terminal_or_keys_it_says_so(self):
         done = run(nvram=self.nvram)
         self.assertEqual(2, done.returncode)

@@ -137,7 +137,7 @@ TEST(Profile, RefusesMalformedProfilesWithTheReason) {
     const char *json;
     const char *reason;
   } cases[] = {
-      {"[1]", "must be an object"},
+      {"[1]", "must hold one JSON object"},
       {"{\"nmae\": \"x\"}", "unknown key \"nmae\""},
       {"{\"platformFeatures\": \"00 01\"}", "exactly 32 bytes"},
       {"{\"platformFeatures\": \"0g\"}", "bad hex digit"},

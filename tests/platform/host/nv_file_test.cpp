@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -84,6 +85,18 @@ TEST_F(NvFile, DamagedFileIsRefusedWithItsLineAndLeftAlone) {
     }
     EXPECT_EQ(c.content, ReadFile());
   }
+}
+
+TEST(NvFileFolder, AFolderInPlaceOfTheFileIsRefusedByName) {
+  const std::string folder = ::testing::TempDir() + "nv-file-that-is-a-folder";
+  std::filesystem::create_directories(folder);
+  try {
+    host::Machine machine(folder);
+    ADD_FAILURE() << "a folder was taken for an NV file";
+  } catch (const host::NvFileError &e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(folder + ": is a folder, not a file")) << e.what();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(NvFileText, NamesAndGuidsRoundTrip) {
