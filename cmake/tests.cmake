@@ -33,7 +33,8 @@ foreach(d IN LISTS _test_dirs)
   target_compile_options(${exe} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_compile_definitions(${exe} PRIVATE SETUP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             SETUP_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${rel})
+  # NO_PRETTY_VALUES: a case is named by its name, not by a dump of its bytes.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES LABELS ${rel})
 endforeach()
 
 include(cmake/fuzz_target.cmake)
