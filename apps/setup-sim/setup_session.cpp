@@ -204,6 +204,7 @@ void SetupSession::DrawForm(Screen &screen) {
     if (browser_->FormId() != topForm_) {
       topForm_ = browser_->FormId();
       top_ = 0;
+      followSelection_ = true;
     }
     view.FormTitle = FromUtf16(browser_->FormTitle());
     std::vector<host::BrowserStatement> statements = browser_->Statements();
@@ -217,6 +218,7 @@ void SetupSession::DrawForm(Screen &screen) {
       view.Help = FromUtf16(statements[selected].Help);
     }
   }
+  view.FollowSelection = followSelection_;
   DrawSetup(screen, view, top_);
 }
 
@@ -448,23 +450,49 @@ void SetupSession::Move(KeyCode code) {
   int rows = 25;
   frontend_.Size(columns, rows);
   size_t page = static_cast<size_t>(std::max(1, BodyRows(Screen(columns, rows)) - 1));
+  // The selection moves when it can; where it cannot (text after the last
+  // question, or a page of text alone) the view scrolls instead, so that
+  // every line of a form can be brought on screen. DrawSetup keeps top_
+  // within the form.
+  size_t before = browser_->Selected();
+  size_t moved = 0;
+  auto scroll = [&](ptrdiff_t rowsToMove) {
+    if (rowsToMove < 0) {
+      size_t back = static_cast<size_t>(-rowsToMove);
+      top_ = top_ > back ? top_ - back : 0;
+    } else {
+      top_ += static_cast<size_t>(rowsToMove);
+    }
+    followSelection_ = false;
+  };
   switch (code) {
-    case KeyCode::Up: browser_->MoveUp(); break;
-    case KeyCode::Down: browser_->MoveDown(); break;
+    case KeyCode::Up:
+      if (browser_->MoveUp()) ++moved;
+      if (moved == 0) scroll(-1);
+      break;
+    case KeyCode::Down:
+      if (browser_->MoveDown()) ++moved;
+      if (moved == 0) scroll(1);
+      break;
     case KeyCode::PgUp:
-      for (size_t i = 0; i < page && browser_->MoveUp(); ++i) {}
+      for (; moved < page && browser_->MoveUp(); ++moved) {}
+      if (moved == 0) scroll(-static_cast<ptrdiff_t>(page));
       break;
     case KeyCode::PgDn:
-      for (size_t i = 0; i < page && browser_->MoveDown(); ++i) {}
+      for (; moved < page && browser_->MoveDown(); ++moved) {}
+      if (moved == 0) scroll(static_cast<ptrdiff_t>(page));
       break;
     case KeyCode::Home:
-      for (size_t i = 0; i < limit && browser_->MoveUp(); ++i) {}
+      for (; moved < limit && browser_->MoveUp(); ++moved) {}
+      if (moved == 0) scroll(-static_cast<ptrdiff_t>(limit));
       break;
     case KeyCode::End:
-      for (size_t i = 0; i < limit && browser_->MoveDown(); ++i) {}
+      for (; moved < limit && browser_->MoveDown(); ++moved) {}
+      if (moved == 0) scroll(static_cast<ptrdiff_t>(limit));
       break;
     default: break;
   }
+  if (moved > 0 || browser_->Selected() != before) followSelection_ = true;
 }
 
 void SetupSession::Change() {

@@ -120,6 +120,7 @@ class SetupSession {
   std::string language_;
   std::vector<std::function<void(Screen &)>> overlays_;
   size_t top_ = 0;                 // first statement shown
+  bool followSelection_ = true;    // false once the keys scrolled past the questions
   EFI_FORM_ID topForm_ = 0;        // the form top_ belongs to
   std::u16string typed_;           // the text handed back to the dialog stand-in
 };

@@ -171,7 +171,7 @@ void DrawSetup(Screen &screen, const SetupView &view, size_t &top) {
   for (const ViewStatement &s : view.Statements) lines.push_back(LinesOf(s, l));
   size_t count = lines.size();
   if (top >= count) top = count == 0 ? 0 : count - 1;
-  if (view.Selected < count) {
+  if (view.FollowSelection && view.Selected < count) {
     if (view.Selected < top) top = view.Selected;
     auto rowsFrom = [&](size_t from, size_t to) {
       int rows = 0;

@@ -30,6 +30,9 @@ struct SetupView {
   std::vector<ViewStatement> Statements;
   size_t Selected = static_cast<size_t>(-1);
   std::u32string Help;
+  // False after the view was scrolled past what the selection can reach
+  // (text below the last question, say): `top` is then kept as it is.
+  bool FollowSelection = true;
 };
 
 // The value column text of a statement: <option>, [X]/[ ], [number],
@@ -37,7 +40,9 @@ struct SetupView {
 std::u32string ShownValue(const ViewStatement &statement);
 
 // Draws the Setup screen. `top` is the first statement shown; it is moved
-// so that the selected statement is in view.
+// so that the selected statement is in view (unless the view does not
+// follow the selection) and so that the end of the form leaves no rows
+// empty.
 void DrawSetup(Screen &screen, const SetupView &view, size_t &top);
 
 // Rows of the screen that show statements.

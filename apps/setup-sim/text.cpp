@@ -180,6 +180,14 @@ std::vector<Piece> PiecesOf(std::u32string_view text) {
   return pieces;
 }
 
+// A run of one line-drawing character: dashes, equals signs, underscores.
+bool IsRule(std::u32string_view text) {
+  if (text.size() < 2) return false;
+  char32_t c = text.front();
+  if (c != U'-' && c != U'=' && c != U'_' && c != U'\u2500' && c != U'\u2550') return false;
+  return text.find_first_not_of(c) == std::u32string_view::npos;
+}
+
 }  // namespace
 
 std::vector<std::u32string> Wrap(std::u32string_view text, size_t width) {
@@ -220,6 +228,11 @@ std::vector<std::u32string> Wrap(std::u32string_view text, size_t width) {
     if (lineColumns + columns <= width) {
       line += piece.Text;
       lineColumns += columns;
+      continue;
+    }
+    if (IsRule(piece.Text)) {
+      // A rule (a heading's line of dashes) ends where the line does.
+      cut(piece.Text.substr(0, width > lineColumns ? width - lineColumns : 0));
       continue;
     }
     if (lineColumns > 0) flush();

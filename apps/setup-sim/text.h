@@ -23,8 +23,9 @@ size_t ColumnsOf(std::u32string_view text);
 // inside a word that is longer than a line, between wide characters; line
 // feeds end lines. No line starts with closing punctuation (a colon, a
 // closing bracket, 。、, and in Japanese a small kana or ー) nor ends with
-// opening punctuation, unless a piece is longer than a line. Always at
-// least one line.
+// opening punctuation, unless a piece is longer than a line. A rule (a run
+// of dashes under a heading) is cut where the line ends, not wrapped.
+// Always at least one line.
 std::vector<std::u32string> Wrap(std::u32string_view text, size_t width);
 
 }  // namespace setupsim

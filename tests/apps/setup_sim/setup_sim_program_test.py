@@ -120,6 +120,23 @@ class KeyScripts(unittest.TestCase):
                 self.assertIn("key script", done.stderr)
         self.assertIn('"Dwn"', run("--keys", "Down Dwn", nvram=self.nvram).stderr)
 
+    def test_every_line_of_a_long_page_can_be_brought_on_screen(self):
+        # The advanced System Information page has one question at its top
+        # and text below it: PgDn and End scroll the text.
+        page = "Enter Enter"
+        seen = ""
+        for presses in range(6):
+            shown = run("--size", "80x24", "--keys", page + " PgDn" * presses, "--screen", nvram=self.nvram)
+            self.assertEqual(0, shown.returncode, shown.stderr)
+            seen += shown.stdout
+        for heading in ("PROCESSOR 1", "FIRMWARE", "SERVICE", "COMMUNICATION", "Press Escape to Return"):
+            self.assertIn(heading, seen)
+        end = run("--size", "80x24", "--keys", page + " End", "--screen", nvram=self.nvram)
+        self.assertIn("Press Escape to Return", end.stdout)
+        self.assertIn("\u25b2", end.stdout)  # the mark that more is above
+        back = run("--size", "80x24", "--keys", page + " End Home Home", "--screen", nvram=self.nvram)
+        self.assertTrue(line_with(back.stdout, "Show Basic System Information").startswith("> "), back.stdout)
+
     def test_options_say_what_is_wrong(self):
         folder = os.path.join(self.dir.name, "a-folder")
         os.mkdir(folder)

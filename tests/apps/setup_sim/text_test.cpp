@@ -32,6 +32,8 @@ TEST(Wrap, BreaksWhereTheLanguageAllows) {
       {"nor with closing CJK punctuation", "设置。保存", 4, {"设", "置。", "保存"}},
       {"a word longer than a line is cut", "ABCDEFGHIJ", 4, {"ABCD", "EFGH", "IJ"}},
       {"line feeds end lines", "one\r\ntwo", 10, {"one", "two"}},
+      {"a rule ends with the line", "SERVICE ------------", 12, {"SERVICE ----"}},
+      {"a rule alone", "----------", 4, {"----"}},
   };
   for (const WrapCase &c : cases) {
     std::vector<std::string> expected(c.Lines.begin(), c.Lines.end());
