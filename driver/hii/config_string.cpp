@@ -86,18 +86,22 @@ EFI_STATUS ParseConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 **Nam
   UINTN length = StrLength(Request);
   if (length <= kNameStart || Request[kNameSeparator] != '&') return EFI_INVALID_PARAMETER;
 
-  // The GUID digits end at the "&" of character 37 at the latest.
-  UINT8 guid[sizeof(EFI_GUID)] = {};
-  UINTN guidLength = sizeof(guid);
-  if (EFI_ERROR(HexToBytes(guid, &guidLength, Request + kGuidStart, nullptr))) return EFI_INVALID_PARAMETER;
+  // The GUID field is exactly 32 hex digits, ending at the "&" of character 37.
   static_assert(kGuidStart + kGuidDigits == kNameSeparator);
-  MemCopy(Guid, guid, sizeof(guid));
+  if (LeadingHexDigits(Request + kGuidStart) != kGuidDigits) return EFI_INVALID_PARAMETER;
 
+  // The NAME field is hex digits only, four per character, up to the next "&".
   UINTN end = kNameStart;
   while (end < length && Request[end] != '&') ++end;
   if (end == length) return EFI_INVALID_PARAMETER;
-
   UINTN digits = end - kNameStart;
+  if (LeadingHexDigits(Request + kNameStart) != digits || digits % 4 != 0) return EFI_INVALID_PARAMETER;
+
+  UINT8 guid[sizeof(EFI_GUID)] = {};
+  UINTN guidLength = sizeof(guid);
+  if (EFI_ERROR(HexToBytes(guid, &guidLength, Request + kGuidStart, nullptr))) return EFI_INVALID_PARAMETER;
+  MemCopy(Guid, guid, sizeof(guid));
+
   UINTN size = digits * 2 + 2;
   *Name = static_cast<CHAR16 *>(PoolAllocZero(size));
   if (*Name == nullptr) return EFI_INVALID_PARAMETER;

@@ -15,7 +15,9 @@ constexpr UINTN kConfigHeaderTemplateLength = 55;
 // Reads the varstore GUID (characters 5 to 36, memory order, two digits per
 // byte) and name (4 hex digits per character from character 43 up to the
 // next "&") out of a request header. The literal words GUID= and NAME= are
-// not checked. Every malformed header gives EFI_INVALID_PARAMETER. Name
+// not checked. Every malformed header gives EFI_INVALID_PARAMETER, among them
+// a GUID that is not exactly 32 hex digits and a name with a character that
+// is not a hex digit or a digit count that is not a multiple of 4. Name
 // receives a new pool string, which the caller frees even after a failed
 // decoding; it is null when nothing was allocated. The request is unchanged.
 EFI_STATUS ParseConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 **Name);

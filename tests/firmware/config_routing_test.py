@@ -74,7 +74,7 @@ def test(machine):
 
     harness.check(flags_after == flags_before and flags_before[0] != 5,
                   "FactoryConfigFlags %s -> %s" % (flags_before.hex(), flags_after.hex()), boot)
-    boot.wait_exit(30)
+    harness.check_ended(boot, 30, "the machine did not shut down after the test app")
 
 
 if __name__ == "__main__":

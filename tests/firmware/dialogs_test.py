@@ -10,7 +10,8 @@ back.
 Password entry: in the firmware's form browser, Security's "Create BIOS
 Administrator Password" asks for the password twice; the field shows one '*'
 per character and the typed text never reaches the console. Afterwards the
-form offers "Change BIOS Administrator Password" instead.
+form offers "Change BIOS Administrator Password" instead; leaving the formset
+and the launcher, the machine shuts down cleanly.
 """
 
 import re
@@ -125,6 +126,13 @@ def test(machine):
     try:
         check_text_entry(boot)
         check_password_entry(boot)
+        # Leave without saving (the firmware's browser asks nothing: the new
+        # password is pending in the password service, not in the form), and
+        # the launcher's end lets the shell shut down.
+        boot.press("esc")
+        harness.wait_screen(boot, r"Choose a menu")
+        boot.press("esc")
+        harness.check_ended(boot, 60, "the machine did not shut down after the launcher ended")
     finally:
         boot.stop()
 

@@ -30,7 +30,7 @@ def test(machine):
     boot.press("esc")
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("esc")
-    boot.wait_exit(60)
+    harness.check_ended(boot, 60, "the machine did not shut down after the launcher ended")
 
 
 if __name__ == "__main__":

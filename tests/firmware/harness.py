@@ -31,9 +31,26 @@ def images(*names):
     return [image(n) for n in names]
 
 
+def profile_tool():
+    """Path of the host build's profile_tool, the script's second argument."""
+    path = sys.argv[2] if len(sys.argv) > 2 else ""
+    if not os.path.isfile(path):
+        raise CheckFailed("profile_tool %r is not built: run `cmake --build --preset host` first" % path)
+    return path
+
+
 def check(condition, message, boot):
     if not condition:
         raise CheckFailed("%s\n%s" % (message, boot.describe()))
+
+
+def check_ended(boot, timeout, message):
+    """The machine ended by itself within timeout: with -no-reboot a reset,
+    and a shutdown, end QEMU with status 0. A machine that hangs is killed
+    when the time runs out, which gives another status and fails the check,
+    as does a processor exception."""
+    status = boot.wait_exit(timeout)
+    check(status == 0 and not boot.crashed, "%s (QEMU status %r)" % (message, status), boot)
 
 
 def wait_log(boot, pattern, timeout=110):

@@ -54,7 +54,7 @@ def test(machine):
         if name not in want:
             wrong.append("%s: not expected (%r)" % (name, got[name]))
     harness.check(not wrong, "the firmware answered otherwise:\n  " + "\n  ".join(wrong), boot)
-    boot.wait_exit(30)
+    harness.check_ended(boot, 30, "the machine did not shut down after the probe")
 
 
 if __name__ == "__main__":

@@ -18,9 +18,7 @@ def test(machine):
     harness.select(boot, "Save Changes and Exit")
     harness.check(boot.running, "the machine ended before the question was chosen", boot)
     boot.send("\r")
-    # With -no-reboot a reset ends QEMU with status 0; the harness kills it otherwise.
-    harness.check(boot.wait_exit(90) == 0 and not boot.crashed,
-                  "the machine did not reset after Save Changes and Exit", boot)
+    harness.check_ended(boot, 90, "the machine did not reset after Save Changes and Exit")
 
 
 if __name__ == "__main__":

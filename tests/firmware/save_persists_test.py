@@ -44,7 +44,7 @@ def test(machine):
     boot.press("esc")  # Advanced -> the launcher
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("esc")  # the launcher ends; the shell resets the machine
-    harness.check(boot.wait_exit(60) is not None and not boot.crashed, "the machine did not reset", boot)
+    harness.check_ended(boot, 60, "the machine did not reset after the launcher ended")
 
     boot = machine.boot(harness.images(*IMAGES), LOAD + ["SetupTest.efi VO_BootOptions", "reset -s"])
     after_attributes, after = boot_options(boot)
@@ -52,7 +52,7 @@ def test(machine):
     harness.check(after[:3] + after[4:] == before[:3] + before[4:],
                   "other bytes of VO_BootOptions changed: %s -> %s" % (before.hex(), after.hex()), boot)
     harness.check(after_attributes == attributes == 7, "VO_BootOptions attributes %#x -> %#x" % (attributes, after_attributes), boot)
-    boot.wait_exit(30)
+    harness.check_ended(boot, 30, "the machine did not shut down after the test app")
 
 
 if __name__ == "__main__":

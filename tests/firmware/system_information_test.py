@@ -35,6 +35,13 @@ def test(machine):
     harness.check(BIOS_VERSION + "  04/01/2024" in screen, "the page does not show the System BIOS line", boot)
     harness.check("BASIC SYSTEM INFORMATION" in screen, "the basic page is not the one shown", boot)
 
+    boot.press("esc")  # System Information -> Main
+    harness.wait_screen(boot, r"Save Changes and Exit")
+    boot.press("esc")  # Main -> the launcher
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.press("esc")  # the launcher ends; the shell shuts the machine down
+    harness.check_ended(boot, 60, "the machine did not shut down after the launcher ended")
+
 
 if __name__ == "__main__":
     sys.exit(harness.main(test))

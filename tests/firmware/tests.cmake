@@ -12,7 +12,7 @@ foreach(script IN LISTS _firmware_tests)
   get_filename_component(name ${script} NAME_WE)
   string(REGEX REPLACE "_test$" "" name ${name})
   add_test(NAME firmware.${name}
-           COMMAND ${Python3_EXECUTABLE} ${script} ${SETUP_UEFI_IMAGE_DIR})
+           COMMAND ${Python3_EXECUTABLE} ${script} ${SETUP_UEFI_IMAGE_DIR} $<TARGET_FILE:profile_tool>)
   set_tests_properties(firmware.${name} PROPERTIES
                        LABELS firmware
                        TIMEOUT 300

@@ -2,20 +2,62 @@
 //                               the driver's forms, as a JSON profile
 // profile_tool check FILE...    reads each file; prints what it describes or
 //                               why it cannot be used (exit status 1)
+// profile_tool variables NAME... starts the driver on the built-in machine
+//                               (a fresh store, before the end of DXE) and
+//                               prints each named variable of the setup GUID
+//                               as the firmware test app does:
+//                               "Var:<name> attributes=0x<hex> data=<bytes>"
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "platform/host/boot.h"
+#include "platform/host/machine.h"
+#include "platform/host/setup_machine/setup_machine.h"
 #include "platform/host/profile/form_defaults.h"
 #include "platform/host/profile/profile_json.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: profile_tool default | profile_tool check FILE...\n");
+  std::fprintf(stderr, "usage: profile_tool default | check FILE... | variables NAME...\n");
   return 2;
+}
+
+int PrintVariables(int count, char **names) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("profile-tool-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  int status = 0;
+  {
+    host::Machine machine((folder / "nv.txt").string());
+    host::PrepareSetupMachine(machine);
+    host::Boot boot(machine);
+    if (boot.StartDriver() != EFI_SUCCESS) status = 1;
+    for (int i = 0; i < count && status == 0; ++i) {
+      std::u16string name(names[i], names[i] + std::strlen(names[i]));
+      std::vector<UINT8> data(512);
+      UINTN size = data.size();
+      UINT32 attributes = 0;
+      EFI_STATUS s = boot.RuntimeServices()->GetVariable(name.c_str(), &SetupVariableGuid,
+                                                         &attributes, &size, data.data());
+      if (EFI_ERROR(s)) {
+        std::printf("Var:%s status=0x%llX\n", names[i], static_cast<unsigned long long>(s));
+        continue;
+      }
+      std::printf("Var:%s attributes=0x%X data=", names[i], attributes);
+      for (UINTN k = 0; k < size; ++k) std::printf("%02x ", data[k]);
+      std::printf("\n");
+    }
+  }
+  std::filesystem::remove_all(folder);
+  return status;
 }
 
 }  // namespace
@@ -52,5 +94,6 @@ int main(int argc, char **argv) {
     }
     return status;
   }
+  if (command == "variables" && argc > 2) return PrintVariables(argc - 2, argv + 2);
   return Usage();
 }

@@ -1,6 +1,7 @@
-// Handler of the factory data message. The text it is given lies outside
-// SMM: it is read only inside a communication region, up to its NUL and
-// never past the region's end, into a copy that the checks and the store use.
+// Handler of the factory data message. The request and the text it names lie
+// outside SMM: each is copied once (the text only inside a communication
+// region, never past the region's end), and the checks and the store use
+// those copies.
 #include "platform/components/smm/factory_variables.h"
 #include "platform/components/smm/feature_byte.h"
 #include "platform/components/smm/smm_handlers.h"
@@ -29,10 +30,14 @@ EFI_STATUS CopyRegionText(const SmmCommunication *smm, UINT64 address, UINTN max
   }
   if (region == nullptr) return EFI_ACCESS_DENIED;
 
-  // Bytes from the text's start to the end of its region; read bytewise, as
-  // the address need not be aligned.
-  UINT64 available = region->Size - (address - region->Start);
-  const UINT8 *bytes = reinterpret_cast<const UINT8 *>(static_cast<UINTN>(address));
+  // The text's bytes up to one character past the longest accepted text or
+  // the end of its region, copied once; decoded bytewise, as the address
+  // need not be aligned.
+  UINT64 rest = region->Size - (address - region->Start);
+  UINTN wanted = (maxLength + 1) * sizeof(CHAR16);
+  UINTN available = rest < wanted ? static_cast<UINTN>(rest) : wanted;
+  UINT8 bytes[kCopyCharacters * sizeof(CHAR16)];
+  ReadCommBuffer(smm, bytes, reinterpret_cast<VOID *>(static_cast<UINTN>(address)), available);
   for (UINTN n = 0;; ++n) {
     if (2 * n + 2 > available) return EFI_INVALID_PARAMETER;
     CHAR16 c = static_cast<CHAR16>(bytes[2 * n] | (bytes[2 * n + 1] << 8));
@@ -102,7 +107,7 @@ EFI_STATUS Answer(SmmCommunication *smm, UINT8 kind, UINT64 textAddress) {
 EFI_STATUS HandleFactoryData(SmmCommunication *Smm, UINT8 *Data, UINTN Length) {
   if (Length < sizeof(FactoryDataPayload)) return EFI_BAD_BUFFER_SIZE;
   FactoryDataPayload request;
-  CopyBytes(&request, Data, sizeof(request));
+  ReadCommBuffer(Smm, &request, Data, sizeof(request));
   request.Status = Answer(Smm, request.Kind, request.TextAddress);
   CopyBytes(Data + offsetof(FactoryDataPayload, Status), &request.Status, sizeof(request.Status));
   return EFI_SUCCESS;

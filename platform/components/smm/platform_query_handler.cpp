@@ -6,9 +6,11 @@ namespace platform {
 
 EFI_STATUS HandlePlatformQuery(SmmCommunication *Smm, UINT8 *Data, UINTN Length) {
   if (Length < sizeof(PlatformQueryPayload)) return EFI_BAD_BUFFER_SIZE;
-  PlatformQueryPayload *query = reinterpret_cast<PlatformQueryPayload *>(Data);
-  if (query->Selector == kQueryPlatformSupport || query->Selector == kQueryJumperRemoved) {
-    query->Answer = Smm->PlatformQueryAnswers[query->Selector];
+  // The selector indexes the answer table: checked and used from one copy.
+  PlatformQueryPayload query;
+  ReadCommBuffer(Smm, &query, Data, sizeof(query));
+  if (query.Selector == kQueryPlatformSupport || query.Selector == kQueryJumperRemoved) {
+    Data[offsetof(PlatformQueryPayload, Answer)] = Smm->PlatformQueryAnswers[query.Selector];
   }
   return EFI_SUCCESS;
 }

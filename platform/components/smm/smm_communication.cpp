@@ -1,6 +1,7 @@
 // Message buffers come from outside SMM: the header is read only after the
-// buffer is known to lie inside a communication region, and the payload
-// length is checked against that buffer before a handler sees it.
+// buffer is known to lie inside a communication region, copied once, and the
+// payload length of that copy is checked against the buffer before a handler
+// sees it.
 #include "platform/components/smm/smm_communication.h"
 
 #include "platform/components/smm/smm_handlers.h"
@@ -13,24 +14,33 @@ namespace {
 constexpr UINT64 kPageSize = 4096;
 constexpr UINTN kHeaderSize = offsetof(EFI_SMM_COMMUNICATE_HEADER, Data);
 
+// The header as it lies at the start of every message.
+struct MessageHeader {
+  EFI_GUID HeaderGuid;
+  UINT64 MessageLength;
+};
+static_assert(sizeof(MessageHeader) == kHeaderSize);
+
 EFI_STATUS EFIAPI Communicate(const EFI_SMM_COMMUNICATION_PROTOCOL *This, VOID *CommBuffer, UINTN *CommSize) {
   if (This == nullptr || CommBuffer == nullptr) return EFI_INVALID_PARAMETER;
   SmmCommunication *smm = reinterpret_cast<SmmCommunication *>(const_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(This));
   UINT64 address = reinterpret_cast<UINTN>(CommBuffer);
 
   if (!InRegion(smm, address, kHeaderSize)) return EFI_ACCESS_DENIED;
-  EFI_SMM_COMMUNICATE_HEADER *header = static_cast<EFI_SMM_COMMUNICATE_HEADER *>(CommBuffer);
-  UINT64 length = header->MessageLength;
+  MessageHeader header;
+  ReadCommBuffer(smm, &header, CommBuffer, sizeof(header));
+  UINT64 length = header.MessageLength;
   if (length > ~UINT64(0) - kHeaderSize) return EFI_BAD_BUFFER_SIZE;
   UINT64 size = CommSize != nullptr ? *CommSize : kHeaderSize + length;
   if (size < kHeaderSize + length) return EFI_BAD_BUFFER_SIZE;
   if (!InRegion(smm, address, size)) return EFI_ACCESS_DENIED;
 
-  if (GuidEquals(header->HeaderGuid, kPlatformQueryMessageGuid)) {
-    return HandlePlatformQuery(smm, header->Data, static_cast<UINTN>(length));
+  UINT8 *payload = static_cast<UINT8 *>(CommBuffer) + kHeaderSize;
+  if (GuidEquals(header.HeaderGuid, kPlatformQueryMessageGuid)) {
+    return HandlePlatformQuery(smm, payload, static_cast<UINTN>(length));
   }
-  if (GuidEquals(header->HeaderGuid, kFactoryDataMessageGuid)) {
-    return HandleFactoryData(smm, header->Data, static_cast<UINTN>(length));
+  if (GuidEquals(header.HeaderGuid, kFactoryDataMessageGuid)) {
+    return HandleFactoryData(smm, payload, static_cast<UINTN>(length));
   }
   return EFI_NOT_FOUND;
 }
@@ -42,6 +52,19 @@ VOID FreeRegions(EFI_BOOT_SERVICES *bs, const SmmCommunication *smm) {
 }
 
 }  // namespace
+
+VOID ReadCommBuffer(const SmmCommunication *Smm, VOID *Copy, VOID *Source, UINTN Size) {
+  CopyBytes(Copy, Source, Size);
+  if (Smm->ReadHook != nullptr) Smm->ReadHook(Smm->ReadHookContext, Source, Size);
+}
+
+EFI_STATUS SetSmmBufferReadHook(EFI_SMM_COMMUNICATION_PROTOCOL *Protocol, SmmBufferReadHook Hook, VOID *Context) {
+  if (Protocol == nullptr || Protocol->Communicate != Communicate) return EFI_INVALID_PARAMETER;
+  SmmCommunication *smm = reinterpret_cast<SmmCommunication *>(Protocol);
+  smm->ReadHook = Hook;
+  smm->ReadHookContext = Context;
+  return EFI_SUCCESS;
+}
 
 bool InRegion(const SmmCommunication *Smm, UINT64 Address, UINT64 Size) {
   for (UINT32 i = 0; i < Smm->RegionCount; ++i) {

@@ -29,4 +29,16 @@ struct SmmConfig {
 // configuration; on any failure nothing stays allocated or installed.
 EFI_STATUS InstallSmmCommunication(EFI_SYSTEM_TABLE *SystemTable, const SmmConfig *Config);
 
+// The SMM side copies each thing it reads from a communication buffer (the
+// message header, the payload, a text) into its own memory once and checks
+// and uses only the copy: outside SMM the buffer may change at any time, as
+// another processor could change it while SMM runs. The hook, when set, is
+// called right after each such read with the bytes just copied, and may
+// change them; tests use it to show that a change after the read is not seen.
+using SmmBufferReadHook = VOID (*)(VOID *Context, VOID *Source, UINTN Size);
+
+// Sets the hook (null clears it) on the protocol InstallSmmCommunication
+// installed; EFI_INVALID_PARAMETER for any other protocol.
+EFI_STATUS SetSmmBufferReadHook(EFI_SMM_COMMUNICATION_PROTOCOL *Protocol, SmmBufferReadHook Hook, VOID *Context);
+
 }  // namespace platform

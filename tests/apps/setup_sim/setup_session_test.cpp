@@ -50,11 +50,6 @@ class SetupSessionTest : public SetupTest {
     ASSERT_EQ(EFI_SUCCESS, SetVariable(name, host::kSetupVariableGuid, attributes, bytes));
   }
 
-  UINT8 FlagByte(const std::u16string &name, size_t offset) {
-    std::vector<UINT8> bytes = GetVariable(name, host::kSetupVariableGuid).value_or(std::vector<UINT8>());
-    return offset < bytes.size() ? bytes[offset] : 0;
-  }
-
   static bool Shows(const std::string &screen, const std::string &text) {
     return screen.find(text) != std::string::npos;
   }
@@ -86,10 +81,9 @@ TEST_F(SetupSessionTest, SystemInformationShowsWhatTheFlagBytesSay) {
     SetFlagByte(u"VoCpuFlags", 6, 1, c.SecondCpu);
     std::string screen = Play("Enter", 60);  // Main, first entry: System Information
 
-    // The bytes in force when the page was drawn.
-    bool onePage = FlagByte(u"SetupMemFlags", 2) != 0;
-    bool firstCpu = FlagByte(u"VoCpuFlags", 0) != 0;
-    bool secondCpu = FlagByte(u"VoCpuFlags", 1) != 0;
+    const bool onePage = c.OnePage != 0;
+    const bool firstCpu = c.FirstCpu != 0;
+    const bool secondCpu = c.SecondCpu != 0;
     EXPECT_TRUE(Shows(screen, "System Information"));
     EXPECT_EQ(!onePage, Shows(screen, "BASIC SYSTEM INFORMATION"));
     EXPECT_EQ(!onePage, Shows(screen, "Show Advanced System Information"));

@@ -119,6 +119,11 @@ TEST_F(ConfigAccessTest, FactoryConfigFlagsIsNeverWritten) {
   EXPECT_EQ(EFI_SUCCESS, Route(Header(FactoryVariableGuid, u"FactoryConfigFlags") + u"&OFFSET=0&WIDTH=1&VALUE=ff"));
   EXPECT_EQ(0, writes_);
   EXPECT_EQ(before, GetVariable(u"FactoryConfigFlags", FactoryVariableGuid));
+
+  // Its name does not make a malformed header acceptable.
+  std::u16string garbled = Header(FactoryVariableGuid, u"FactoryConfigFlags") + u"&OFFSET=0&WIDTH=1&VALUE=ff";
+  garbled[7] = u'z';
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Route(garbled));
 }
 
 TEST_F(ConfigAccessTest, FailedSaveKeepsTheOldValueAndThePendingPasswords) {

@@ -60,7 +60,7 @@ std::u16string Header(const std::u16string &guidDigits, const std::u16string &na
 using ConfigHeader = HiiSupportTest;
 
 TEST_F(ConfigHeader, ParsesGuidAndName) {
-  std::u16string request = Header(u"01" + std::u16string(30, u'0'), u"0041006200") + u"&OFFSET=0&WIDTH=1";
+  std::u16string request = Header(u"01" + std::u16string(30, u'0'), u"00410062") + u"&OFFSET=0&WIDTH=1";
   const std::u16string original = request;
   EFI_GUID guid;
   MemFill(&guid, sizeof(guid), 0xEE);
@@ -70,7 +70,7 @@ TEST_F(ConfigHeader, ParsesGuidAndName) {
   EXPECT_EQ(bytes[0], 0x01);
   for (int i = 1; i < 16; ++i) EXPECT_EQ(bytes[i], 0) << i;
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(std::u16string(name), u"Ab");  // the two leftover digits are ignored
+  EXPECT_EQ(std::u16string(name), u"Ab");
   EXPECT_EQ(request, original);
   PoolFree(name);
 
@@ -95,6 +95,20 @@ TEST_F(ConfigHeader, MalformedHeadersAreInvalidParameters) {
       {u"GUID=" + zeros + u"X" + u"NAME=0041&PATH=00", false},   // no & at 37
       {u"GUID=" + zeros.substr(1) + u"&0NAME=0041&PATH=00", false},  // & at 36, not 37
       {u"GUID=" + zeros + u"&NAME=0041", false},                  // no & after the name
+      // GUID fields that are not 32 hex digits.
+      {Header(u"12zzz" + zeros.substr(5), u"0041"), false},
+      {Header(zeros.substr(1) + u"g", u"0041"), false},
+      {Header(zeros.substr(1) + u" ", u"0041"), false},
+      {Header(u"-" + zeros.substr(1), u"0041"), false},
+      {u"GUID=" + zeros.substr(16) + u"&" + zeros.substr(17) + u"&NAME=0041&PATH=00", false},  // 16 digits
+      // NAME fields with a character that is not a hex digit, or not four digits a character.
+      {Header(zeros, u"004x"), false},
+      {Header(zeros, u"0041 "), false},
+      {Header(zeros, u"0041=0042"), false},
+      {Header(zeros, u"00410"), false},
+      {Header(zeros, u"004100620"), false},
+      {Header(zeros, u"0041006200"), false},
+      {Header(zeros, u"041"), false},
   };
   for (const HeaderCase &c : cases) {
     SCOPED_TRACE(std::string(c.Request.begin(), c.Request.end()));
@@ -109,16 +123,6 @@ TEST_F(ConfigHeader, MalformedHeadersAreInvalidParameters) {
   EXPECT_EQ(ParseConfigHeader(Header(zeros, u"0041").c_str(), nullptr, &name), EFI_INVALID_PARAMETER);
   EXPECT_EQ(ParseConfigHeader(Header(zeros, u"0041").c_str(), &guid, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(ParseConfigHeader(nullptr, &guid, &name), EFI_INVALID_PARAMETER);
-}
-
-TEST_F(ConfigHeader, OddGuidDigitCountKeepsAZeroLowNibble) {
-  // 31 digits and a non-digit before the &: the last byte is 0xF0.
-  std::u16string request = u"GUID=" + std::u16string(31, u'f') + u"x&NAME=0041&PATH=00";
-  EFI_GUID guid;
-  CHAR16 *name = nullptr;
-  ASSERT_EQ(ParseConfigHeader(request.c_str(), &guid, &name), EFI_SUCCESS);
-  EXPECT_EQ(reinterpret_cast<const UINT8 *>(&guid)[15], 0xF0);
-  PoolFree(name);
 }
 
 TEST_F(ConfigHeader, ParseSweep) {

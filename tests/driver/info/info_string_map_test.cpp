@@ -1,35 +1,63 @@
 // The information string map and LocateInfoString.
+#include <map>
+#include <set>
+#include <vector>
+
 #include "driver/content/form_packages.h"
 #include "driver/hii/package_list.h"
+#include "platform/host/hii/ifr_formset.h"
 #include "tests/driver/info/info_fixture.h"
 
 namespace {
 
 using InfoStringMapTest = InfoTest;
 
-TEST_F(InfoStringMapTest, RowsNameTheirFormsetAndString) {
-  struct Case {
-    UINT32 id;
-    const EFI_GUID *formset;
-    EFI_STRING_ID stringId;
-  };
-  const Case cases[] = {
-      {0, &kSecurityFormsetGuid, 559}, {1, &kMainFormsetGuid, 306},   {13, &kMainFormsetGuid, 312},
-      {19, &kMainFormsetGuid, 393},    {23, nullptr, 111},             {52, &kMainFormsetGuid, 357},
-      {59, &kMainFormsetGuid, 371},    {67, &kMainFormsetGuid, 387},   {68, &kMainFormsetGuid, 356},
-      {83, &kMainFormsetGuid, 386},    {84, &kAdvancedFormsetGuid, 146}, {98, &kAdvancedFormsetGuid, 160},
-      {104, &kMainFormsetGuid, 277},   {105, &kMainFormsetGuid, 583},  {108, &kMainFormsetGuid, 332},
-  };
-  for (const Case &c : cases) {
-    const InfoStringRow &row = kInfoStringMap.Rows[c.id];
-    EXPECT_EQ(c.id, row.Id);
-    EXPECT_EQ(c.stringId, row.StringId) << c.id;
-    if (c.formset == nullptr) {
-      EXPECT_EQ(nullptr, row.Formset) << c.id;
-    } else {
-      ASSERT_NE(nullptr, row.Formset) << c.id;
-      EXPECT_TRUE(GuidEquals(*c.formset, *row.Formset)) << c.id;
+// The texts the forms of one formset can show: every statement's prompt,
+// second text and option texts.
+std::set<EFI_STRING_ID> FormTexts(const FormPackage &package) {
+  std::vector<host::IfrFormset> sets;
+  EXPECT_EQ(EFI_SUCCESS, host::ParseFormsPackage(package.Array + 4, package.Size - 4, sets));
+  std::set<EFI_STRING_ID> texts;
+  for (const host::IfrFormset &set : sets) {
+    for (const host::IfrForm &form : set.Forms) {
+      for (const host::IfrStatement &s : form.Statements) {
+        texts.insert(s.Prompt);
+        texts.insert(s.TextTwo);
+        for (const host::IfrOption &o : s.Options) texts.insert(o.Text);
+      }
     }
+  }
+  texts.erase(0);
+  return texts;
+}
+
+// Checked against the forms rather than a copy of the map: every id has its
+// row, each row's line is a text its formset's forms show (but for the ids
+// whose lines no form of the driver shows), and no two rows of a formset set
+// the same line.
+TEST_F(InfoStringMapTest, EveryRowNamesALineOfItsFormsetsForms) {
+  // Base serial number, base SKU number, the two halves of the chassis asset
+  // tag, base KBC version, four more platform lines, and the option ROM text
+  // that only UEFI Drivers shows.
+  const std::set<UINT32> notShown = {5, 7, 10, 11, 27, 30, 31, 32, 33, 105};
+  std::map<const EFI_GUID *, std::set<EFI_STRING_ID>> formTexts, taken;
+  for (const FormPackage &package : kFormPackages) formTexts[package.FormsetGuid] = FormTexts(package);
+  // The row without a formset sets its line in the first package list of all,
+  // the first formset registered.
+  const EFI_GUID *first = kFormPackages[0].FormsetGuid;
+  for (UINT32 id = 0; id < kInfoStringCount; ++id) {
+    SCOPED_TRACE(id);
+    const InfoStringRow &row = kInfoStringMap.Rows[id];
+    EXPECT_EQ(id, row.Id);
+    const EFI_GUID *formset = row.Formset == nullptr ? first : nullptr;
+    for (const FormPackage &package : kFormPackages) {
+      if (row.Formset != nullptr && GuidEquals(*row.Formset, *package.FormsetGuid)) formset = package.FormsetGuid;
+    }
+    ASSERT_NE(nullptr, formset) << "not one of our formsets";
+    EXPECT_EQ(notShown.count(id) == 0, formTexts[formset].count(row.StringId) == 1) << "string " << row.StringId;
+    EXPECT_LE(1u, row.StringId);
+    EXPECT_GE(585u, row.StringId);  // the ids en-US.txt carries
+    EXPECT_TRUE(taken[formset].insert(row.StringId).second) << "string " << row.StringId << " set twice";
   }
 }
 

@@ -1,4 +1,5 @@
 // Memory-slot lines and the device counts in VoCpuFlags.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,32 +41,69 @@ host::SmbiosRecord Device(uint16_t handle, uint16_t array, uint16_t size, uint32
 class MemorySlotsTest : public RecordedInfoTest {
  protected:
   std::vector<UINT8> CpuFlags() { return Variable(u"VoCpuFlags", SetupVariableGuid); }
+
+  // A new boot whose SMBIOS table holds Records, then the fill.
+  void FillWith(const std::vector<host::SmbiosRecord> &records) {
+    Reboot();
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    service_.Lines.clear();
+    UseService(service_);
+    SetRecords({});
+    for (const host::SmbiosRecord &r : records) {
+      EFI_SMBIOS_HANDLE h = r.handle;
+      ASSERT_EQ(EFI_SUCCESS, Smbios().AddRaw(r.Bytes(), &h));
+    }
+    Fill();
+  }
 };
 
-TEST_F(MemorySlotsTest, FourDevicesOfTheFirstArray) {
-  SetRecords({Array(0x1000, 4), Device(0x1100, 0x1000, 8192, 0, "A1", "ABC"),
-              Device(0x1101, 0x1000, 0, 0, "A2", "0000"), Device(0x1102, 0x1000, 0xFFFF, 0, "A3", "0000"),
-              Device(0x1103, 0x1000, 0x7FFF, 32768, "A4", "XYZ")});
-  Fill();
-  EXPECT_EQ((std::vector<UINT8>{0, 0, 4, 0, 0, 0}), CpuFlags());
-  EXPECT_EQ(u"8 GB ABC", Got(68));
-  EXPECT_EQ(u"Empty", Got(69));
-  EXPECT_EQ(u"Empty", Got(70));
-  EXPECT_EQ(u"32 GB XYZ", Got(71));
-  EXPECT_EQ(u"A1", Got(52));
-  EXPECT_EQ(u"A4", Got(55));
+host::SmbiosRecord WithoutStrings(host::SmbiosRecord record) {
+  record.strings.clear();  // string numbers now point beyond the set
+  return record;
 }
 
-TEST_F(MemorySlotsTest, SecondArrayUsesTheSecondProcessorsLines) {
-  SetRecords({Array(0x1000, 1), Device(0x1100, 0x1000, 512, 0, "A1", "ABC"), Array(0x1001, 3),
-              Device(0x1101, 0x1001, 0x7FFF, 1000 * 1024, "B1", "Big")});
-  Fill();
-  EXPECT_EQ((std::vector<UINT8>{0, 0, 1, 0, 3, 0}), CpuFlags());
-  // 512 MB rounds down to no whole gigabyte.
-  EXPECT_EQ(u"Empty", Got(68));
-  EXPECT_EQ(u"B1", Got(60));
-  // 1000 GB does not fit the size text, which is cut.
-  EXPECT_EQ(u"1000 G Big", Got(76));
+// Lines 52 on name the slots, lines 68 on show size and maker; VoCpuFlags
+// bytes 2 and 4 count the devices of the first and second array.
+TEST_F(MemorySlotsTest, DevicesOfTheArraysTakeTheirLines) {
+  struct Case {
+    const char *what;
+    std::vector<host::SmbiosRecord> records;
+    std::vector<UINT8> cpuFlags;
+    std::map<UINTN, std::u16string> lines;
+  };
+  const Case cases[] = {
+      {"four devices of the first array",
+       {Array(0x1000, 4), Device(0x1100, 0x1000, 8192, 0, "A1", "ABC"), Device(0x1101, 0x1000, 0, 0, "A2", "0000"),
+        Device(0x1102, 0x1000, 0xFFFF, 0, "A3", "0000"), Device(0x1103, 0x1000, 0x7FFF, 32768, "A4", "XYZ")},
+       {0, 0, 4, 0, 0, 0},
+       {{68, u"8 GB ABC"}, {69, u"Empty"}, {70, u"Empty"}, {71, u"32 GB XYZ"}, {52, u"A1"}, {55, u"A4"}}},
+      // 512 MB rounds down to no whole gigabyte; 1000 GB does not fit the
+      // size text, which is cut.
+      {"a second array uses the second processor's lines",
+       {Array(0x1000, 1), Device(0x1100, 0x1000, 512, 0, "A1", "ABC"), Array(0x1001, 3),
+        Device(0x1101, 0x1001, 0x7FFF, 1000 * 1024, "B1", "Big")},
+       {0, 0, 1, 0, 3, 0},
+       {{68, u"Empty"}, {60, u"B1"}, {76, u"1000 G Big"}}},
+      // A device counted in kilobytes is smaller than a gigabyte: it takes
+      // its own number and shows "Empty".
+      {"a device counted in kilobytes takes its own line",
+       {Array(0x1000, 2), Device(0x1100, 0x1000, 0x8000 | 512, 0, "K1", "ABC"),
+        Device(0x1101, 0x1000, 4096, 0, "A2", "ABC")},
+       {0, 0, 2, 0, 0, 0},
+       {{52, u"K1"}, {68, u"Empty"}, {53, u"A2"}, {69, u"4 GB ABC"}}},
+      // A missing manufacturer or locator string leaves the label alone and
+      // shows the size only.
+      {"missing strings",
+       {Array(0x1000, 1), WithoutStrings(Device(0x1100, 0x1000, 2048, 0, "L", "Maker"))},
+       {0, 0, 1, 0, 0, 0},
+       {{52, u"<unset>"}, {68, u"2 GB"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FillWith(c.records);
+    EXPECT_EQ(c.cpuFlags, CpuFlags());
+    for (const auto &[id, text] : c.lines) EXPECT_EQ(text, Got(id)) << "line " << id;
+  }
 }
 
 // Devices 9 to 16 fall onto lines 1 to 8 again, later ones have no line,
@@ -76,15 +114,7 @@ TEST_F(MemorySlotsTest, MoreThanEightDevices) {
     records.push_back(Device(static_cast<uint16_t>(0x1100 + i), 0x1000, static_cast<uint16_t>((i + 1) * 1024), 0,
                              "D" + std::to_string(i + 1), "M"));
   }
-  Reboot();
-  ASSERT_EQ(EFI_SUCCESS, StartDriver());
-  UseService(service_);
-  SetRecords({});
-  for (const host::SmbiosRecord &r : records) {
-    EFI_SMBIOS_HANDLE h = r.handle;
-    ASSERT_EQ(EFI_SUCCESS, Smbios().AddRaw(r.Bytes(), &h));
-  }
-  Fill();
+  FillWith(records);
   EXPECT_EQ(20, CpuFlags()[2]);
   EXPECT_EQ(u"D9", Got(52));
   EXPECT_EQ(u"9 GB M", Got(68));
@@ -92,29 +122,6 @@ TEST_F(MemorySlotsTest, MoreThanEightDevices) {
   EXPECT_EQ(u"16 GB M", Got(75));
   // Nothing of devices 17 to 20 anywhere.
   for (const auto &[id, text] : service_.Lines) EXPECT_EQ(std::u16string::npos, text.find(u"D17")) << id;
-}
-
-// A device counted in kilobytes is a device smaller than a gigabyte: it
-// takes its own number and shows "Empty".
-TEST_F(MemorySlotsTest, KilobyteDeviceTakesItsOwnLine) {
-  SetRecords({Array(0x1000, 2), Device(0x1100, 0x1000, 0x8000 | 512, 0, "K1", "ABC"),
-              Device(0x1101, 0x1000, 4096, 0, "A2", "ABC")});
-  Fill();
-  EXPECT_EQ(u"K1", Got(52));
-  EXPECT_EQ(u"Empty", Got(68));
-  EXPECT_EQ(u"A2", Got(53));
-  EXPECT_EQ(u"4 GB ABC", Got(69));
-}
-
-// A manufacturer or locator string that is missing leaves the label alone
-// and shows the size only.
-TEST_F(MemorySlotsTest, MissingStrings) {
-  host::SmbiosRecord device = Device(0x1100, 0x1000, 2048, 0, "L", "Maker");
-  device.strings.clear();  // string numbers now point beyond the set
-  SetRecords({Array(0x1000, 1), device});
-  Fill();
-  EXPECT_EQ(u"<unset>", Got(52));
-  EXPECT_EQ(u"2 GB", Got(68));
 }
 
 // Without VoCpuFlags at an array record, that record and the rest are

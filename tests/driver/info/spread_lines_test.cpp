@@ -2,6 +2,7 @@
 // five lines, the asset tag over two; the line counts in SetupMemFlags.
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "driver/content/setup_variables.h"
 #include "driver/info/spread_lines.h"
@@ -44,60 +45,52 @@ class SpreadLinesTest : public InfoTest {
   }
 };
 
-TEST_F(SpreadLinesTest, FeatureByteTakesAsManyLinesAsItNeeds) {
+// Lines from First on holding Text cut into pieces of the given lengths.
+std::vector<std::pair<UINT32, std::u16string>> Pieces(const std::u16string &text, UINT32 first,
+                                                      std::initializer_list<size_t> lengths) {
+  std::vector<std::pair<UINT32, std::u16string>> lines;
+  size_t start = 0;
+  for (size_t length : lengths) {
+    lines.push_back({first++, text.substr(start, length)});
+    start += length;
+  }
+  return lines;
+}
+
+// The Feature Byte takes as many of lines 15 to 19 as it needs (SetupMemFlags
+// byte 1 counts them), the asset tag lines 12 and 13 (byte 0 is 1 when it
+// takes both). A Feature Byte without a terminator ends at 249 characters
+// and never past its variable, which at an odd size ends at its last whole
+// character; an asset tag field without its terminator ends at its 81st.
+TEST_F(SpreadLinesTest, LongValuesTakeAsManyLinesAsTheyNeed) {
   struct Case {
-    size_t length;
-    std::vector<size_t> lines;  // characters on lines 15, 16, ...
+    const char *what;
+    std::vector<UINT8> featureByte;
+    std::u16string assetTag;
+    UINT8 tagFlag;
+    UINT8 featureLines;
+    std::vector<std::pair<UINT32, std::u16string>> lines;
   };
   const Case cases[] = {
-      {50, {50}}, {51, {26, 25}}, {120, {40, 40, 40}}, {249, {50, 50, 50, 50, 49}}, {0, {0}},
+      {"feature byte of 50", Ucs2(Text(50), 500), u"TAG", 0, 1, Pieces(Text(50), 15, {50})},
+      {"feature byte of 51", Ucs2(Text(51), 500), u"TAG", 0, 2, Pieces(Text(51), 15, {26, 25})},
+      {"feature byte of 120", Ucs2(Text(120), 500), u"TAG", 0, 3, Pieces(Text(120), 15, {40, 40, 40})},
+      {"feature byte of 249", Ucs2(Text(249), 500), u"TAG", 0, 5, Pieces(Text(249), 15, {50, 50, 50, 50, 49})},
+      {"empty feature byte", Ucs2(u"", 500), u"TAG", 0, 1, {{15, u""}}},
+      {"feature byte of 250 without terminator", Ucs2(Text(250), 500), u"TAG", 0, 5,
+       Pieces(Text(250), 15, {50, 50, 50, 50, 49})},
+      {"feature byte in an odd-sized variable", {'A', 0, 'B'}, u"TAG", 0, 1, {{15, u"A"}}},
+      {"asset tag of 51", Ucs2(u"F", 500), Text(51), 1, 1, Pieces(Text(51), 12, {26, 25})},
+      {"asset tag of 50", Ucs2(u"F", 500), Text(50), 0, 1, {{12, Text(50)}}},
+      {"asset tag field without terminator", Ucs2(u"F", 500), Text(162), 1, 1, Pieces(Text(162), 12, {41, 40})},
   };
   for (const Case &c : cases) {
-    std::u16string text = Text(c.length);
-    FillWith(Ucs2(text, 500), u"TAG");
-    EXPECT_EQ(c.lines.size(), MemFlag(1)) << c.length;
-    size_t start = 0;
-    for (size_t k = 0; k < c.lines.size(); ++k) {
-      EXPECT_EQ(text.substr(start, c.lines[k]), Line(static_cast<UINT32>(15 + k))) << c.length << " line " << k;
-      start += c.lines[k];
-    }
+    SCOPED_TRACE(c.what);
+    FillWith(c.featureByte, c.assetTag);
+    EXPECT_EQ(c.tagFlag, MemFlag(0));
+    EXPECT_EQ(c.featureLines, MemFlag(1));
+    for (const auto &[id, text] : c.lines) EXPECT_EQ(text, Line(id)) << "line " << id;
   }
-}
-
-// 250 characters and no terminator: the first 249 are shown, nothing past
-// the variable is read. A variable of an odd size ends at its last whole
-// character.
-TEST_F(SpreadLinesTest, FeatureByteWithoutTerminatorIsCutAt249) {
-  std::u16string text = Text(250);
-  FillWith(Ucs2(text, 500), u"TAG");
-  EXPECT_EQ(5, MemFlag(1));
-  EXPECT_EQ(text.substr(0, 50), Line(15));
-  EXPECT_EQ(text.substr(200, 49), Line(19));
-
-  FillWith({'A', 0, 'B'}, u"TAG");
-  EXPECT_EQ(u"A", Line(15));
-  EXPECT_EQ(1, MemFlag(1));
-}
-
-TEST_F(SpreadLinesTest, AssetTagOverTwoLines) {
-  std::u16string tag = Text(51);
-  FillWith(Ucs2(u"F", 500), tag);
-  EXPECT_EQ(1, MemFlag(0));
-  EXPECT_EQ(tag.substr(0, 26), Line(12));
-  EXPECT_EQ(tag.substr(26), Line(13));
-
-  FillWith(Ucs2(u"F", 500), Text(50));
-  EXPECT_EQ(0, MemFlag(0));
-  EXPECT_EQ(Text(50), Line(12));
-}
-
-// An asset tag field without its terminator ends at its 81st character.
-TEST_F(SpreadLinesTest, AssetTagFieldEndsAtItsLastCharacter) {
-  std::u16string stored = Text(162);  // the whole variable, no NUL
-  FillWith(Ucs2(u"F", 500), stored);
-  EXPECT_EQ(1, MemFlag(0));
-  EXPECT_EQ(stored.substr(0, 41), Line(12));
-  EXPECT_EQ(stored.substr(41, 40), Line(13));
 }
 
 // Without SetupMemFlags the first line keeps the whole text and the

@@ -63,31 +63,47 @@ TEST_F(RestoreSecurityTest, AsksForTheAdministratorPasswordAndRefusesAWrongOne) 
   ExpectNoPasswordInFiles();
 }
 
-TEST_F(RestoreSecurityTest, CancelledPromptShowsNothingAndRestoresNothing) {
+// When the restore asks for the Administrator password, and what opening the
+// form does: nothing (FORM_OPEN and RETRIEVE reach the restore action too).
+// Rows without a password come first; the password is created once, before
+// the first row that needs it.
+TEST_F(RestoreSecurityTest, PromptOnlyWhereAPasswordIsSetAndNoCommandIsInProgress) {
+  struct Case {
+    const char *what;
+    bool adminPassword;
+    bool smcInProgress;
+    const char16_t *keys;  // typed at the prompt, or null
+    bool restored;
+    UINTN prompts;   // password dialogs the restore shows
+    UINTN discards;  // of pending password edits
+  };
+  const Case cases[] = {
+      {"no Administrator password: Yes restores without a prompt", false, false, nullptr, true, 0, 1},
+      {"a cancelled prompt shows nothing more and restores nothing", true, false, u"ab\x1b", false, 1, 0},
+      {"a System Management Command skips the prompt", true, true, nullptr, true, 0, 1},
+  };
   StartSetup();
-  CreateAdminAndSave(kAdminPassword);
-  UINTN popups = PopupCount();
-  Keys(u"ab\x1b");
-  EXPECT_FALSE(Restore());
-  EXPECT_EQ(popups, PopupCount());
-  EXPECT_EQ(0u, Activity().Discards);
-}
+  bool created = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.adminPassword && !created) {
+      CreateAdminAndSave(kAdminPassword);
+      created = true;
+    }
+    RebootSetup();
+    if (c.smcInProgress) ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SmcInProgress", SetupVariableGuid, kBsRt, {1}));
+    UINTN asked = PasswordDialogCount();
+    UINTN popups = PopupCount();
+    OpenSecurity();
+    EXPECT_FALSE(Boot().WasReset());
+    EXPECT_EQ(asked, PasswordDialogCount());
 
-TEST_F(RestoreSecurityTest, SystemManagementCommandSkipsThePrompt) {
-  StartSetup();
-  CreateAdminAndSave(kAdminPassword);
-  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SmcInProgress", SetupVariableGuid, kBsRt, {1}));
-  UINTN asked = PasswordDialogCount();
-  EXPECT_TRUE(Restore());
-  EXPECT_EQ(asked, PasswordDialogCount());
-}
-
-TEST_F(RestoreSecurityTest, WithoutAdministratorPasswordYesRestoresWithoutPrompt) {
-  StartSetup();
-  OpenSecurity();
-  EXPECT_TRUE(Restore());
-  EXPECT_EQ(0u, PasswordDialogCount());
-  EXPECT_EQ(1u, Activity().Discards);
+    if (c.keys != nullptr) Keys(c.keys);
+    EXPECT_EQ(c.restored, Restore());
+    EXPECT_EQ(asked + c.prompts, PasswordDialogCount());
+    if (!c.restored) EXPECT_EQ(popups, PopupCount());
+    EXPECT_EQ(c.discards, Activity().Discards);
+  }
 }
 
 TEST_F(RestoreSecurityTest, NoFreedBufferHoldsTheEnteredPasswordUnderAllocationFailures) {
@@ -104,14 +120,6 @@ TEST_F(RestoreSecurityTest, NoFreedBufferHoldsTheEnteredPasswordUnderAllocationF
   });
   EXPECT_GT(runs, 0u);
   EXPECT_EQ(0u, Activity().Discards);  // a refused entry never restores
-}
-
-TEST_F(RestoreSecurityTest, OpeningTheFormsRestoresNothing) {
-  StartSetup();
-  CreateAdminAndSave(kAdminPassword);
-  OpenSecurity();  // FORM_OPEN and RETRIEVE reach the restore action
-  EXPECT_FALSE(Boot().WasReset());
-  EXPECT_EQ(2u, PasswordDialogCount());  // only the two entries of the create
 }
 
 }  // namespace

@@ -27,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t blocks = boot.GetPool().LiveBlocks();
   EFI_GUID guid;
   CHAR16 *name = nullptr;
-  ParseConfigHeader(text.get(), &guid, &name);
+  EFI_STATUS parsed = ParseConfigHeader(text.get(), &guid, &name);
+  // A header taken as valid has a GUID of exactly 32 hex digits.
+  if (parsed == EFI_SUCCESS) {
+    for (size_t i = 5; i < 37; ++i) {
+      CHAR16 c = text[i];
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) abort();
+    }
+  }
   PoolFree(name);
   if (boot.GetPool().LiveBlocks() != blocks) abort();
 

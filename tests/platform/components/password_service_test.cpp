@@ -239,6 +239,24 @@ TEST_F(PasswordServiceTest, EachStoredPasswordKeepsItsRounds) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, platform::SetPasswordHashIterations(service_, 0));
 }
 
+TEST_F(PasswordServiceTest, DefaultRoundsAreAtLeastAHundredThousand) {
+  // A service as the platform installs it, rounds not lowered: one hash at
+  // the full count, read back from the stored record.
+  Reboot();
+  ASSERT_EQ(EFI_SUCCESS, platform::InstallMachineDataGate(SystemTable(), 1));
+  ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordService(SystemTable()));
+  VOID *p = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &p));
+  service_ = static_cast<PasswordServiceProtocol *>(p);
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  std::vector<UINT8> stored = Store();
+  ASSERT_EQ(8u + 2 * 56, stored.size());
+  UINT32 rounds = stored[8 + 4] | (stored[8 + 5] << 8) | (stored[8 + 6] << 16) | (UINT32(stored[8 + 7]) << 24);
+  EXPECT_GE(rounds, 100000u);
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
+}
+
 TEST_F(PasswordServiceTest, DamagedStoreCountsAsNoPasswords) {
   for (const std::vector<UINT8> &bytes : {std::vector<UINT8>{1, 2, 3}, std::vector<UINT8>(120, 0xFF)}) {
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PasswordStore", platform::kPasswordStoreGuid, kNvBs, bytes));

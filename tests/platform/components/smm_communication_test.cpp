@@ -1,7 +1,9 @@
 #include "platform/components/smm/smm_communication.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/components/smm/factory_variables.h"
 #include "platform/components/smm/feature_byte.h"
@@ -129,6 +131,86 @@ TEST_F(SmmTest, CommunicateAcceptsOnlyWholeMessagesInsideRegions) {
 
   const EFI_GUID unknown = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
   EXPECT_EQ(EFI_NOT_FOUND, Send(m, unknown, &q, sizeof(q)));
+}
+
+// Runs Change after each read the SMM side makes from a communication
+// buffer, with the read's number (0 the header, 1 the payload, 2 a text) and
+// the bytes read; counts the reads.
+class BufferChanger {
+ public:
+  using Change = std::function<void(int read, UINT8 *source, UINTN size)>;
+  BufferChanger(EFI_SMM_COMMUNICATION_PROTOCOL *smm, Change change) : smm_(smm), change_(std::move(change)) {
+    EXPECT_EQ(EFI_SUCCESS, platform::SetSmmBufferReadHook(smm_, &BufferChanger::AfterRead, this));
+  }
+  ~BufferChanger() { platform::SetSmmBufferReadHook(smm_, nullptr, nullptr); }
+  int Reads() const { return reads_; }
+
+ private:
+  static VOID AfterRead(VOID *context, VOID *source, UINTN size) {
+    auto *self = static_cast<BufferChanger *>(context);
+    self->change_(self->reads_++, static_cast<UINT8 *>(source), size);
+  }
+  EFI_SMM_COMMUNICATION_PROTOCOL *smm_;
+  Change change_;
+  int reads_ = 0;
+};
+
+TEST_F(SmmTest, PlatformQueryIsAnsweredFromWhatWasReadOnce) {
+  // Configuration {1, 0}: selector 0 answers 1, selector 1 answers 0.
+  struct Case {
+    UINT8 sent;
+    UINT8 changedTo;  // written over the selector right after it was read
+    UINT8 answer;
+  } cases[] = {
+      {kQueryJumperRemoved, kQueryPlatformSupport, 0},
+      {kQueryPlatformSupport, 0xFF, 1},  // 0xFF would index past the two answers
+      {7, kQueryPlatformSupport, 0},     // unknown selector: no answer
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.sent));
+    BufferChanger changer(smm, [&](int read, UINT8 *source, UINTN size) {
+      if (read == 0) {  // the header: now names the other handler and a length past the region
+        std::memcpy(source, &kFactoryDataMessageGuid, 16);
+        std::memset(source + 16, 0xFF, 8);
+      }
+      if (read == 1) source[0] = c.changedTo;
+    });
+    PlatformQueryPayload q = {c.sent, 0};
+    EXPECT_EQ(EFI_SUCCESS, Send(Region(1), kPlatformQueryMessageGuid, &q, sizeof(q)));
+    EXPECT_EQ(2, changer.Reads());  // the header and the payload, once each
+    EXPECT_EQ(c.answer, Region(1)[25]);
+  }
+}
+
+TEST_F(SmmTest, FactoryDataIsCheckedAndStoredFromWhatWasReadOnce) {
+  // Right after each read: the kind becomes "store", the text address moves
+  // to another text, and the text becomes one the check refuses.
+  const std::u16string other = u"B2.00";
+  std::memcpy(Region(3), other.c_str(), (other.size() + 1) * 2);
+  auto change = [&](int read, UINT8 *source, UINTN size) {
+    if (read == 1) {
+      source[0] = kFactoryDataStoreFeatureByte;
+      UINT64 elsewhere = Entry(3).PhysicalStart;
+      std::memcpy(source + 8, &elsewhere, 8);
+    }
+    if (read == 2) std::memcpy(source, u"A1.00", 12);
+  };
+  struct Case {
+    UINT8 kind;
+    bool stored;
+  } cases[] = {{kFactoryDataCheckFeatureByte, false}, {kFactoryDataStoreFeatureByte, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    BufferChanger changer(smm, change);
+    EXPECT_EQ(EFI_SUCCESS, Factory(c.kind, kGoodFeatureByte));
+    EXPECT_EQ(3, changer.Reads());
+    auto config = GetVariable(u"FactoryConfig", platform::kFactoryVariableGuid);
+    ASSERT_EQ(c.stored, config.has_value());
+    if (c.stored) EXPECT_EQ(kGoodFeatureByte, std::u16string(reinterpret_cast<const char16_t *>(config->data())));
+  }
+  UINT8 notOurs[sizeof(EFI_SMM_COMMUNICATION_PROTOCOL)] = {};
+  EXPECT_EQ(EFI_INVALID_PARAMETER,
+            platform::SetSmmBufferReadHook(reinterpret_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(notOurs), nullptr, nullptr));
 }
 
 TEST_F(SmmTest, FeatureByteCheckAcceptsTheDefaultAndRefusesACorruptedOne) {

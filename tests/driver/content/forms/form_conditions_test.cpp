@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/content/form_packages.h"
@@ -180,14 +181,6 @@ TEST(MainConditions, MemorySlotLines) {
   EXPECT_FALSE(main.IsShown(0x3, 357, 356));
 }
 
-TEST(MainConditions, RollbackPolicyGraysMinimumVersion) {
-  FormView main(kMainForms);
-  main.Set("SetupMiscMemFlags", 0, 1);
-  EXPECT_TRUE(main.IsGrayed(0xA, 345));   // "Unrestricted Rollback to older BIOS"
-  main.Set("BiosRollback", 0, 1);
-  EXPECT_FALSE(main.IsGrayed(0xA, 345));
-}
-
 TEST(MainConditions, NetworkUpdatePreferences) {
   FormView main(kMainForms);
   EXPECT_FALSE(main.IsShown(0x8011, 217));        // "BIOS Source" while network updates are off
@@ -234,24 +227,6 @@ TEST(SecurityConditions, PasswordActions) {
   }
 }
 
-// "TPM Device" grays once it holds 1 while PlatformSupport byte 25 is 0.
-TEST(SecurityConditions, TpmDeviceLocksOnceAvailable) {
-  struct Case {
-    UINT8 Changeable, Device;
-    bool Grayed;
-  };
-  for (const Case &c : {Case{0, 1, true}, Case{0, 0, false}, Case{1, 1, false}, Case{1, 0, false}}) {
-    SCOPED_TRACE(testing::Message() << "PlatformSupport[25]=" << int(c.Changeable) << " device " << int(c.Device));
-    FormView security(kSecurityForms);
-    security.Set("SetupMiscMemFlags", 0, 1);
-    security.Set("PlatformSupport", 25, c.Changeable);
-    security.Set("TpmOptions", 0, c.Device);
-    EXPECT_EQ(security.IsGrayed(0x3, 540), c.Grayed);
-  }
-  FormView security(kSecurityForms);
-  EXPECT_TRUE(security.IsGrayed(0x3, 540));  // SetupMiscMemFlags byte 0 = 0 grays it anyway
-}
-
 // Exactly one "Video memory size" one-of (questions 0x20..0x26) for each
 // listed value of UmaVideoMemory byte 2, none for any other.
 TEST(AdvancedConditions, OneVideoMemoryOneOf) {
@@ -279,38 +254,60 @@ TEST(AdvancedConditions, OneVideoMemoryOneOf) {
   EXPECT_EQ(advanced.CountShown(0x6, 0x20, 0x26), 0u);
 }
 
-TEST(AdvancedConditions, BootOrdersGrayEachOther) {
-  struct Case {
-    UINT8 Uefi, Legacy;
-    bool UefiGrayed, LegacyGrayed;
+// Statements that gray each other or follow a setting, one row per formset
+// state: the bytes set over zero-filled varstores, then per prompt of one
+// form whether it is grayed.
+TEST(FormConditions, GrayOuts) {
+  struct Byte {
+    const char *Varstore;
+    size_t Offset;
+    UINT8 Value;
   };
-  for (const Case &c : {Case{1, 1, false, false}, Case{1, 0, true, false}, Case{0, 1, false, true}}) {
-    SCOPED_TRACE(testing::Message() << "uefi " << int(c.Uefi) << " legacy " << int(c.Legacy));
-    FormView advanced(kAdvancedForms);
-    advanced.Set("SetupMiscMemFlags", 0, 1);
-    advanced.Set("VO_SecurityOptions", 7, 1);
-    advanced.Set("VO_UefiBootOrder", 77, c.Uefi);
-    advanced.Set("VO_LegacyBootOrder", 77, c.Legacy);
-    EXPECT_EQ(advanced.IsGrayed(0x2, 129), c.UefiGrayed);
-    EXPECT_EQ(advanced.IsGrayed(0x2, 128), c.LegacyGrayed);
+  struct Case {
+    const char *What;
+    const UINT8 *Forms;
+    std::vector<Byte> Bytes;
+    EFI_FORM_ID Form;
+    std::vector<std::pair<EFI_STRING_ID, bool>> Grayed;  // prompt, grayed
+  };
+  const Byte changeable = {"SetupMiscMemFlags", 0, 1};  // settings may be changed
+  // "Unrestricted Rollback to older BIOS" (345) follows BiosRollback.
+  // "TPM Device" (540) grays once it holds 1 while PlatformSupport byte 25 is 0.
+  // Boot order lists: UEFI (129) and legacy (128) gray each other when off.
+  // Secure-boot keys: import (169), clear (170), reset (171) in
+  // SecurtiyMemFlags bytes 4, 3, 5: setting one grays the other two.
+  const Case cases[] = {
+      {"rollback not allowed", kMainForms, {changeable}, 0xA, {{345, true}}},
+      {"rollback allowed", kMainForms, {changeable, {"BiosRollback", 0, 1}}, 0xA, {{345, false}}},
+      {"TPM device set, not changeable", kSecurityForms,
+       {changeable, {"TpmOptions", 0, 1}}, 0x3, {{540, true}}},
+      {"TPM device clear", kSecurityForms, {changeable}, 0x3, {{540, false}}},
+      {"TPM device set, changeable", kSecurityForms,
+       {changeable, {"PlatformSupport", 25, 1}, {"TpmOptions", 0, 1}}, 0x3, {{540, false}}},
+      {"TPM device clear, changeable", kSecurityForms, {changeable, {"PlatformSupport", 25, 1}}, 0x3, {{540, false}}},
+      {"TPM device, settings locked", kSecurityForms, {}, 0x3, {{540, true}}},
+      {"both boot orders on", kAdvancedForms,
+       {changeable, {"VO_SecurityOptions", 7, 1}, {"VO_UefiBootOrder", 77, 1}, {"VO_LegacyBootOrder", 77, 1}}, 0x2,
+       {{129, false}, {128, false}}},
+      {"legacy boot order off", kAdvancedForms,
+       {changeable, {"VO_SecurityOptions", 7, 1}, {"VO_UefiBootOrder", 77, 1}}, 0x2, {{129, true}, {128, false}}},
+      {"UEFI boot order off", kAdvancedForms,
+       {changeable, {"VO_SecurityOptions", 7, 1}, {"VO_LegacyBootOrder", 77, 1}}, 0x2, {{129, false}, {128, true}}},
+      {"import keys set", kAdvancedForms, {changeable, {"SecurtiyMemFlags", 4, 1}}, 0xB,
+       {{169, false}, {170, true}, {171, true}}},
+      {"clear keys set", kAdvancedForms, {changeable, {"SecurtiyMemFlags", 3, 1}}, 0xB,
+       {{169, true}, {170, false}, {171, true}}},
+      {"reset keys set", kAdvancedForms, {changeable, {"SecurtiyMemFlags", 5, 1}}, 0xB,
+       {{169, true}, {170, true}, {171, false}}},
+      {"SecurtiyMemFlags byte 6 set", kAdvancedForms, {changeable, {"SecurtiyMemFlags", 6, 1}}, 0xB,
+       {{169, false}, {170, true}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.What);
+    FormView view(c.Forms);
+    for (const Byte &b : c.Bytes) view.Set(b.Varstore, b.Offset, b.Value);
+    for (const auto &[prompt, grayed] : c.Grayed) EXPECT_EQ(view.IsGrayed(c.Form, prompt), grayed) << prompt;
   }
-}
-
-// Of the three secure-boot key checkboxes, setting one grays the other two.
-TEST(AdvancedConditions, SecureBootKeyCheckboxes) {
-  const EFI_STRING_ID prompts[3] = {169, 170, 171};  // import, clear, reset
-  const size_t offsets[3] = {4, 3, 5};               // SecurtiyMemFlags bytes
-  for (int set = 0; set < 3; set++) {
-    FormView advanced(kAdvancedForms);
-    advanced.Set("SetupMiscMemFlags", 0, 1);
-    advanced.Set("SecurtiyMemFlags", offsets[set], 1);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(advanced.IsGrayed(0xB, prompts[i]), i != set) << set << " " << i;
-  }
-  FormView advanced(kAdvancedForms);
-  advanced.Set("SetupMiscMemFlags", 0, 1);
-  advanced.Set("SecurtiyMemFlags", 6, 1);
-  EXPECT_TRUE(advanced.IsGrayed(0xB, 170));
-  EXPECT_FALSE(advanced.IsGrayed(0xB, 169));
 }
 
 // Form 0x8004 lies inside a formset-level suppress-if.
