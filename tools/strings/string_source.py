@@ -21,6 +21,7 @@ from the menu design; translations may keep or drop it.
 
 import os
 import sys
+import unicodedata
 
 STRING_ID_COUNT = 585
 REFERENCE_LANGUAGE = "en-US"
@@ -80,9 +81,16 @@ LANGUAGE_EXCLUSIONS = {
 }
 
 
-# Page headings: the heading text, one blank, then dashes up to this width.
+# Page headings: the heading text, one blank, then dashes up to this width
+# in display columns.
 HEADING_IDS = frozenset({280, 398, 412, 418, 419})
 HEADING_WIDTH = 82
+
+# The widest line of the English texts laid out by hand (pop-ups, options,
+# the line-broken help texts). A translated line may not be wider, unless
+# its English line already is: such a line is a paragraph that the browser
+# wraps in every language.
+LINE_WIDTH = 84
 
 # Texts that every language keeps exactly as in English: run-time placeholders
 # and separator rows.
@@ -292,6 +300,17 @@ def check_translation(source, reference):
     return sorted(allowed - set(source.entries))
 
 
+def display_width(text):
+    """Columns TEXT takes on a character-cell screen: East Asian wide and
+    full-width characters take two, combining marks none, the rest one."""
+    width = 0
+    for c in text:
+        if unicodedata.combining(c):
+            continue
+        width += 2 if unicodedata.east_asian_width(c) in ("W", "F") else 1
+    return width
+
+
 def _leading_blanks(line):
     return len(line) - len(line.lstrip(" "))
 
@@ -300,17 +319,18 @@ def layout_problem(string_id, english, text):
     """What a translated text breaks of the English layout, or None.
 
     Placeholders and separators stay as they are, headings keep their fixed
-    width, and multi-line texts keep their lines, their empty lines and the
-    indentation of each line."""
+    width, multi-line texts keep their lines, their empty lines and the
+    indentation of each line, and no line grows past LINE_WIDTH columns
+    where the English line stays within it."""
     if string_id == 1:
         return None
     if english.strip(" ") == "" or string_id in KEPT_AS_IS:
         return None if text == english else f"must stay {english!r} in every language"
     if string_id in HEADING_IDS:
         name = text.rstrip("-")
-        if len(text) != HEADING_WIDTH or not name.endswith(" ") or name.strip(" ") == "" or \
+        if display_width(text) != HEADING_WIDTH or not name.endswith(" ") or name.strip(" ") == "" or \
                 len(text) - len(name) < 1:
-            return f"a heading is its text, one blank and dashes up to {HEADING_WIDTH} characters"
+            return f"a heading is its text, one blank and dashes up to {HEADING_WIDTH} columns"
         return None
     english_lines = english.split("\r\n")
     lines = text.split("\r\n")
@@ -321,6 +341,8 @@ def layout_problem(string_id, english, text):
             return f"line {number} must be {'empty' if a == '' else 'non-empty'} as in English"
         if a and _leading_blanks(a) != _leading_blanks(b):
             return f"line {number} must start with {_leading_blanks(a)} blanks as in English"
+        if display_width(a) <= LINE_WIDTH < display_width(b):
+            return f"line {number} is {display_width(b)} columns wide, more than {LINE_WIDTH}"
     return None
 
 

@@ -176,8 +176,14 @@ def render_template(reference, tag):
         f"# Setup strings, {tag}. Translate each text in place; keep the id and\n",
         "# the symbol. Escapes: \\r\\n between lines, \\\" for a quote, \\\\ for a\n",
         "# backslash. Keep leading and trailing blanks where the English has them,\n",
-        "# and the lines of multi-line texts. Key names (F9, F10, Esc, Enter),\n",
-        "# units, numbers and product names stay as they are.\n",
+        "# and the lines of multi-line texts. Function keys (F9, F10), units,\n",
+        "# numbers and product names stay as they are. Follow the glossary in\n",
+        "# driver/content/strings/README.md: the terms it keeps in English\n",
+        "# (Secure Boot, Legacy, Option ROM, UEFI, TPM, ...) stay in English;\n",
+        "# Enter, Esc, the space key and the date and time placeholders\n",
+        "# (MM/DD/YYYY, HH:MM) take the forms it gives for this language.\n",
+        f"# No line may be wider than {string_source.LINE_WIDTH} columns where the English line fits\n",
+        "# in them (East Asian wide characters take two columns).\n",
         "\n",
         f"language {tag}\n",
         "\n",
@@ -188,7 +194,7 @@ def render_template(reference, tag):
         if string_id == 1:
             out.append("# The language name, exactly as the language list shows it.\n")
         elif string_id in string_source.HEADING_IDS:
-            out.append(f"# Heading: the text, one blank, dashes up to {string_source.HEADING_WIDTH} characters.\n")
+            out.append(f"# Heading: the text, one blank, dashes up to {string_source.HEADING_WIDTH} columns.\n")
         elif text.strip(" ") == "" or string_id in string_source.KEPT_AS_IS:
             out.append("# Placeholder or separator: keep as is.\n")
         out.append(format_entry(string_id, entry.symbol, text))

@@ -16,6 +16,9 @@ import strings_compiler  # noqa: E402
 
 SOURCES = os.path.join(ROOT, "driver", "content", "strings")
 
+CONFIRM_SAVE_CUSTOM_DEFAULTS = '"Are you sure you want to save your current settings as custom defaults?"'
+FIRMWARE_HEADING = '"FIRMWARE ' + "-" * 73 + '"'
+
 
 class Sources:
     """A scratch copy of the English file plus translations written by a test."""
@@ -71,6 +74,14 @@ class CompilerTest(unittest.TestCase):
             ("heading without text", de.replace('"SERVICE ', '"--------'), "a heading is"),
             ("lines lost", de.replace('"  - Update System ROM\\r\\n"', '"  - Update System ROM "'), "has 6 lines"),
             ("indent lost", de.replace('"    This selection', '"This selection'), "start with 4 blanks"),
+            ("line of 85 columns", de.replace(CONFIRM_SAVE_CUSTOM_DEFAULTS, '"' + "x" * 85 + '"'),
+             "85 columns wide, more than 84"),
+            ("wide characters count two", de.replace(CONFIRM_SAVE_CUSTOM_DEFAULTS, '"' + "設" * 43 + '"'),
+             "86 columns wide"),
+            ("line-broken help too wide", de.replace('"    settings are protected"', '"    ' + "y" * 81 + '"'),
+             "line 6 is 85 columns wide"),
+            ("heading of 82 characters, 89 columns", de.replace(FIRMWARE_HEADING, '"ファームウェア ' + "-" * 74 + '"'),
+             "dashes up to 82 columns"),
         ]
         for name, text, message in cases:
             with self.subTest(name):
@@ -78,6 +89,38 @@ class CompilerTest(unittest.TestCase):
                 with self.assertRaises(string_source.SourceError) as caught:
                     self.sources.load()
                 self.assertIn(message, str(caught.exception))
+
+    def test_accepts_texts_within_the_width_rule(self):
+        de = self.sources.template("de-DE")
+        paragraph = "Enable the embedded Trusted Platform Module (TPM) for use. " * 4
+        cases = [
+            ("line of 84 columns", de.replace(CONFIRM_SAVE_CUSTOM_DEFAULTS, '"' + "x" * 84 + '"')),
+            ("42 wide characters", de.replace(CONFIRM_SAVE_CUSTOM_DEFAULTS, '"' + "設" * 42 + '"')),
+            ("heading padded to 82 columns", de.replace(FIRMWARE_HEADING, '"ファームウェア ' + "-" * 67 + '"')),
+            ("paragraph the English lets run past 84", self._replace_text(de, 35, paragraph)),
+        ]
+        for name, text in cases:
+            with self.subTest(name):
+                self.sources.write("de-DE", text)
+                languages, _ = self.sources.load()
+                self.assertIn(208, languages["de-DE"])
+
+    def _replace_text(self, source, string_id, text):
+        lines = source.split("\n")
+        index = next(k for k, line in enumerate(lines) if line.startswith(f"{string_id} "))
+        symbol = lines[index].split()[1]
+        lines[index] = f'{string_id} {symbol} "{text}"'
+        return "\n".join(lines)
+
+    def test_template_points_to_the_glossary_for_key_names(self):
+        header = self.sources.template("fr-FR").split("language fr-FR")[0]
+        prose = " ".join(line.lstrip("# ") for line in header.splitlines())
+        self.assertIn("driver/content/strings/README.md", prose)
+        kept = [sentence for sentence in prose.split(". ") if "stay as they are" in sentence]
+        self.assertTrue(kept)
+        for key in ("Esc", "Enter"):
+            self.assertFalse(any(key in sentence for sentence in kept), kept)
+        self.assertIn("dashes up to 82 columns", self.sources.template("ja-JA"))
 
     def test_refuses_per_language_exclusions(self):
         for tag, string_id in (("da-DA", 194), ("fr-FR", 146), ("ja-JA", 150)):
