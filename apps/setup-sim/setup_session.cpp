@@ -112,8 +112,11 @@ SetupSession::SetupSession(host::Boot &boot, Frontend &frontend) : boot_(boot), 
     platform::PasswordPresenter presenter{&SetupSession::DrawPassword, &SetupSession::ReadPasswordKey, this};
     platform::SetPasswordPresenter(passwordDialog_, &presenter);
   }
-  // Whatever reads ConIn gets the keys the user types next.
+  // Whatever reads ConIn gets the keys the user types next. Only programs
+  // other than Setup read it (the diagnostics application, say): what they
+  // wrote on ConOut is shown while they wait for the key.
   boot_.GetConsole().SetKeySource([this](host::Console &console) {
+    Overlay shown(*this, [&console](Screen &screen) { DrawConsole(screen, console); });
     EFI_INPUT_KEY key = ToInputKey(WaitKey());
     console.PushKey(key.ScanCode, key.UnicodeChar);
   });
@@ -172,6 +175,16 @@ std::u32string SetupSession::String(EFI_HII_HANDLE handle, EFI_STRING_ID id) con
 }
 
 // ------------------------------------------------------------------ screen
+
+// The console's text screen, as a program that writes on ConOut shows it,
+// over the whole screen.
+void SetupSession::DrawConsole(Screen &screen, const host::Console &console) {
+  for (int r = 0; r < screen.Rows(); ++r) screen.Fill(r, 0, screen.Columns(), Style::Normal);
+  std::vector<std::u16string> rows = console.Screen();
+  for (size_t r = 0; r < rows.size() && static_cast<int>(r) < screen.Rows(); ++r) {
+    screen.Put(static_cast<int>(r), 0, FromUtf16(rows[r]), Style::Normal, screen.Columns());
+  }
+}
 
 SetupSession::Overlay::Overlay(SetupSession &session, std::function<void(Screen &)> draw) : session_(session) {
   session_.overlays_.push_back(std::move(draw));
@@ -580,6 +593,10 @@ void SetupSession::EditNumber(const host::IfrStatement &st, const std::u32string
   bool ranged = st.Minimum != 0 || st.Maximum != 0;
   auto shown = [&](UINT64 v) { return hex ? Hex(v) : Decimal(v); };
   std::vector<BoxLine> lines;
+  UINT64 current = 0;
+  if (browser_->QuestionValue(st.QuestionId, current)) {
+    lines.push_back(BoxLine{U"Current value: " + shown(current), Style::Box});
+  }
   if (ranged) lines.push_back(BoxLine{U"Range: " + shown(st.Minimum) + U" to " + shown(st.Maximum), Style::Box});
   if (st.Step > 1) lines.push_back(BoxLine{U"Step: " + shown(st.Step), Style::Box});
   lines.push_back(BoxLine{hex ? U"Type a hexadecimal value, then Enter." : U"Type a value, then Enter.", Style::Hint});
@@ -593,7 +610,8 @@ void SetupSession::EditNumber(const host::IfrStatement &st, const std::u32string
     if (!text || text->empty()) return;
     UINT64 value = 0;
     if (!ParseNumber(*text, hex, value) || (ranged && (value < st.Minimum || value > st.Maximum))) {
-      Tell(prompt, {U"The value is out of range.", ranged ? lines[0].Text : U""});
+      Tell(prompt, {U"The value is out of range.",
+                    ranged ? U"Range: " + shown(st.Minimum) + U" to " + shown(st.Maximum) : U""});
       continue;
     }
     if (st.Step > 1 && (value - st.Minimum) % st.Step != 0) {

@@ -62,6 +62,7 @@ class SetupSession {
   Key WaitKey();  // draws the form and the boxes over it, then waits
   void DrawForm(Screen &screen);
   // Keeps a box drawn over the form while it lives.
+  static void DrawConsole(Screen &screen, const host::Console &console);
   class Overlay {
    public:
     Overlay(SetupSession &session, std::function<void(Screen &)> draw);

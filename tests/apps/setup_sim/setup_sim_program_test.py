@@ -137,6 +137,19 @@ class KeyScripts(unittest.TestCase):
         back = run("--size", "80x24", "--keys", page + " End Home Home", "--screen", nvram=self.nvram)
         self.assertTrue(line_with(back.stdout, "Show Basic System Information").startswith("> "), back.stdout)
 
+    def test_system_diagnostics_draws_its_page_and_returns_on_one_key(self):
+        shown = run("--keys", "Down Enter", "--screen", nvram=self.nvram)
+        self.assertIn("Press any key to return to Setup.", shown.stdout)
+        self.assertNotIn("BIOS Setup", shown.stdout)  # its own page, not the form
+        back = run("--keys", "Down Enter Enter Down", "--screen", nvram=self.nvram)
+        self.assertTrue(line_with(back.stdout, "Update System BIOS").startswith("> "), back.stdout)
+
+    def test_numeric_entry_shows_the_current_value(self):
+        hour = "Right Right Down Enter" + " Down" * 7  # Scheduled Power-On, Hour
+        run("--keys", hour + " Enter text:7 Enter F10 Enter", nvram=self.nvram)
+        shown = run("--keys", hour + " Enter", "--screen", nvram=self.nvram)
+        self.assertIn("Current value: 7", shown.stdout)
+
     def test_options_say_what_is_wrong(self):
         folder = os.path.join(self.dir.name, "a-folder")
         os.mkdir(folder)
