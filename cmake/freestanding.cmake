@@ -1,3 +1,12 @@
+# The warnings every target of ours is built with.
+set(SETUP_WARNING_FLAGS
+  -Wall -Wextra
+  -Wno-unused-parameter     # protocol slots take arguments they may not use
+)
+function(setup_warnings target)
+  target_compile_options(${target} PRIVATE ${SETUP_WARNING_FLAGS})
+endfunction()
+
 # Flags for code that runs inside firmware: the driver and the platform
 # components. The same sources are built for the host, so the host build holds
 # them to the same rules.
@@ -7,8 +16,7 @@ set(SETUP_FREESTANDING_FLAGS
   -fno-rtti                 # no type information tables in the image
   -fno-threadsafe-statics   # single-threaded boot services, no guard calls
   -nostdinc++               # only the compiler's C headers and our own
-  -Wall -Wextra
-  -Wno-unused-parameter     # protocol slots take arguments they may not use
+  ${SETUP_WARNING_FLAGS}
 )
 # On the host, ResetSystem and Exit leave the driver by unwinding through its
 # frames (platform/host/reset.h): that needs unwind tables, exceptions or not.

@@ -30,7 +30,7 @@ foreach(d IN LISTS _test_dirs)
   file(GLOB _srcs CONFIGURE_DEPENDS ${d}/*_test.cpp)
   add_executable(${exe} ${_srcs})
   target_link_libraries(${exe} PRIVATE setup_test_support GTest::gtest_main)
-  target_compile_options(${exe} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  setup_warnings(${exe})
   target_compile_definitions(${exe} PRIVATE SETUP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                             SETUP_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # NO_PRETTY_VALUES: a case is named by its name, not by a dump of its bytes.

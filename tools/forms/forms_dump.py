@@ -20,17 +20,10 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "hii"))
+import ifr  # noqa: E402
 
-NAMES = {
-    0x01: "FORM", 0x02: "SUBTITLE", 0x03: "TEXT", 0x04: "IMAGE", 0x05: "ONE_OF", 0x06: "CHECKBOX",
-    0x07: "NUMERIC", 0x08: "PASSWORD", 0x09: "ONE_OF_OPTION", 0x0A: "SUPPRESS_IF", 0x0B: "LOCKED",
-    0x0C: "ACTION", 0x0D: "RESET_BUTTON", 0x0E: "FORM_SET", 0x0F: "REF", 0x10: "NO_SUBMIT_IF",
-    0x11: "INCONSISTENT_IF", 0x12: "EQ_ID_VAL", 0x13: "EQ_ID_ID", 0x14: "EQ_ID_VAL_LIST", 0x15: "AND",
-    0x16: "OR", 0x17: "NOT", 0x18: "RULE", 0x19: "GRAY_OUT_IF", 0x1A: "DATE", 0x1B: "TIME",
-    0x1C: "STRING", 0x1D: "REFRESH", 0x1E: "DISABLE_IF", 0x23: "ORDERED_LIST", 0x24: "VARSTORE",
-    0x25: "VARSTORE_NAME_VALUE", 0x26: "VARSTORE_EFI", 0x28: "VERSION", 0x29: "END", 0x46: "TRUE",
-    0x47: "FALSE", 0x5A: "VALUE", 0x5B: "DEFAULT", 0x5C: "DEFAULTSTORE", 0x5F: "GUID",
-}
+NAMES = ifr.NAMES
 CONDITIONS = {0x0A: "hide if", 0x19: "gray if", 0x1E: "disable if"}
 EXPRESSION = {0x12, 0x15, 0x16, 0x17, 0x46, 0x47}
 TIANO = uuid.UUID("0F0B1735-87A0-4193-B266-538C38AF48CE")

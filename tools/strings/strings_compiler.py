@@ -27,6 +27,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import string_source  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hii"))
+from generated_file import write_if_changed  # noqa: E402
 from string_source import LANGUAGES, STRING_ID_COUNT, SourceError  # noqa: E402
 
 SIBT_END = 0x00
@@ -116,23 +118,6 @@ def render_array_source(array):
     lines.append("")
     lines.append(f"extern const UINT32 kStringPackagesSize = {len(array)};")
     return "\n".join(lines) + "\n"
-
-
-def write_if_changed(path, data):
-    """Writes DATA (str or bytes) unless the file already holds it."""
-    mode = "b" if isinstance(data, bytes) else ""
-    encoded = data if isinstance(data, bytes) else data.encode("utf-8")
-    try:
-        with open(path, "rb") as f:
-            if f.read() == encoded:
-                return
-    except OSError:
-        pass
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
-    tmp = path + ".tmp"
-    with open(tmp, "w" + mode) as f:
-        f.write(data)
-    os.replace(tmp, path)
 
 
 def _escape(text):

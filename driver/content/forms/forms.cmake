@@ -33,6 +33,8 @@ add_custom_command(
   DEPENDS ${_forms_vars} ${_forms_dir}/uefi_drivers.forms ${_forms_dir}/advanced.forms
           ${_forms_dir}/security.forms ${_forms_dir}/main.forms
           ${_forms_tool_dir}/formsc.py ${_forms_tool_dir}/setupvars.py
+          ${PROJECT_SOURCE_DIR}/tools/hii/ifr.py ${PROJECT_SOURCE_DIR}/tools/hii/generated_file.py
+          ${PROJECT_SOURCE_DIR}/uefi/hii/ifr.h
   COMMENT "Compiling the formsets"
   VERBATIM)
 

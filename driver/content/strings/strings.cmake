@@ -18,6 +18,7 @@ add_custom_command(
           --bin ${_strings_out}/string_packages.bin
           ${_strings_flags}
   DEPENDS ${_strings_sources} ${_strings_tool_dir}/strings_compiler.py ${_strings_tool_dir}/string_source.py
+          ${PROJECT_SOURCE_DIR}/tools/hii/generated_file.py
   COMMENT "Compiling string packages"
   VERBATIM)
 
