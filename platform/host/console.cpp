@@ -131,7 +131,6 @@ EFI_STATUS EFIAPI Console::OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, c
   std::u16string text(String);
   c->output_ += text;
   for (char16_t ch : text) c->Put(ch);
-  if (c->observer_) c->observer_(text);
   return EFI_SUCCESS;
 }
 

@@ -50,8 +50,6 @@ class Console {
   const std::u16string &Output() const { return output_; }
   void ClearOutput() { output_.clear(); }
   size_t ClearScreenCount() const { return clears_; }
-  // Called with every string written, after it was recorded.
-  void SetOutputObserver(std::function<void(const std::u16string &)> observer) { observer_ = std::move(observer); }
 
  private:
   struct InRecord {
@@ -91,7 +89,6 @@ class Console {
   std::vector<std::u16string> screen_;
   std::vector<std::vector<UINT8>> attributes_;
   size_t clears_ = 0;
-  std::function<void(const std::u16string &)> observer_;
 };
 
 }  // namespace host

@@ -154,7 +154,6 @@ EFI_STATUS EventDispatcher::Wait(UINTN count, EFI_EVENT *events, UINTN *index) {
         return status;
       }
     }
-    if (idle_ && idle_()) continue;
     uint64_t next = 0;
     for (const auto &e : events_) {
       if (e->open && e->dueAt != 0 && (next == 0 || e->dueAt < next)) next = e->dueAt;

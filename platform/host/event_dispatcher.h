@@ -55,12 +55,6 @@ class EventDispatcher {
   uint64_t Now() const { return now_; }
   void Advance(uint64_t ticks);
 
-  // Called when WaitForEvent finds nothing signalled and no timer armed:
-  // returns true when it made progress (for example queued a key), false when
-  // nothing can ever be signalled, and WaitForEvent then fails with
-  // EFI_NOT_READY and records an error instead of blocking forever.
-  void SetIdleHook(std::function<bool()> hook) { idle_ = std::move(hook); }
-
   // Called back with an event handle as it is closed (protocol notify
   // registrations drop their event this way).
   void SetCloseObserver(std::function<void(EFI_EVENT)> observer) { onClose_ = std::move(observer); }
@@ -85,7 +79,6 @@ class EventDispatcher {
   std::vector<Event *> pending_[TPL_HIGH_LEVEL + 1];
   EFI_TPL tpl_ = TPL_APPLICATION;
   uint64_t now_ = 0;
-  std::function<bool()> idle_;
   std::function<void(EFI_EVENT)> onClose_;
   std::function<bool()> charge_;
   std::vector<std::string> errors_;

@@ -84,9 +84,6 @@ class Machine {
   template <class T>
   T &State() { return states_.Get<T>(); }
 
-  // The boot running on this machine, or null.
-  Boot *CurrentBoot() const { return boot_; }
-
  private:
   friend class Boot;
   bool PersistNv();

@@ -190,9 +190,7 @@ def compile_expr(text):
             scope = multi and not opened
             opened = opened or scope
             out += op("EQ_ID_VAL", struct.pack("<HH", p[1], p[2]), scope)
-        elif p[0] in ("true", "false"):
-            out += op(p[0].upper())
-        else:
+        else:  # true, false, and, or, not: opcodes of their own name
             out += op(p[0].upper())
     if multi:
         if not opened:
