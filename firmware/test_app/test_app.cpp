@@ -9,6 +9,7 @@
 #include "driver/content/string_packages.h"
 #include "firmware/companion/companion_profile.h"
 #include "firmware/runtime/console_writer.h"
+#include "uefi/global_variable.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/device_path.h"
@@ -432,7 +433,8 @@ UINT64 ParseHex(const CHAR16 *text) {
 //   route:<formset>:<varstore>:<offset>:<byte>   routing RouteConfig of one byte
 //   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
 //                                     under its attributes
-// and prints "<Command>:<varstore> status=<hex> ...".
+//   lang:<tag>   sets PlatformLang (non-volatile, boot and runtime access)
+// and prints "<Command>:<varstore or tag> status=<hex> ...".
 void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
   CHAR16 *fields[5] = {};
   UINTN count = 0;
@@ -442,6 +444,21 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
       *c = 0;
       fields[count++] = c + 1;
     }
+  }
+  if (NamesEqual(fields[0], u"lang") && count == 2) {
+    CHAR8 tag[16] = {};
+    UINTN length = 0;
+    for (const CHAR16 *c = fields[1]; *c != 0 && length + 1 < sizeof(tag); ++c) tag[length++] = static_cast<CHAR8>(*c);
+    EFI_STATUS status = st->RuntimeServices->SetVariable(
+        u"PlatformLang", &EFI_GLOBAL_VARIABLE,
+        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, length + 1, tag);
+    report.Text(kPrefix);
+    report.Text(u"Lang:");
+    report.Text(fields[1]);
+    report.Text(u" status=");
+    report.Hex(status);
+    report.Text(u"\r\n");
+    return;
   }
   const bool extract = NamesEqual(fields[0], u"extract") && count == 4;
   const bool route = NamesEqual(fields[0], u"route") && count == 5;
