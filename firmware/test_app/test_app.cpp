@@ -430,6 +430,8 @@ UINT64 ParseHex(const CHAR16 *text) {
 
 // Runs one command word; its fields are separated by ':' (all numbers hex):
 //   extract:<formset>:<varstore>:<width>   routing ExtractConfig of OFFSET=0
+//   extractheader:<formset>:<varstore>   routing ExtractConfig of the header
+//                                     alone, GUID and NAME in upper case
 //   route:<formset>:<varstore>:<offset>:<byte>   routing RouteConfig of one byte
 //   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
 //                                     under its attributes
@@ -460,7 +462,8 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
     report.Text(u"\r\n");
     return;
   }
-  const bool extract = NamesEqual(fields[0], u"extract") && count == 4;
+  const bool header = NamesEqual(fields[0], u"extractheader") && count == 3;
+  const bool extract = (NamesEqual(fields[0], u"extract") && count == 4) || header;
   const bool route = NamesEqual(fields[0], u"route") && count == 5;
   const bool put = NamesEqual(fields[0], u"put") && count == 4;
   const SetupVarstore *varstore = FindVarstore(fields[put ? 1 : 2] != nullptr ? fields[put ? 1 : 2] : u"");
@@ -499,10 +502,18 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
     report.Text(u" NO ROUTING OR PATH\r\n");
     return;
   }
-  text.Str(u"&OFFSET=");
-  text.Hex(extract ? 0 : ParseHex(fields[3]), 4);
-  text.Str(u"&WIDTH=");
-  text.Hex(extract ? ParseHex(fields[3]) : 1, 4);
+  if (header) {
+    // The routing protocol passes a request whose GUID or NAME is in upper
+    // case on to the driver as it is.
+    for (UINTN i = 0; i < text.Length && !(text.Text[i] == u'&' && text.Text[i + 1] == u'P'); ++i) {
+      if (text.Text[i] >= u'a' && text.Text[i] <= u'f') text.Text[i] = static_cast<CHAR16>(text.Text[i] - u'a' + u'A');
+    }
+  } else {
+    text.Str(u"&OFFSET=");
+    text.Hex(extract ? 0 : ParseHex(fields[3]), 4);
+    text.Str(u"&WIDTH=");
+    text.Hex(extract ? ParseHex(fields[3]) : 1, 4);
+  }
   if (route) {
     text.Str(u"&VALUE=");
     text.Hex(ParseHex(fields[4]), 2);
