@@ -44,7 +44,7 @@ def test(machine):
         got[name] = answer.strip()
     got.pop("END", None)
     harness.check(got == expected(), "the firmware saved otherwise: %r" % got, boot)
-    harness.check(boot.wait_exit(30) is not None and not boot.crashed, "the machine did not end", boot)
+    harness.check_ended(boot, 30, "the machine did not shut down")
 
 
 if __name__ == "__main__":

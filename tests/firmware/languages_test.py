@@ -37,7 +37,7 @@ def test(machine):
         boot.press("esc")
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("esc")
-    harness.check(boot.wait_exit(60) is not None and not boot.crashed, "the machine did not end", boot)
+    harness.check_ended(boot, 60, "the machine did not shut down")
 
 
 if __name__ == "__main__":

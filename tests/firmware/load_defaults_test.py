@@ -46,14 +46,14 @@ def test(machine):
     boot.press("esc")  # Advanced -> the launcher
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("esc")  # the launcher ends; the shell resets the machine
-    harness.check(boot.wait_exit(60) is not None and not boot.crashed, "the machine did not reset", boot)
+    harness.check_ended(boot, 60, "the machine did not reset")
 
     boot = machine.boot(harness.images(*IMAGES), LOAD + ["SetupTest.efi VO_BootOptions", "reset -s"])
     after_attributes, after = boot_options(boot)
     harness.check(after[3] == 0, "F9 and F10 did not store Startup Delay 0: VO_BootOptions %s" % after.hex(), boot)
     harness.check(after_attributes == attributes == 7,
                   "VO_BootOptions attributes %#x -> %#x" % (attributes, after_attributes), boot)
-    harness.check(boot.wait_exit(30) is not None and not boot.crashed, "the machine did not end", boot)
+    harness.check_ended(boot, 30, "the machine did not shut down")
 
 
 if __name__ == "__main__":
