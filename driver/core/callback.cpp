@@ -24,6 +24,9 @@ void RegisterQuestionHandlers() {
   }
 }
 
+// The default actions (F9 and the browser's other default stores).
+bool DefaultAction(EFI_BROWSER_ACTION action) { return action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD; }
+
 bool TextModeUefiDriver() {
   UINT8 value = 0;
   UINTN size = sizeof(value);
@@ -58,13 +61,19 @@ EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_
   }
 
   EFI_STATUS result = EFI_SUCCESS;
+  bool handled = false;
   EFI_STATUS lookup;
   do {
     QuestionHandler handler = nullptr;
     lookup = gDriver.CallbackRegistry->FindQuestionHandler(static_cast<UINTN>(QuestionId), &handler);
     if ((lookup == EFI_SUCCESS || lookup == EFI_VOLUME_FULL) && handler != nullptr) {
       result = handler(&args);
+      handled = true;
     }
   } while (lookup == EFI_VOLUME_FULL);
+  // A browser takes the value of a default callback that succeeds as the
+  // question's default; with nobody to supply one, the form's default must
+  // stand.
+  if (!handled && DefaultAction(Action)) return EFI_UNSUPPORTED;
   return result;
 }

@@ -9,6 +9,7 @@
 #include "driver/core/smm_channel.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/config_string.h"
+#include "driver/hii/format.h"
 #include "driver/hii/pool.h"
 #include "driver/hii/bounded_string.h"
 #include "driver/hii/variable.h"
@@ -34,6 +35,21 @@ void RefreshBrowserTpmOptions() {
   PoolFreeAndClear(&data);
 }
 
+// The request completed with one element over the whole varstore: a
+// request of the header alone asks for every byte, and BlockToConfig
+// answers the header alone with the header and nothing else. Trailing "&"
+// of the request are dropped. Null when the pool is exhausted.
+CHAR16 *WholeStoreRequest(const CHAR16 *request, UINTN size) {
+  constexpr UINTN kElementCharacters = 32;  // "&OFFSET=0&WIDTH=" and up to 16 digits
+  UINTN length = StrLength(request);
+  while (length > 0 && request[length - 1] == u'&') --length;
+  auto *whole = static_cast<CHAR16 *>(PoolAllocZero((length + kElementCharacters) * sizeof(CHAR16)));
+  if (whole == nullptr) return nullptr;
+  MemCopy(whole, request, length * sizeof(CHAR16));
+  FormatWide(whole + length, kElementCharacters * sizeof(CHAR16), u"&OFFSET=0&WIDTH=%Lx", static_cast<UINT64>(size));
+  return whole;
+}
+
 }  // namespace
 
 EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request,
@@ -56,11 +72,24 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
   PoolFreeAndClear(&name);
   if (EFI_ERROR(status)) return status;
 
-  status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, static_cast<UINT8 *>(data),
-                                                   size, Results, Progress);
-  if (status == EFI_SUCCESS && FindOffsetKeyword(Request) == nullptr) {
-    *Progress = const_cast<CHAR16 *>(Request) + StrLength(Request);
+  if (FindOffsetKeyword(Request) != nullptr) {
+    status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, static_cast<UINT8 *>(data),
+                                                     size, Results, Progress);
+    PoolFreeAndClear(&data);
+    return status;
   }
+
+  CHAR16 *whole = WholeStoreRequest(Request, size);
+  if (whole == nullptr) {
+    PoolFreeAndClear(&data);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  CHAR16 *wholeProgress = nullptr;
+  status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, whole, static_cast<UINT8 *>(data), size,
+                                                   Results, &wholeProgress);
+  // Progress points into the caller's request, never into the completed copy.
+  if (status == EFI_SUCCESS) *Progress = const_cast<CHAR16 *>(Request) + StrLength(Request);
+  PoolFreeAndClear(reinterpret_cast<VOID **>(&whole));
   PoolFreeAndClear(&data);
   return status;
 }

@@ -475,6 +475,12 @@ void Run(Probe &p) {
   Begin(p, "new_list");
   PutStatus(p, s);
   End(p);
+  EFI_HII_HANDLE again = nullptr;
+  s = p.Db->NewPackageList(p.Db, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(p.Bytes), p.Handle, &again);
+  Begin(p, "new_list_same_guid");
+  PutStatus(p, s);
+  End(p);
+  if (!EFI_ERROR(s)) p.Db->RemovePackageList(p.Db, again);
   BuildHeader(p);
   const UINTN pathAt = p.HeaderLength - 2 * sizeof(p.Path);
 

@@ -9,6 +9,7 @@
 #include "driver/content/string_packages.h"
 #include "firmware/companion/companion_profile.h"
 #include "firmware/runtime/console_writer.h"
+#include "uefi/global_variable.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/device_path.h"
@@ -429,10 +430,13 @@ UINT64 ParseHex(const CHAR16 *text) {
 
 // Runs one command word; its fields are separated by ':' (all numbers hex):
 //   extract:<formset>:<varstore>:<width>   routing ExtractConfig of OFFSET=0
+//   extractheader:<formset>:<varstore>   routing ExtractConfig of the header
+//                                     alone, GUID and NAME in upper case
 //   route:<formset>:<varstore>:<offset>:<byte>   routing RouteConfig of one byte
 //   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
 //                                     under its attributes
-// and prints "<Command>:<varstore> status=<hex> ...".
+//   lang:<tag>   sets PlatformLang (non-volatile, boot and runtime access)
+// and prints "<Command>:<varstore or tag> status=<hex> ...".
 void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
   CHAR16 *fields[5] = {};
   UINTN count = 0;
@@ -443,7 +447,23 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
       fields[count++] = c + 1;
     }
   }
-  const bool extract = NamesEqual(fields[0], u"extract") && count == 4;
+  if (NamesEqual(fields[0], u"lang") && count == 2) {
+    CHAR8 tag[16] = {};
+    UINTN length = 0;
+    for (const CHAR16 *c = fields[1]; *c != 0 && length + 1 < sizeof(tag); ++c) tag[length++] = static_cast<CHAR8>(*c);
+    EFI_STATUS status = st->RuntimeServices->SetVariable(
+        u"PlatformLang", &EFI_GLOBAL_VARIABLE,
+        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, length + 1, tag);
+    report.Text(kPrefix);
+    report.Text(u"Lang:");
+    report.Text(fields[1]);
+    report.Text(u" status=");
+    report.Hex(status);
+    report.Text(u"\r\n");
+    return;
+  }
+  const bool header = NamesEqual(fields[0], u"extractheader") && count == 3;
+  const bool extract = (NamesEqual(fields[0], u"extract") && count == 4) || header;
   const bool route = NamesEqual(fields[0], u"route") && count == 5;
   const bool put = NamesEqual(fields[0], u"put") && count == 4;
   const SetupVarstore *varstore = FindVarstore(fields[put ? 1 : 2] != nullptr ? fields[put ? 1 : 2] : u"");
@@ -482,10 +502,18 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
     report.Text(u" NO ROUTING OR PATH\r\n");
     return;
   }
-  text.Str(u"&OFFSET=");
-  text.Hex(extract ? 0 : ParseHex(fields[3]), 4);
-  text.Str(u"&WIDTH=");
-  text.Hex(extract ? ParseHex(fields[3]) : 1, 4);
+  if (header) {
+    // The routing protocol passes a request whose GUID or NAME is in upper
+    // case on to the driver as it is.
+    for (UINTN i = 0; i < text.Length && !(text.Text[i] == u'&' && text.Text[i + 1] == u'P'); ++i) {
+      if (text.Text[i] >= u'a' && text.Text[i] <= u'f') text.Text[i] = static_cast<CHAR16>(text.Text[i] - u'a' + u'A');
+    }
+  } else {
+    text.Str(u"&OFFSET=");
+    text.Hex(extract ? 0 : ParseHex(fields[3]), 4);
+    text.Str(u"&WIDTH=");
+    text.Hex(extract ? ParseHex(fields[3]) : 1, 4);
+  }
   if (route) {
     text.Str(u"&VALUE=");
     text.Hex(ParseHex(fields[4]), 2);

@@ -4,7 +4,9 @@ driver's ExtractConfig and RouteConfig (the header's PATH is the device path
 of the formset's handle): VO_BootOptions is read; a changed byte is written
 under the variable's old attributes (non-volatile VO_BootOptions, volatile
 PlatformSupport); an unchanged configuration writes nothing; a configuration
-for FactoryConfigFlags is accepted and leaves the variable alone.
+for FactoryConfigFlags is accepted and leaves the variable alone. A request of
+the header alone in upper case, which the routing protocol passes on as it
+is, is answered with every byte of the varstore.
 
 Whether an unchanged configuration wrote is seen on BuildId: the driver
 stores it through SMM, which rewrites the whole text slot, so a byte planted
@@ -18,7 +20,7 @@ import harness
 PLANTED = 0x30  # a BuildId byte behind the text's end, inside its slot
 
 COMMANDS = [
-    "VO_BootOptions", "extract:Advanced:VO_BootOptions:6",
+    "VO_BootOptions", "extract:Advanced:VO_BootOptions:6", "extractheader:Advanced:VO_BootOptions",
     "route:Advanced:VO_BootOptions:3:1", "VO_BootOptions",
     "PlatformSupport", "route:Advanced:PlatformSupport:2:1", "PlatformSupport",
     "BuildId", "put:BuildId:%x:55" % PLANTED, "BuildId",
@@ -53,6 +55,11 @@ def test(machine):
     harness.check(m, "ExtractConfig of VO_BootOptions: %r" % extract, boot)
     harness.check(bytes.fromhex(m.group(2))[::-1] == boot_before,
                   "ExtractConfig read %s, the variable holds %s" % (m.group(2), boot_before.hex()), boot)
+    whole = (harness.app_lines(boot, "Extract:")[1:] or [""])[0]
+    m = re.match(r"VO_BootOptions status=0x0 progress=0x[0-9A-F]+ results=GUID=[0-9a-fA-F]+&NAME=[0-9a-fA-F]+"
+                 r"&PATH=[0-9a-fA-F]+&OFFSET=0+&WIDTH=0*6&VALUE=([0-9a-f]{12})(&|$)", whole)
+    harness.check(m and bytes.fromhex(m.group(1))[::-1] == boot_before,
+                  "a header-only ExtractConfig did not answer the whole varstore: %r" % whole, boot)
 
     # A changed byte is written, the other bytes and the attributes stay.
     harness.check(boot_before[3] == 0 and boot_after == boot_before[:3] + b"\x01" + boot_before[4:],

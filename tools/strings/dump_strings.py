@@ -10,7 +10,8 @@ driver/content/strings). The array is read back block by block, so the dump
 shows what the driver carries, not what the sources say.
 
 For every package the tool prints its tag, its length next to the length the
-finished package is known to have, and the number of ids it carries; then,
+finished package is known to have without the English texts of the ids it
+does not translate, and the number of ids it carries; then,
 unless --summary is given, one line per carried id with the text escaped
 (\\r\\n for line breaks, quotes around it so blanks at either end show).
 """
@@ -118,11 +119,12 @@ def main(argv):
         if args.lang and tag not in args.lang:
             continue
         stated = string_source.STATED_PACKAGE_LENGTHS.get(tag)
-        expected = len(string_source.expected_ids(tag))
+        translated = len(string_source.expected_ids(tag))
         name = texts.get(name_id, "?")
         diff = f"difference {length - stated:+,}" if stated is not None else "no reference"
         out.write(f"\n[{index}] {tag} {name}: length {length:,} (finished package: "
-                  f"{stated:,}; {diff}); ids carried {len(texts)} of {expected}\n")
+                  f"{stated:,}; {diff}); ids carried {len(texts)} of {string_source.STRING_ID_COUNT}, "
+                  f"{translated} of them translated\n")
         if args.summary:
             continue
         for string_id in sorted(texts):

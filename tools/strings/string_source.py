@@ -45,7 +45,9 @@ LANGUAGES = [
 ]
 
 # Package lengths that the finished packages are known to have with the
-# original English texts and the finished translations (dump tool reference).
+# original English texts and the finished translations, each translation
+# passing over the ids it does not translate (dump tool reference; the
+# compiled packages carry the English text of those ids instead).
 STATED_PACKAGE_LENGTHS = {
     "en-US": 35982, "da-DA": 27017, "de-DE": 32495, "es-ES": 33237,
     "fi-FI": 29401, "fr-FR": 34707, "it-IT": 31121, "ja-JA": 16584,

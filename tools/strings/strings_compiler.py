@@ -17,6 +17,13 @@ type 0x04, HdrSize 52, StringInfoOffset 52, LanguageWindow zero,
 LanguageName 1, the 5-character tag and NUL), then for ids 1 upwards one
 EFI_HII_SIBT_STRING_UCS2 block per carried id and one EFI_HII_SIBT_SKIP2
 block per run of ids passed over, closed by EFI_HII_SIBT_END.
+
+Every translation's package carries every id of the English one: where a
+translation file does not translate an id (ids no translation carries, or
+its own exclusions), the package holds the English text. A browser shows a
+string in the language it asks for and falls back to no other, so an id the
+package passed over would show as a placeholder. A translation file still
+lists only what it translates.
 """
 
 import argparse
@@ -66,9 +73,19 @@ def build_package(tag, texts):
     return header + bytes(blocks)
 
 
+def with_english_fill(languages):
+    """LANGUAGES (reference first) with every translation completed by the
+    reference's text of each id it does not carry."""
+    if not languages:
+        return languages
+    (reference_tag, english), *translations = languages
+    return [(reference_tag, english)] + [(tag, {**english, **texts}) for tag, texts in translations]
+
+
 def build_array(languages):
-    """The whole array: u32 total length, then the packages in order."""
-    body = b"".join(build_package(tag, texts) for tag, texts in languages)
+    """The whole array: u32 total length, then the packages in order, the
+    translations filled from the first (reference) language."""
+    body = b"".join(build_package(tag, texts) for tag, texts in with_english_fill(languages))
     return struct.pack("<I", 4 + len(body)) + body
 
 

@@ -13,6 +13,7 @@ constexpr UINTN kMaxStoreIds = 16;  // ids one formset gives the same varstore
 // Question header: op header (2), prompt (2), help (2), question id (2),
 // varstore id (2), offset (2), question flags (1); own fields follow.
 constexpr UINTN kQuestionEnd = 13;
+constexpr UINTN kNotDisabled = ~static_cast<UINTN>(0);
 
 UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | p[1] << 8); }
 
@@ -25,6 +26,8 @@ struct OpenQuestion {
   UINTN Containers;  // ordered list: values that fit
   UINTN Placed;      // ordered list: options written so far
   BOOLEAN DefaultOpSeen;
+  BOOLEAN OptionSeen;   // one-of: an option came (the first one is the default of last resort)
+  BOOLEAN DefaultSeen;  // one-of: an option flag or DEFAULT opcode gave the default
 };
 
 class DefaultsWriter {
@@ -36,9 +39,13 @@ class DefaultsWriter {
     if (op.Op[0] == EFI_IFR_FORM_SET_OP) {  // varstore ids are the formset's own
       idCount_ = 0;
       for (OpenQuestion &q : open_) q.Valid = FALSE;
+      disabledDepth_ = kNotDisabled;
+      disableIf_ = kNotDisabled;
     }
     // An END at depth d closes the scope whose opcodes sit at depth d + 1.
     if (op.Op[0] == EFI_IFR_END_OP && op.Depth + 1 < kMaxDepth) open_[op.Depth + 1].Valid = FALSE;
+    if (op.Op[0] == EFI_IFR_END_OP && op.Depth + 1 == disabledDepth_) disabledDepth_ = kNotDisabled;
+    TrackDisableIf(op);
     if (formset_ != nullptr && (op.Formset == nullptr || !GuidEquals(*op.Formset, *formset_))) return TRUE;
     if (op.Depth + 1 >= kMaxDepth) return TRUE;
 
@@ -89,9 +96,46 @@ class DefaultsWriter {
     return FALSE;
   }
 
+  // A question under "disable if true" keeps its value, as a browser's F9
+  // leaves it: the scope's condition is the one TRUE opcode, followed by
+  // the statements it disables.
+  void TrackDisableIf(const IfrOpcode &op) {
+    if (disableIf_ != kNotDisabled && op.Depth == disableIf_ + 1) {
+      if (trueSeen_) {
+        if (IsStatementOpcode(op.Op[0]) && disabledDepth_ == kNotDisabled) {
+          disabledDepth_ = op.Depth;
+        }
+        disableIf_ = kNotDisabled;
+      } else if (op.Op[0] == EFI_IFR_TRUE_OP) {
+        trueSeen_ = TRUE;
+      } else {
+        disableIf_ = kNotDisabled;
+      }
+    }
+    if (op.Op[0] == EFI_IFR_DISABLE_IF_OP && (op.Op[1] & 0x80) != 0) {
+      disableIf_ = op.Depth;
+      trueSeen_ = FALSE;
+    }
+  }
+
+  // Statements and the scopes around them: what follows a condition.
+  static BOOLEAN IsStatementOpcode(UINT8 code) {
+    switch (code) {
+      case EFI_IFR_SUBTITLE_OP: case EFI_IFR_TEXT_OP: case EFI_IFR_ONE_OF_OP: case EFI_IFR_CHECKBOX_OP:
+      case EFI_IFR_NUMERIC_OP: case EFI_IFR_PASSWORD_OP: case EFI_IFR_ACTION_OP: case EFI_IFR_RESET_BUTTON_OP:
+      case EFI_IFR_REF_OP: case EFI_IFR_DATE_OP: case EFI_IFR_TIME_OP: case EFI_IFR_STRING_OP:
+      case EFI_IFR_ORDERED_LIST_OP: case EFI_IFR_SUPPRESS_IF_OP: case EFI_IFR_GRAY_OUT_IF_OP:
+      case EFI_IFR_DISABLE_IF_OP: case EFI_IFR_GUID_OP:
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+
   void Question(const IfrOpcode &op) {
     if (op.Length < kQuestionEnd || !IsTarget(ReadU16(op.Op + 8))) return;
-    OpenQuestion q{TRUE, op.Op[0], ReadU16(op.Op + 10), 0, 0, 0, FALSE};
+    if (op.Depth >= disabledDepth_) return;
+    OpenQuestion q{TRUE, op.Op[0], ReadU16(op.Op + 10), 0, 0, 0, FALSE, FALSE, FALSE};
     switch (op.Op[0]) {
       case EFI_IFR_CHECKBOX_OP: {
         if (op.Length < kQuestionEnd + 1) return;
@@ -105,6 +149,11 @@ class DefaultsWriter {
         if (op.Length < kQuestionEnd + 1) return;
         static constexpr UINTN kWidths[] = {1, 2, 4, 8};
         q.Width = kWidths[op.Op[kQuestionEnd] & 0x03];
+        // A numeric's default of last resort is its minimum, which a DEFAULT
+        // opcode in its scope overwrites.
+        if (op.Op[0] == EFI_IFR_NUMERIC_OP && op.Length >= kQuestionEnd + 1 + 3 * q.Width) {
+          Put(q.Offset, op.Op + kQuestionEnd + 1, q.Width);
+        }
         break;
       }
       case EFI_IFR_ORDERED_LIST_OP:
@@ -129,9 +178,14 @@ class DefaultsWriter {
       ++q.Placed;
       return;
     }
-    if (q.OpCode == EFI_IFR_ONE_OF_OP && (op.Op[4] & EFI_IFR_OPTION_DEFAULT) && !q.DefaultOpSeen) {
+    if (q.OpCode != EFI_IFR_ONE_OF_OP) return;
+    const BOOLEAN flagged = (op.Op[4] & EFI_IFR_OPTION_DEFAULT) != 0;
+    // The first option stands in until a flag or a DEFAULT opcode says otherwise.
+    if ((flagged && !q.DefaultOpSeen) || (!q.OptionSeen && !q.DefaultSeen)) {
       Put(q.Offset, op.Op + 6, width < q.Width ? width : q.Width);
     }
+    q.OptionSeen = TRUE;
+    if (flagged) q.DefaultSeen = TRUE;
   }
 
   void Default(const IfrOpcode &op, OpenQuestion &q) {
@@ -143,6 +197,7 @@ class DefaultsWriter {
     if (q.Width != 0 && width > q.Width) width = q.Width;
     Put(q.Offset, op.Op + 5, width);
     q.DefaultOpSeen = TRUE;
+    q.DefaultSeen = TRUE;
   }
 
   const EFI_GUID *formset_;
@@ -153,6 +208,9 @@ class DefaultsWriter {
   UINT16 ids_[kMaxStoreIds] = {};
   UINTN idCount_ = 0;
   OpenQuestion open_[kMaxDepth] = {};
+  UINTN disableIf_ = kNotDisabled;      // depth of a DISABLE_IF whose condition is being read
+  BOOLEAN trueSeen_ = FALSE;            // its condition began with TRUE
+  UINTN disabledDepth_ = kNotDisabled;  // opcodes at this depth and deeper are disabled
 };
 
 }  // namespace

@@ -10,9 +10,12 @@ namespace platform {
 // default of every question that the formsets of Snapshot bind to the
 // varstore Guid / Name: a checkbox's default flag (set or clear), a one-of
 // option marked default, an EFI_IFR_DEFAULT opcode of default store 0 (it
-// wins over option flags), an ordered list's options in their order. With
-// FormsetGuid only that formset's questions count. Bytes no default covers,
-// and defaults that would fall outside Data, are left alone.
+// wins over option flags), an ordered list's options in their order. Where
+// the form marks none, what a browser's F9 gives: a one-of's first option, a
+// numeric's minimum. Questions under "disable if true" keep their bytes, as
+// F9 leaves them. With FormsetGuid only that formset's questions count.
+// Bytes no default covers, and defaults that would fall outside Data, are
+// left alone.
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size);
 

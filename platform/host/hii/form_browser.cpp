@@ -347,6 +347,13 @@ bool FormBrowser::Hidden(const IfrStatement &st) const {
   return false;
 }
 
+bool FormBrowser::Disabled(const IfrStatement &st) const {
+  for (const IfrCondition *c : st.Conditions) {
+    if (c->Kind == ConditionKind::Disable && Holds(c)) return true;
+  }
+  return false;
+}
+
 bool FormBrowser::Grayed(const IfrStatement &st) const {
   if (st.IsQuestion && (st.QuestionFlags & EFI_IFR_FLAG_READ_ONLY)) return true;
   for (const IfrCondition *c : st.Conditions) {
@@ -955,6 +962,9 @@ EFI_STATUS FormBrowser::LoadDefaults(EFI_DEFAULT_ID defaultId) {
   for (const IfrForm &form : formset_->Forms) {
     for (const IfrStatement &st : form.Statements) {
       if (!st.IsQuestion || st.Width == 0) continue;
+      // A question whose disable-if holds keeps its value, default or not;
+      // suppressed and grayed ones take theirs.
+      if (Disabled(st)) continue;
       std::optional<std::vector<UINT8>> value;
       if (Interactive(st)) {
         EFI_IFR_TYPE_VALUE v = ValueOf(st);
@@ -984,6 +994,7 @@ EFI_STATUS FormBrowser::LoadDefaults(EFI_DEFAULT_ID defaultId) {
       if (!value && st.OpCode == EFI_IFR_CHECKBOX_OP && checkboxFlag != 0) {
         value = BytesOf((st.Flags & checkboxFlag) ? 1 : 0, 1);
       }
+      if (!value && st.OpCode == EFI_IFR_NUMERIC_OP) value = BytesOf(st.Minimum, st.Width);
       if (value) WriteBytes(st, *value);
     }
   }

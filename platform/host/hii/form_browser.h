@@ -46,9 +46,11 @@
 //   occurrence, IFR order). A varstore whose RouteConfig fails keeps its
 //   pending changes; the values it had stay the saved ones.
 // - Defaults (F9): one ExtractConfig per varstore with an element per
-//   question, then for every question: the callback's value, else its
-//   DEFAULT opcode for the default id, else a one-of option or checkbox
-//   default flag, else (one-of) the first option.
+//   question, then for every question of the formset whose disable-if does
+//   not hold (suppressed and grayed ones included): the callback's value,
+//   else its DEFAULT opcode for the default id, else a one-of option or
+//   checkbox default flag, else the first option (one-of), the cleared box
+//   (checkbox), the minimum (numeric).
 // - BrowserCallback: reads ("OFFSET=..&WIDTH=..&VALUE=.." per question, no
 //   header) or replaces the pending data of a varstore of the open formset
 //   by GUID and name; EFI_BUFFER_TOO_SMALL with the size in bytes;
@@ -218,6 +220,7 @@ class FormBrowser {
   const IfrForm *CurrentForm() const;
   std::vector<const IfrStatement *> Visible() const;
   bool Hidden(const IfrStatement &st) const;
+  bool Disabled(const IfrStatement &st) const;
   bool Grayed(const IfrStatement &st) const;
   bool Holds(const IfrCondition *c) const;
   bool IsSelectable(const IfrStatement &st) const;

@@ -107,6 +107,10 @@ EFI_STATUS HiiDatabase::NewPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, 
   if (list == nullptr || handle == nullptr) return EFI_INVALID_PARAMETER;
   auto record = std::make_unique<PackageListRecord>();
   if (EFI_STATUS s = SplitPackageList(list, record->Packages); EFI_ERROR(s)) return s;
+  // One list per GUID, as firmware keeps them.
+  for (const auto &kept : lists_) {
+    if (std::memcmp(&kept->Guid, &list->PackageListGuid, sizeof(EFI_GUID)) == 0) return EFI_INVALID_PARAMETER;
+  }
   record->Guid = list->PackageListGuid;
   record->DriverHandle = driverHandle;
   bool hasPathPackage = std::any_of(record->Packages.begin(), record->Packages.end(),

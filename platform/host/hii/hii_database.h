@@ -3,7 +3,8 @@
 //
 // Package lists come from any driver: NewPackageList checks the list header,
 // every package length, the end package, and the contents of forms and
-// string packages before anything is kept. A refused list leaves nothing.
+// string packages before anything is kept, and refuses a list whose GUID a
+// registered list has (EFI_INVALID_PARAMETER). A refused list leaves nothing.
 //
 // Export order (as firmware exports): GUID packages, forms, keyboard
 // layouts, strings, fonts, images, simple fonts, the device path, animations,

@@ -81,6 +81,25 @@ class KeyScripts(unittest.TestCase):
         self.assertEqual(0, done.returncode, done.stderr)
         self.assertEqual(1, nv_bytes(self.nvram, "VO_BootOptions")[4])
 
+    def test_f9_gives_a_question_without_a_form_default_its_first_option(self):
+        # "Startup Delay (sec.)" marks no default; F9 gives it "0", its first option.
+        run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
+        done = run("--keys", OPEN_BOOT_OPTIONS + " F9 Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(0, nv_bytes(self.nvram, "VO_BootOptions")[3])
+
+    def test_display_language_list_in_japanese_names_every_language(self):
+        # Advanced > Display Language > Select Language: the list holds the
+        # languages' names, which the Japanese package carries as English has them.
+        shown = run("--lang", "ja-JA", "--keys", "Right Right Enter Enter", "--screen", "--size", "100x31",
+                    nvram=self.nvram)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertNotIn("!", shown.stdout)
+        for name in ("English", "Deutsch", "Français", "日本語", "简体中文", "繁體中文"):
+            self.assertIn(name, shown.stdout)
+        self.assertIn("表示言語", shown.stdout)  # the form itself is in Japanese
+
     def test_a_reset_starts_setup_again_unless_once(self):
         # "Save Changes and Exit" (the last entry of Main) saves and resets.
         again = run("--keys", "End Enter Down", "--screen", nvram=self.nvram)

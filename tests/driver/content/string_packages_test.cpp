@@ -111,7 +111,7 @@ std::set<UINT16> NeverTranslated() {
 struct Language {
   const char *Tag;
   const char16_t *Name;
-  size_t IdsCarried;
+  size_t IdsCarried;          // ids its translation file translates
   std::set<UINT16> Excluded;  // beyond the never-translated ids
 };
 
@@ -162,51 +162,54 @@ TEST(StringPackages, FourteenPackagesInOrderWithStandardHeaders) {
   }
 }
 
-TEST(StringPackages, OnlyStringSkipAndEndBlocksAndEndClosesEachPackage) {
+TEST(StringPackages, OnlyStringAndEndBlocksAndEndClosesEachPackage) {
   for (const auto &p : ParseArray()) {
     SCOPED_TRACE(p.Tag);
     for (UINT8 type : p.BlockTypes) {
-      EXPECT_TRUE(type == EFI_HII_SIBT_STRING_UCS2 || type == EFI_HII_SIBT_SKIP2 || type == EFI_HII_SIBT_END)
+      EXPECT_TRUE(type == EFI_HII_SIBT_STRING_UCS2 || type == EFI_HII_SIBT_END)
           << "block type " << int(type);
     }
     EXPECT_TRUE(p.EndAtPackageEnd);
   }
 }
 
-TEST(StringPackages, EnglishCarriesEveryIdAsConsecutiveStrings) {
+// Every package, English and translations alike, carries ids 1 to 585 as
+// consecutive strings: a browser shows each id in the language it asks for.
+TEST(StringPackages, EveryPackageCarriesEveryIdAsConsecutiveStrings) {
   const auto packages = ParseArray();
-  ASSERT_FALSE(packages.empty());
-  const auto &en = packages[0];
-  ASSERT_EQ(en.BlockTypes.size(), 586u);
-  for (size_t i = 0; i < 585; i++) ASSERT_EQ(en.BlockTypes[i], EFI_HII_SIBT_STRING_UCS2) << "block " << i;
-  EXPECT_EQ(en.Texts.size(), 585u);
-  EXPECT_EQ(en.Texts.begin()->first, 1);
-  EXPECT_EQ(en.Texts.rbegin()->first, kStringIdCount);
+  ASSERT_EQ(packages.size(), Languages().size());
+  for (const auto &p : packages) {
+    SCOPED_TRACE(p.Tag);
+    ASSERT_EQ(p.BlockTypes.size(), 586u);
+    for (size_t i = 0; i < 585; i++) ASSERT_EQ(p.BlockTypes[i], EFI_HII_SIBT_STRING_UCS2) << "block " << i;
+    EXPECT_EQ(p.Texts.size(), 585u);
+    EXPECT_EQ(p.Texts.begin()->first, 1);
+    EXPECT_EQ(p.Texts.rbegin()->first, kStringIdCount);
+  }
 }
 
-// A translation carries exactly its listed ids. One whose source has not been
-// delivered yet carries only its language name; that is reported, not failed.
-TEST(StringPackages, EachTranslationCarriesExactlyItsIds) {
+// Where a translation does not translate an id (the ids no translation
+// carries and its own exclusions), its package holds the English text.
+TEST(StringPackages, UntranslatedIdsHoldTheEnglishText) {
   const auto packages = ParseArray();
   ASSERT_EQ(packages.size(), Languages().size());
   const auto never = NeverTranslated();
   ASSERT_EQ(never.size(), 124u);
+  const auto &english = packages[0].Texts;
   for (size_t i = 1; i < packages.size(); i++) {
     const auto &lang = Languages()[i];
     SCOPED_TRACE(lang.Tag);
-    std::set<UINT16> expected;
-    for (UINT16 id = 1; id <= kStringIdCount; id++) {
-      if (!never.count(id) && !lang.Excluded.count(id)) expected.insert(id);
+    std::set<UINT16> untranslated = never;
+    untranslated.insert(lang.Excluded.begin(), lang.Excluded.end());
+    ASSERT_EQ(kStringIdCount - untranslated.size(), lang.IdsCarried);
+    for (UINT16 id : untranslated) {
+      ASSERT_TRUE(packages[i].Texts.count(id)) << id;
+      EXPECT_TRUE(packages[i].Texts.at(id) == english.at(id)) << id;
     }
-    ASSERT_EQ(expected.size(), lang.IdsCarried);
-    std::set<UINT16> carried;
-    for (const auto &[id, text] : packages[i].Texts) carried.insert(id);
-    if (carried == std::set<UINT16>{1}) {
-      std::printf("note: %s not translated yet (language name only)\n", lang.Tag);
-      continue;
-    }
-    EXPECT_EQ(carried, expected);
   }
+  // The Display Language list of ja-JA: the languages' own names, as English has them.
+  EXPECT_TRUE(packages[7].Texts.at(kStrLangJapanese) == u"日本語");
+  EXPECT_TRUE(packages[7].Texts.at(kStrLangEnglish) == english.at(kStrLangEnglish));
 }
 
 struct Quoted {

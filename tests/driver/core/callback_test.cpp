@@ -37,11 +37,11 @@ class CallbackTest : public SetupTest {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
                                                           reinterpret_cast<VOID **>(&registry_)));
   }
-  EFI_STATUS Callback(EFI_QUESTION_ID id) {
+  EFI_STATUS Callback(EFI_QUESTION_ID id, EFI_BROWSER_ACTION action = EFI_BROWSER_ACTION_CHANGED) {
     const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
     EFI_IFR_TYPE_VALUE value = {};
     EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, id, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
+    return access->Callback(access, action, id, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
   }
   CallbackRegistryProtocol *registry_ = nullptr;
 };
@@ -74,7 +74,37 @@ TEST_F(CallbackTest, RunsEveryHandlerTheRegistryReturnsAndKeepsTheLastStatus) {
   EXPECT_EQ((std::vector<UINT16>{0x3004, 0x3004, 0x3004}), gCalls);
 }
 
-TEST_F(CallbackTest, QuestionWithoutHandlerSucceeds) { EXPECT_EQ(EFI_SUCCESS, Callback(0x3003)); }
+// "Startup Delay (sec.)" (0xD) has the interactive flag and no handler: a
+// default action is left to the form's default, any other action succeeds.
+TEST_F(CallbackTest, QuestionWithoutHandlerLeavesDefaultsToTheForm) {
+  const struct {
+    EFI_BROWSER_ACTION action;
+    EFI_STATUS expected;
+  } kCases[] = {
+      {EFI_BROWSER_ACTION_CHANGING, EFI_SUCCESS},
+      {EFI_BROWSER_ACTION_CHANGED, EFI_SUCCESS},
+      {EFI_BROWSER_ACTION_RETRIEVE, EFI_SUCCESS},
+      {EFI_BROWSER_ACTION_FORM_OPEN, EFI_SUCCESS},
+      {EFI_BROWSER_ACTION_FORM_CLOSE, EFI_SUCCESS},
+      {EFI_BROWSER_ACTION_SUBMITTED, EFI_SUCCESS},
+      {EFI_BROWSER_ACTION_DEFAULT_STANDARD, EFI_UNSUPPORTED},
+      {EFI_BROWSER_ACTION_DEFAULT_MANUFACTURING, EFI_UNSUPPORTED},
+      {EFI_BROWSER_ACTION_DEFAULT_SAFE, EFI_UNSUPPORTED},
+      {EFI_BROWSER_ACTION_DEFAULT_PLATFORM, EFI_UNSUPPORTED},
+      {EFI_BROWSER_ACTION_DEFAULT_HARDWARE, EFI_UNSUPPORTED},
+      {EFI_BROWSER_ACTION_DEFAULT_FIRMWARE, EFI_UNSUPPORTED},
+  };
+  for (const auto &c : kCases) EXPECT_EQ(c.expected, Callback(0xD, c.action)) << std::hex << c.action;
+}
+
+// A handler that answers a default action keeps its status: its value is the
+// default.
+TEST_F(CallbackTest, HandlerAnsweringADefaultKeepsItsStatus) {
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0xD, Recording<0>));
+  gNextStatus[0] = EFI_SUCCESS;
+  EXPECT_EQ(EFI_SUCCESS, Callback(0xD, EFI_BROWSER_ACTION_DEFAULT_STANDARD));
+  EXPECT_EQ(std::vector<UINT16>{0xD}, gCalls);
+}
 
 TEST_F(CallbackTest, TextModeSwitchStopsEveryHandler) {
   ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x1007, Recording<0>));

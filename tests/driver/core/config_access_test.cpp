@@ -59,13 +59,39 @@ TEST_F(ConfigAccessTest, ExtractReturnsTheVariableBytes) {
                                                                                                    results.end());
 }
 
-TEST_F(ConfigAccessTest, HeaderOnlyRequestEndsProgressAtTheEnd) {
-  std::u16string request = Header(SetupVariableGuid, u"VO_BootOptions");
-  CHAR16 *progress = nullptr;
-  CHAR16 *results = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, access_->ExtractConfig(access_, request.c_str(), &progress, &results));
-  EXPECT_EQ(std::u16string_view(request).size(), static_cast<size_t>(progress - request.c_str()));
-  BootServices()->FreePool(results);
+std::u16string Upper(std::u16string text) {
+  for (char16_t &c : text) {
+    if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return text;
+}
+
+// A request of the header alone (as the routing protocol passes one on when
+// GUID or NAME are in upper case) answers every byte of the varstore, and
+// Progress stops at the end of the request.
+TEST_F(ConfigAccessTest, HeaderOnlyRequestAnswersTheWholeVarstore) {
+  std::vector<UINT8> bytes(39);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<UINT8>(0xA0 + i);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PlatformSupport", SetupVariableGuid, kBsRt, bytes));
+  std::u16string value = u"VALUE=";  // BlockToConfig writes a value's last byte first
+  for (auto b = bytes.rbegin(); b != bytes.rend(); ++b) {
+    static const char16_t kHex[] = u"0123456789abcdef";
+    value += kHex[*b >> 4];
+    value += kHex[*b & 15];
+  }
+  const std::u16string header = Header(SetupVariableGuid, u"PlatformSupport");
+  for (const std::u16string &request : {header, Upper(header), header + u"&"}) {
+    SCOPED_TRACE(std::string(request.begin(), request.end()));
+    CHAR16 *progress = nullptr;
+    CHAR16 *results = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, access_->ExtractConfig(access_, request.c_str(), &progress, &results));
+    ASSERT_NE(nullptr, results);
+    std::u16string answer = results;
+    BootServices()->FreePool(results);
+    EXPECT_EQ(request.c_str() + request.size(), progress);
+    EXPECT_NE(std::u16string::npos, answer.find(u"&OFFSET=0&WIDTH=27&" + value)) << std::string(answer.begin(),
+                                                                                                answer.end());
+  }
 }
 
 TEST_F(ConfigAccessTest, ArgumentAndVariableErrors) {

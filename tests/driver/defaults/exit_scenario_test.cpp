@@ -110,7 +110,11 @@ TEST_F(ExitScenario, ApplyFactoryDefaultsBringsTheFormDefault) {
 }
 
 // The platform creates the varstores with the forms' defaults before Setup
-// first runs; loading the factory defaults on such a machine finds them.
+// first runs; loading the factory defaults on such a machine finds them, but
+// for a question whose form marks no default: there the factory default is
+// what a browser's F9 gives. "Clear Password Jumper" (VO_SecurityOptions
+// byte 11) is such a one-of: its first option is "Honor" (1), and the
+// machine starts with "Ignore" (0).
 TEST_F(ExitScenario, FactoryDefaultsOfAFreshMachineAreWhatItStartedWith) {
   OpenMain();
   auto settings = [&] {
@@ -121,6 +125,12 @@ TEST_F(ExitScenario, FactoryDefaultsOfAFreshMachineAreWhatItStartedWith) {
     return out;
   };
   auto before = settings();
+  for (auto &[name, bytes] : before) {
+    if (name != u"VO_SecurityOptions") continue;
+    ASSERT_TRUE(bytes && bytes->size() > 11);
+    EXPECT_EQ(0, (*bytes)[11]);
+    (*bytes)[11] = 1;
+  }
   EXPECT_TRUE(Choose(kApplyFactoryRef, kApplyFactoryYes));
   Reboot();
   OpenMain();  // the driver writes its volatile flags again

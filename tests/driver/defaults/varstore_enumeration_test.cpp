@@ -126,7 +126,7 @@ TEST_F(VarstoreEnumeration, ForeignFormsetsInTheDatabaseAreListedOrSkipped) {
   // that frame, declarations may still be cut short. Walks that run past
   // their container are covered below with exports given byte for byte.
   Register(PackageList(kListGuid, {FormsPackage(Concat({FormSet(kListGuid), Varstore(kG1, 1, 8, "Foreign"), End()}))}));
-  Register(PackageList(kListGuid, {FormsPackage(Concat({FormSet(kListGuid), Op(0x24, Bytes(19, 0xFF)),
+  Register(PackageList(kG1, {FormsPackage(Concat({FormSet(kListGuid), Op(0x24, Bytes(19, 0xFF)),
                                                         Varstore(kG2, 2, 4, "Open", false), Varstore(kG2, 3, 3, "Kept"),
                                                         End()}))}));
   std::vector<Entry> all = Take(EnumerateFormsetVarstores());

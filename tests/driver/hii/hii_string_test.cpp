@@ -10,6 +10,8 @@
 namespace {
 
 constexpr EFI_GUID kList = {0xC3C3C3C3, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
+// A second list beside the fixture's: the database keeps one list per GUID.
+constexpr EFI_GUID kOtherList = {0xD4D4D4D4, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
 
 // Id 1 in every language; id 2 only in English (the others skip it); id 3
 // in English and German.
@@ -132,7 +134,7 @@ TEST_F(Strings, SharedStringComesFromTheStringsOnlyList) {
 }
 
 TEST_F(Strings, SetStringInAllFourteenLanguages) {
-  EFI_HII_HANDLE handle = AddPackageList(&kList, nullptr, kStringPackages, nullptr);
+  EFI_HII_HANDLE handle = AddPackageList(&kOtherList, nullptr, kStringPackages, nullptr);
   ASSERT_NE(handle, nullptr);
   CHAR8 *languages = GetSupportedLanguages(handle);
   ASSERT_NE(languages, nullptr);
@@ -167,7 +169,7 @@ TEST_F(Strings, SetStringInAllFourteenLanguages) {
 
 TEST_F(Strings, UefiOnlyListSetsNothing) {
   std::vector<UINT8> array = BuildStringPackageArray({{"x-UEFI-ns", {{1, u"n"}}}});
-  EFI_HII_HANDLE handle = AddPackageList(&kList, nullptr, array.data(), nullptr);
+  EFI_HII_HANDLE handle = AddPackageList(&kOtherList, nullptr, array.data(), nullptr);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(SetStringAllLanguages(handle, 1, u"x"), 0);
 }

@@ -55,22 +55,27 @@ TEST_F(PackageLists, EmptyArraysRegisterNothing) {
   PoolFree(after);
 }
 
+// The database keeps one list per GUID: a second list with the GUID of a
+// registered one is refused.
 TEST_F(PackageLists, ListsHandlesByGuidInListedOrder) {
-  EFI_HII_HANDLE a1 = AddPackageList(&kListA, nullptr, strings_.data(), nullptr);
+  EFI_HII_HANDLE a = AddPackageList(&kListA, nullptr, strings_.data(), nullptr);
   EFI_HII_HANDLE b = AddPackageList(&kListB, nullptr, strings_.data(), nullptr);
-  EFI_HII_HANDLE a2 = AddPackageList(&kListA, nullptr, more_.data(), nullptr);
-  ASSERT_TRUE(a1 && b && a2);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(AddPackageList(&kListA, nullptr, more_.data(), nullptr), nullptr);
 
   EFI_HII_HANDLE *all = ListPackageListHandles(nullptr);
   ASSERT_NE(all, nullptr);
-  EXPECT_GE(Count(all), 3u);
+  EXPECT_GE(Count(all), 2u);
+  size_t at = 0;
+  while (all[at] != nullptr && all[at] != a) ++at;
+  ASSERT_NE(all[at], nullptr);
+  EXPECT_EQ(all[at + 1], b);  // listed in registration order
   PoolFree(all);
 
   EFI_HII_HANDLE *onlyA = ListPackageListHandles(&kListA);
   ASSERT_NE(onlyA, nullptr);
-  ASSERT_EQ(Count(onlyA), 2u);
-  EXPECT_EQ(onlyA[0], a1);
-  EXPECT_EQ(onlyA[1], a2);
+  ASSERT_EQ(Count(onlyA), 1u);
+  EXPECT_EQ(onlyA[0], a);
   PoolFree(onlyA);
 
   EFI_HII_HANDLE *onlyB = ListPackageListHandles(&kListB);

@@ -25,6 +25,16 @@ constexpr EFI_GUID kOtherFormset = {0x61616161, 0x6161, 0x4161, {0x91, 0x61, 0x6
 const Bytes kSettings = {0, 1, 0, 0, 0xAA, 0xBB, 0, 0, 0xCC, 0};
 const Bytes kSec = {0, 0x55};
 
+// A one-byte numeric from Minimum to 50.
+Bytes Numeric(UINT16 id, UINT16 varstoreId, UINT16 offset, UINT8 minimum) {
+  Bytes b = QuestionHeader(id, varstoreId, offset);
+  Append(b, {0x00, minimum, 50, 1});
+  return Op(0x07, b, true);
+}
+
+// "disable if true" around Inner.
+Bytes DisabledIfTrue(const Bytes &inner) { return Concat({Op(0x1E, {}, true), Op(0x46, {}), inner, End()}); }
+
 Bytes OtherFormset() {
   return Concat({FormSet(kOtherFormset), Varstore(kStoreGuid, 1, 10, "Settings"), Varstore(kStoreGuid, 2, 1, "Flags"),
                  Varstore(kFactoryVariableGuid, 3, 1, "Machine"),
@@ -32,7 +42,10 @@ Bytes OtherFormset() {
                  Checkbox(2, 1, 1, 0x00),                                  // default clear
                  OneOf(3, 1, 2), Option(1), Option(2, 0x10), End(),       // option flag
                  OneOf(4, 1, 3), Default(7), Option(5, 0x10), End(),      // DEFAULT wins
-                 OneOf(5, 1, 4, true), Default(9, 1), End(),              // another default store
+                 Numeric(5, 1, 4, 3), Default(9, 1), End(),               // another store: the minimum
+                 OneOf(10, 1, 5), Option(4), Option(6), End(),            // no default: the first option
+                 DisabledIfTrue(Concat({OneOf(11, 1, 8), Option(1, 0x10), End(),  // kept, default or not
+                                        Numeric(12, 1, 8, 3), End()})),
                  OrderedList(6, 1, 6, 2), Option(3), Option(4), Option(5), End(),
                  Checkbox(7, 1, 200, 0x01),                                // outside the variable
                  Checkbox(8, 2, 0, 0x01), Checkbox(9, 3, 0, 0x01), End()});
@@ -87,7 +100,7 @@ class SetupDefaultsTest : public HostTest {
 TEST_F(SetupDefaultsTest, FactoryDefaultsGoOverTheCurrentBytes) {
   ASSERT_EQ(EFI_SUCCESS, defaults_->LoadFactoryDefaults(&request_));
   UINT32 attributes = 0;
-  EXPECT_EQ((Bytes{1, 0, 2, 7, 0xAA, 0xBB, 3, 4, 0xCC, 1}), Get(u"Settings", kStoreGuid, &attributes));
+  EXPECT_EQ((Bytes{1, 0, 2, 7, 3, 4, 3, 4, 0xCC, 1}), Get(u"Settings", kStoreGuid, &attributes));
   EXPECT_EQ(kNvBsRt, attributes);  // attributes kept
   EXPECT_EQ((Bytes{1, 0x55}), Get(u"Sec"));
   ExpectUntouched();

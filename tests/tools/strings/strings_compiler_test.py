@@ -171,6 +171,31 @@ class CompilerTest(unittest.TestCase):
             self.sources.load()
         self.assertIn("ids missing: 585", str(caught.exception))
 
+    def test_translations_carry_english_where_they_translate_nothing(self):
+        # The files list only what they translate; every package carries all
+        # 585 ids, the English text where the file has none.
+        de = self.sources.template("de-DE").replace('"LAN / WLAN Auto Switching"', '"LAN / WLAN-Umschaltung"')
+        self.sources.write("de-DE", de)
+        self.sources.write("ja-JA", self.sources.template("ja-JA"))
+        english = string_source.parse_source(os.path.join(self.sources.dir, "en-US.txt"), "en-US")
+        _, languages = string_source.load_all(self.sources.dir, warn=lambda message: None)
+        self.assertNotIn(7, dict(languages)["de-DE"])  # the source does not carry it
+        array = strings_compiler.build_array(languages)
+        packages = {tag: texts for _, _, tag, _, texts in dump_strings.parse_array(array)}
+        for tag in ("de-DE", "ja-JA", "es-ES"):  # es-ES: no file at all
+            self.assertEqual(set(packages[tag]), set(range(1, 586)), tag)
+        self.assertEqual(packages["de-DE"][2], "LAN / WLAN-Umschaltung")
+        self.assertEqual(packages["de-DE"][7], english.entries[7].text)
+        self.assertEqual(packages["de-DE"][1], "Deutsch")
+        for string_id in range(147, 161):  # ja-JA's own exclusions: the names of the languages
+            self.assertEqual(packages["ja-JA"][string_id], english.entries[string_id].text)
+        self.assertEqual(packages["es-ES"][1], "Español")
+        self.assertEqual(packages["es-ES"][2], english.entries[2].text)
+        # One string block per id and the end block: no skip block is left.
+        for _, length, tag, _, _ in dump_strings.parse_array(array):
+            strings = sum(1 + len(packages[tag][i].encode("utf-16-le")) + 2 for i in range(1, 586))
+            self.assertEqual(length, 52 + strings + 1, tag)
+
     def test_skips_runs_of_absent_ids_and_dump_reads_them_back(self):
         package = strings_compiler.build_package("xx-YY", {1: "A", 4: "B\r\n", 585: ""})
         blocks = package[52:]

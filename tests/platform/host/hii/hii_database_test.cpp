@@ -9,6 +9,7 @@ namespace {
 using namespace hii_test;
 
 constexpr EFI_GUID kListGuid = {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
+constexpr EFI_GUID kOtherListGuid = {0x55555555, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
 constexpr EFI_GUID kFormsetGuid = {0xaaaaaaaa, 0xbbbb, 0xcccc, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 Bytes Forms() {
@@ -107,10 +108,25 @@ TEST(HiiDatabase, RefusesMalformedListsAndKeepsNothing) {
   EXPECT_EQ(EFI_NOT_FOUND, db.ListPackageLists(EFI_HII_PACKAGE_TYPE_ALL, nullptr, &len, nullptr));
 }
 
+// One list per GUID: a second one is refused and leaves nothing; once the
+// first is removed, the GUID may be registered again.
+TEST(HiiDatabase, RefusesASecondListWithTheSameGuid) {
+  host::HiiDatabase db;
+  Bytes first = PackageList(kListGuid, {StringPackage("en-US", {u"x"})});
+  Bytes second = PackageList(kListGuid, {StringPackage("en-US", {u"y"}), Forms()});
+  EFI_HII_HANDLE a = nullptr, b = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, db.NewPackageList(AsList(first), nullptr, {}, &a));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, db.NewPackageList(AsList(second), nullptr, {}, &b));
+  EXPECT_EQ(nullptr, b);
+  EXPECT_EQ(1u, db.Lists().size());
+  ASSERT_EQ(EFI_SUCCESS, db.RemovePackageList(a));
+  EXPECT_EQ(EFI_SUCCESS, db.NewPackageList(AsList(second), nullptr, {}, &b));
+}
+
 TEST(HiiDatabase, ListsByPackageType) {
   host::HiiDatabase db;
   Bytes strings = PackageList(kListGuid, {StringPackage("en-US", {u"x"})});
-  Bytes both = PackageList(kListGuid, {StringPackage("en-US", {u"x"}), Forms()});
+  Bytes both = PackageList(kOtherListGuid, {StringPackage("en-US", {u"x"}), Forms()});
   EFI_HII_HANDLE a = nullptr, b = nullptr;
   ASSERT_EQ(EFI_SUCCESS, db.NewPackageList(AsList(strings), nullptr, {}, &a));
   ASSERT_EQ(EFI_SUCCESS, db.NewPackageList(AsList(both), nullptr, {}, &b));
