@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "keys.h"
@@ -17,6 +18,9 @@ class Frontend {
   virtual void Size(int &columns, int &rows) = 0;
   // Shows `screen` and returns the next key (waiting for it).
   virtual Key NextKey(const Screen &screen) = 0;
+  // Tells the user something that needs no answer (the machine restarts),
+  // over the screen shown last, for a moment. A key script shows nothing.
+  virtual void Notice(const std::u32string &text) {}
 };
 
 // Thrown by a frontend when it has no more keys (a key script played out).

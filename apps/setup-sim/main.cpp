@@ -126,6 +126,7 @@ int main(int argc, char **argv) {
         language.clear();  // PlatformLang is kept with the NV variables
         if (reset && options.Once) endedByReset = true;
         if (!reset || options.Once) break;
+        frontend->Notice(U"The machine restarts.");
       }
     } catch (const setupsim::ScriptEnd &) {
       // The keys are played: the screen shown now is the result.

@@ -1,5 +1,8 @@
 #include "terminal.h"
 
+#include "setup_view.h"
+#include "text.h"
+
 #include <csignal>
 #include <clocale>
 #include <cstdlib>
@@ -183,7 +186,19 @@ void Terminal::Draw(const Screen &screen) {
   doupdate();
 }
 
+void Terminal::Notice(const std::u32string &text) {
+  int columns = 80;
+  int rows = 25;
+  Size(columns, rows);
+  Screen screen = last_ && last_->Columns() == columns && last_->Rows() == rows ? *last_ : Screen(columns, rows);
+  BoxArea area = DrawBox(screen, U"", static_cast<int>(ColumnsOf(text)), 1);
+  screen.Put(area.Top, area.Left, text, Style::Box, area.Columns);
+  Draw(screen);
+  napms(1200);  // long enough to be read, short enough not to be in the way
+}
+
 Key Terminal::NextKey(const Screen &screen) {
+  last_ = screen;
   Draw(screen);
   for (;;) {
     if (gStopSignal != 0) return Key::Of(KeyCode::Interrupt);

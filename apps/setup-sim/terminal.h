@@ -6,6 +6,9 @@
 // fatal signals. Ctrl-C arrives as KeyCode::Interrupt.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "frontend.h"
 
 namespace setupsim {
@@ -20,9 +23,11 @@ class Terminal : public Frontend {
 
   void Size(int &columns, int &rows) override;
   Key NextKey(const Screen &screen) override;
+  void Notice(const std::u32string &text) override;
 
  private:
   void Draw(const Screen &screen);
+  std::optional<Screen> last_;  // the screen drawn last
 };
 
 }  // namespace setupsim

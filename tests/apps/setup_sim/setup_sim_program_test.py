@@ -260,6 +260,13 @@ class Terminal(unittest.TestCase):
         self.assertEqual(4, self.process.wait(timeout=30))  # it spun for ever before
         self.assertNotEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
 
+    def test_a_restart_is_announced(self):
+        # "Save Changes and Exit", the last entry of Main, saves and resets.
+        self.read_until(lambda: b"Select Item" in self.output)
+        os.write(self.master, self.key("kend") + b"\r")
+        self.read_until(lambda: b"The machine restarts." in self.output, bound=30)
+        self.assertIn(b"The machine restarts.", self.output)
+
     def test_ctrl_c_leaves_and_restores_the_terminal(self):
         self.read_until(lambda: b"Select Item" in self.output)
         os.write(self.master, b"\x03")
