@@ -176,6 +176,16 @@ std::u32string SetupSession::String(EFI_HII_HANDLE handle, EFI_STRING_ID id) con
 
 // ------------------------------------------------------------------ screen
 
+Texts SetupSession::T() const {
+  char lang[64] = {};
+  UINTN size = sizeof lang - 1;
+  if (boot_.RuntimeServices()->GetVariable(const_cast<CHAR16 *>(kPlatformLangName), &kGlobalVariable, nullptr, &size,
+                                           lang) != EFI_SUCCESS) {
+    size = 0;
+  }
+  return Texts::For(std::string_view(lang, strnlen(lang, size)));
+}
+
 // The console's text screen, as a program that writes on ConOut shows it,
 // over the whole screen.
 void SetupSession::DrawConsole(Screen &screen, const host::Console &console) {
@@ -210,7 +220,12 @@ Key SetupSession::WaitKey() {
 
 void SetupSession::DrawForm(Screen &screen) {
   SetupView view;
-  view.Title = U"BIOS Setup";
+  const Texts texts = T();
+  view.Title = texts(kTextTitle);
+  view.Legend = {{U"\u2191\u2193", texts(kTextKeySelectItem)},    {U"\u2190\u2192", texts(kTextKeySelectMenu)},
+                 {texts(kTextKeyEnter), texts(kTextKeySelectChange)}, {U"+/-", texts(kTextKeyChangeValue)},
+                 {texts(kTextKeyEsc), texts(kTextKeyBackExit)},       {U"F9", texts(kTextKeySetupDefaults)},
+                 {U"F10", texts(kTextKeySaveExit)},                   {U"PgUp/PgDn", texts(kTextKeyPage)}};
   for (const Tab &tab : tabs_) view.Tabs.push_back(tab.Title);
   view.ActiveTab = tab_;
   if (browser_->IsOpen()) {
@@ -292,7 +307,7 @@ int SetupSession::Ask(const std::u32string &title, const std::vector<BoxLine> &l
 void SetupSession::Tell(const std::u32string &title, const std::vector<std::u32string> &lines) {
   std::vector<BoxLine> boxLines;
   for (const std::u32string &line : lines) boxLines.push_back(BoxLine{line, Style::Box});
-  Ask(title, boxLines, {U"Ok"}, 0);
+  Ask(title, boxLines, {T()(kTextOk)}, 0);
 }
 
 std::optional<size_t> SetupSession::Pick(const std::u32string &title, const std::vector<std::u32string> &options,
@@ -428,7 +443,7 @@ void SetupSession::OpenTab(size_t index) {
   EFI_STATUS status = browser_->Open(tabs_[index].Handle, &tabs_[index].Guid);
   topForm_ = browser_->IsOpen() ? browser_->FormId() : 0;
   if (status != EFI_SUCCESS && !browser_->IsOpen()) {
-    Tell(tabs_[index].Title, {U"This formset cannot be opened."});
+    Tell(tabs_[index].Title, {T()(kTextCannotOpen)});
   }
 }
 
@@ -444,11 +459,11 @@ void SetupSession::SwitchTab(int delta) {
 
 bool SetupSession::SettlePending() {
   if (!browser_->HasPendingChanges()) return true;
-  int answer = Ask(U"", {BoxLine{U"Changes have not saved. Save Changes and exit?", Style::Box}}, {U"Yes", U"No"}, 0);
+  int answer = Ask(U"", {BoxLine{T()(kTextLeaveWithChanges), Style::Box}}, {T()(kTextYes), T()(kTextNo)}, 0);
   if (answer < 0) return false;
   if (answer == 0) {
     if (EFI_ERROR(browser_->Submit())) {
-      Tell(U"", {U"The changes could not be saved."});
+      Tell(U"", {T()(kTextNotSaved)});
       return false;
     }
   } else {
@@ -537,7 +552,7 @@ void SetupSession::Change() {
     case EFI_IFR_STRING_OP: {
       size_t maxChars = st->MaxSize != 0 ? st->MaxSize : st->Width / 2;
       std::optional<std::u32string> text =
-          Entry(prompt, {BoxLine{U"Enter the text:", Style::Box}}, maxChars, [](char32_t) { return true; });
+          Entry(prompt, {BoxLine{T()(kTextEnterText), Style::Box}}, maxChars, [](char32_t) { return true; });
       if (!text) break;
       std::u16string wide = ToUtf16(*text);
       std::vector<UINT8> bytes(st->Width, 0);
@@ -595,11 +610,11 @@ void SetupSession::EditNumber(const host::IfrStatement &st, const std::u32string
   std::vector<BoxLine> lines;
   UINT64 current = 0;
   if (browser_->QuestionValue(st.QuestionId, current)) {
-    lines.push_back(BoxLine{U"Current value: " + shown(current), Style::Box});
+    lines.push_back(BoxLine{T()(kTextCurrentValue, shown(current)), Style::Box});
   }
-  if (ranged) lines.push_back(BoxLine{U"Range: " + shown(st.Minimum) + U" to " + shown(st.Maximum), Style::Box});
-  if (st.Step > 1) lines.push_back(BoxLine{U"Step: " + shown(st.Step), Style::Box});
-  lines.push_back(BoxLine{hex ? U"Type a hexadecimal value, then Enter." : U"Type a value, then Enter.", Style::Hint});
+  if (ranged) lines.push_back(BoxLine{T()(kTextRange, shown(st.Minimum), shown(st.Maximum)), Style::Box});
+  if (st.Step > 1) lines.push_back(BoxLine{T()(kTextStep, shown(st.Step)), Style::Box});
+  lines.push_back(BoxLine{T()(hex ? kTextTypeHex : kTextTypeValue), Style::Hint});
   size_t maxChars = hex ? 2 + 2 * static_cast<size_t>(std::max<UINT16>(st.Width, 1)) : 20;
   auto accept = [hex](char32_t c) {
     return (c >= U'0' && c <= U'9') ||
@@ -610,12 +625,11 @@ void SetupSession::EditNumber(const host::IfrStatement &st, const std::u32string
     if (!text || text->empty()) return;
     UINT64 value = 0;
     if (!ParseNumber(*text, hex, value) || (ranged && (value < st.Minimum || value > st.Maximum))) {
-      Tell(prompt, {U"The value is out of range.",
-                    ranged ? U"Range: " + shown(st.Minimum) + U" to " + shown(st.Maximum) : U""});
+      Tell(prompt, {T()(kTextOutOfRange), ranged ? T()(kTextRange, shown(st.Minimum), shown(st.Maximum)) : U""});
       continue;
     }
     if (st.Step > 1 && (value - st.Minimum) % st.Step != 0) {
-      Tell(prompt, {U"The value must be " + shown(st.Minimum) + U" plus a multiple of " + shown(st.Step) + U"."});
+      Tell(prompt, {T()(kTextStepMultiple, shown(st.Minimum), shown(st.Step))});
       continue;
     }
     browser_->SetValue(value);
@@ -649,7 +663,7 @@ void SetupSession::EditDateTime(const host::IfrStatement &st, const std::u32stri
   std::u32string typing;
 
   Overlay overlay(*this, [&](Screen &screen) {
-    std::u32string hint = U"\u2190\u2192 field  \u2191\u2193 +/- change  Enter set  Esc cancel";
+    std::u32string hint = T()(kTextDateTimeHint);
     BoxArea area = DrawBox(screen, prompt, static_cast<int>(ColumnsOf(hint)), 3);
     std::u32string line;
     std::vector<std::pair<size_t, size_t>> spans;
@@ -684,7 +698,7 @@ void SetupSession::EditDateTime(const host::IfrStatement &st, const std::u32stri
       case KeyCode::Esc: return;
       case KeyCode::Enter: {
         if (date && fields[1].Value > DaysIn(fields[0].Value, fields[2].Value)) {
-          Tell(prompt, {U"That day is not in the month."});
+          Tell(prompt, {T()(kTextDayNotInMonth)});
           break;
         }
         std::vector<UINT8> bytes;
@@ -726,10 +740,10 @@ bool SetupSession::Escape() {
 }
 
 bool SetupSession::SaveAndExit() {
-  int answer = Ask(U"", {BoxLine{U"Save configuration changes and exit?", Style::Box}}, {U"Yes", U"No"}, 0);
+  int answer = Ask(U"", {BoxLine{T()(kTextSaveAndExitQuestion), Style::Box}}, {T()(kTextYes), T()(kTextNo)}, 0);
   if (answer != 0) return false;
   if (EFI_ERROR(browser_->Submit())) {
-    Tell(U"", {U"The changes could not be saved."});
+    Tell(U"", {T()(kTextNotSaved)});
     return false;
   }
   if (browser_->IsOpen()) browser_->Exit();
@@ -737,7 +751,7 @@ bool SetupSession::SaveAndExit() {
 }
 
 void SetupSession::LoadDefaults() {
-  int answer = Ask(U"", {BoxLine{U"Load default configuration?", Style::Box}}, {U"Yes", U"No"}, 0);
+  int answer = Ask(U"", {BoxLine{T()(kTextLoadDefaultsQuestion), Style::Box}}, {T()(kTextYes), T()(kTextNo)}, 0);
   if (answer == 0) browser_->LoadDefaults();
 }
 
@@ -767,7 +781,7 @@ void SetupSession::PresentDialog(const platform::ShownDialog &dialog, platform::
   }
   std::vector<std::u32string> buttons;
   for (UINTN i = 0; i < dialog.ButtonCount; ++i) buttons.push_back(FromUtf16(dialog.Buttons[i].Text));
-  if (buttons.empty()) buttons.push_back(U"Ok");
+  if (buttons.empty()) buttons.push_back(T()(kTextOk));
   int chosen = Ask(title, lines, buttons, dialog.DefaultButton);
   answer = chosen < 0 ? platform::DialogAnswer{EFI_ABORTED, 0, nullptr}
                       : platform::DialogAnswer{EFI_SUCCESS, static_cast<UINTN>(chosen), nullptr};

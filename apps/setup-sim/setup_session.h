@@ -25,6 +25,7 @@
 #include "platform/host/boot.h"
 #include "platform/host/hii/form_browser.h"
 #include "setup_view.h"
+#include "sim_texts.h"
 
 namespace setupsim {
 
@@ -62,6 +63,8 @@ class SetupSession {
   Key WaitKey();  // draws the form and the boxes over it, then waits
   void DrawForm(Screen &screen);
   // Keeps a box drawn over the form while it lives.
+  // setup-sim's own texts in the language PlatformLang names now.
+  Texts T() const;
   static void DrawConsole(Screen &screen, const host::Console &console);
   class Overlay {
    public:

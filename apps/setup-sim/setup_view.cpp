@@ -96,31 +96,22 @@ void DrawTitleAndTabs(Screen &screen, const SetupView &view) {
   }
 }
 
-void DrawLegend(Screen &screen) {
-  struct Item {
-    std::u32string Keys;
-    std::u32string What;
-  };
-  static const Item kItems[] = {
-      {U"\u2191\u2193", U"Select Item"},   {U"\u2190\u2192", U"Select Menu"}, {U"Enter", U"Select/Change"},
-      {U"+/-", U"Change Value"},           {U"Esc", U"Back/Exit"},            {U"F9", U"Setup Defaults"},
-      {U"F10", U"Save and Exit"},          {U"PgUp/PgDn", U"Page"},
-  };
+void DrawLegend(Screen &screen, const std::vector<std::pair<std::u32string, std::u32string>> &items) {
   int columns = screen.Columns();
   int row = screen.Rows() - 2;
   screen.Fill(row, 0, columns, Style::Legend);
   screen.Fill(row + 1, 0, columns, Style::Legend);
   int x = 1;
-  for (const Item &item : kItems) {
-    int width = static_cast<int>(ColumnsOf(item.Keys) + 1 + ColumnsOf(item.What));
+  for (const auto &[keys, what] : items) {
+    int width = static_cast<int>(ColumnsOf(keys) + 1 + ColumnsOf(what));
     if (x + width > columns - 1 && x > 1) {
       if (row == screen.Rows() - 1) break;
       ++row;
       x = 1;
     }
-    x += screen.Put(row, x, item.Keys, Style::LegendKey);
+    x += screen.Put(row, x, keys, Style::LegendKey);
     x += 1;
-    x += screen.Put(row, x, item.What, Style::Legend);
+    x += screen.Put(row, x, what, Style::Legend);
     x += 3;
   }
 }
@@ -221,7 +212,7 @@ void DrawSetup(Screen &screen, const SetupView &view, size_t &top) {
   for (size_t k = 0; k < help.size() && static_cast<int>(k) < l.BodyRows; ++k) {
     screen.Put(l.BodyTop + static_cast<int>(k), l.HelpLeft, help[k], Style::Help, l.HelpWidth);
   }
-  DrawLegend(screen);
+  DrawLegend(screen, view.Legend);
 }
 
 BoxArea DrawBox(Screen &screen, const std::u32string &title, int columns, int rows) {

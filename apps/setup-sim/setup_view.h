@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen.h"
@@ -33,6 +34,8 @@ struct SetupView {
   // False after the view was scrolled past what the selection can reach
   // (text below the last question, say): `top` is then kept as it is.
   bool FollowSelection = true;
+  // The key legend: each key and what it does.
+  std::vector<std::pair<std::u32string, std::u32string>> Legend;
 };
 
 // The value column text of a statement: <option>, [X]/[ ], [number],

@@ -112,7 +112,7 @@ bool MayNotStartLine(char32_t c) {
 // Characters no line may end with: opening punctuation.
 bool MayNotEndLine(char32_t c) {
   switch (c) {
-    case U'(': case U'[': case U'{': case U'\u00AB': case U'\u2018': case U'\u201C':
+    case U'(': case U'[': case U'{': case U'\u00AB': case U'\u2018': case U'\u201C': case U'\u00BF': case U'\u00A1':
     case U'\u300C': case U'\u300E': case U'\u3010': case U'\u3014': case U'\u3008': case U'\u300A':
     case U'\uFF08': case U'\uFF3B': case U'\uFF5B':
       return true;

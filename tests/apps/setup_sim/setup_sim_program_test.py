@@ -169,6 +169,21 @@ class KeyScripts(unittest.TestCase):
         shown = run("--keys", hour + " Enter", "--screen", nvram=self.nvram)
         self.assertIn("Current value: 7", shown.stdout)
 
+    def test_its_own_texts_follow_the_platform_language(self):
+        cases = [
+            # (language, keys, texts expected on the screen)
+            ("de-DE", "F9", ["BIOS-Setup", "Element wählen", "Standardkonfiguration laden?", "[ Ja ]"]),
+            ("ja-JA", "F10", ["BIOS セットアップ", "項目の選択", "[ はい ]"]),
+            ("ja-JA", "Right Right Down Enter" + " Down" * 7 + " Enter", ["現在の値：0"]),
+        ]
+        for language, keys, texts in cases:
+            with self.subTest(language=language, keys=keys):
+                shown = run("--lang", language, "--keys", keys, "--screen", nvram=self.nvram)
+                self.assertEqual(0, shown.returncode, shown.stderr)
+                for text in texts:
+                    self.assertIn(text, shown.stdout)
+                self.assertNotIn("Select Item", shown.stdout)
+
     def test_options_say_what_is_wrong(self):
         folder = os.path.join(self.dir.name, "a-folder")
         os.mkdir(folder)

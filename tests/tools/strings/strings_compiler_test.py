@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "strings"))
 import dump_strings  # noqa: E402
 import string_source  # noqa: E402
 import strings_compiler  # noqa: E402
+import texts_table  # noqa: E402
 
 SOURCES = os.path.join(ROOT, "driver", "content", "strings")
 
@@ -207,6 +208,46 @@ class CompilerTest(unittest.TestCase):
         [(_, length, tag, name_id, texts)] = dump_strings.parse_array(array)
         self.assertEqual((length, tag, name_id), (len(package), "xx-YY", 1))
         self.assertEqual(texts, {1: "A", 4: "B\r\n", 585: ""})
+
+
+
+class TextsTableTest(unittest.TestCase):
+    """setup-sim's own texts: every language carries every id with the English
+    symbol and placeholders."""
+
+    SIM_TEXTS = os.path.join(ROOT, "apps", "setup-sim", "texts")
+
+    def copy_with(self, tag, old, new):
+        """A copy of the texts with one text edited."""
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        for name in os.listdir(self.SIM_TEXTS):
+            shutil.copy(os.path.join(self.SIM_TEXTS, name), folder)
+        path = os.path.join(folder, tag + ".txt")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn(old, text)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(old, new))
+        return folder
+
+    def test_the_shipped_texts_compile(self):
+        sources, reference, ids = texts_table.load(self.SIM_TEXTS)
+        self.assertEqual(14, len(sources))
+        self.assertEqual("BIOS-Setup", sources["de-DE"].entries[1].text)
+
+    def test_refuses_what_would_leave_a_text_wrong(self):
+        cases = [
+            ("fr-FR", '2 STR_KEY_SELECT_ITEM "Choisir l\'élément"\n', "", "missing ids [2]"),
+            ("de-DE", "STR_KEY_PAGE", "STR_KEY_PAGES", "English has STR_KEY_PAGE"),
+            ("ja-JA", "現在の値：%1", "現在の値", "placeholders"),
+        ]
+        for tag, old, new, message in cases:
+            with self.subTest(tag=tag, message=message):
+                folder = self.copy_with(tag, old, new)
+                with self.assertRaises(string_source.SourceError) as caught:
+                    texts_table.load(folder)
+                self.assertIn(message, str(caught.exception))
 
 
 if __name__ == "__main__":
