@@ -20,7 +20,8 @@ namespace host {
 // platform components configured from Profile (InstallPlatformComponents,
 // then the defaults service and the exit service, whose PrepareExit submits
 // through the boot's host form browser, and the SMBIOS table of the profile,
-// its machine-data strings taken from the stored VO_MUD: WithMachineData),
+// its machine-data strings then taken from the stored VO_MUD:
+// platform::UpdateSmbiosFromMachineData),
 // arms the installation of
 // SetupInfoReadyProtocol at the end of DXE (after the driver has started, as
 // the platform's boot manager does), and creates each of the profile's
