@@ -99,8 +99,12 @@ std::string UsageText() {
          "  --nvram FILE      keep the non-volatile variables in FILE\n"
          "                    (default: " + DefaultNvPath() + ")\n"
          "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
-         "  --lang TAG        set PlatformLang, one of the languages of the Setup texts:\n"
-         "                    " + Joined(SetupLanguages()) + "\n"
+         "  --lang TAG        set PlatformLang at every start (a language saved in Setup's
+"
+         "                    Display Language wins), one of the languages of the Setup texts:
+"
+         "                    " + Joined(SetupLanguages()) + "
+"
          "  --once            leave at a reset instead of starting the machine again\n"
          "  --keys \"KEYS\"     play keys instead of reading the terminal; KEYS is a blank-\n"
          "                    separated list of: " + KeyNames() + "\n"
