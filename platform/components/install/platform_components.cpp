@@ -5,8 +5,6 @@ namespace platform {
 EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const PlatformConfig *Config) {
   if (SystemTable == nullptr || Config == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS status = InstallCallbackRegistry(SystemTable);
-  if (!EFI_ERROR(status)) status = InstallSetupLanguage(SystemTable);
-  if (!EFI_ERROR(status)) status = InstallSecureBootState(SystemTable);
   if (!EFI_ERROR(status)) status = InstallPlatformFeature(SystemTable, Config->FeatureRecord);
   if (!EFI_ERROR(status)) status = InstallMachineDataGate(SystemTable, Config->MachineDataGate);
   if (!EFI_ERROR(status)) status = InstallSmmCommunication(SystemTable, &Config->Smm);

@@ -12,8 +12,6 @@
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/platform_feature/platform_feature.h"
 #include "platform/components/platform_setup/platform_setup.h"
-#include "platform/components/secure_boot/secure_boot.h"
-#include "platform/components/setup_language/setup_language.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/smm/smm_communication.h"
 
@@ -26,10 +24,7 @@ struct PlatformConfig {
   SmmConfig Smm;
 };
 
-// Installs, in this order, the callback registry, the handlers of the
-// Display Language and Secure Boot questions (InstallSetupLanguage, which
-// also applies the language Setup saved, and InstallSecureBootState), the
-// platform feature and
+// Installs, in this order, the callback registry, the platform feature and
 // machine-data gate services, the SMM communication protocol with its region
 // table, the password service, the password dialog, password notify and
 // audio alert stand-ins (no presenter, no sounder), PlatformSetupProtocol, the

@@ -30,6 +30,7 @@ struct SecureBootState {
   EFI_SYSTEM_TABLE *SystemTable;
   EFI_EVENT ReadyEvent;
   VOID *ReadyRegistration;
+  BOOLEAN HandlersRegistered;
 };
 
 SecureBootState *gSecureBoot = nullptr;
@@ -97,8 +98,23 @@ VOID CarryOutKeyActions(EFI_SYSTEM_TABLE *st, SecureBootRecord *record) {
   record->Requested = 0;
 }
 
+// Setup is about to be used: the handlers join the registry, once.
+VOID RegisterHandlers(SecureBootState *state) {
+  if (state->HandlersRegistered) return;
+  VOID *interface = nullptr;
+  if (EFI_ERROR(state->SystemTable->BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
+                                                                 &interface)) ||
+      interface == nullptr) {
+    return;
+  }
+  auto *registry = static_cast<CallbackRegistryProtocol *>(interface);
+  for (UINT16 q : kKeyQuestions) registry->RegisterQuestionHandler(q, KeepSavedChoice);
+  state->HandlersRegistered = TRUE;
+}
+
 VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
   auto *state = static_cast<SecureBootState *>(Context);
+  RegisterHandlers(state);
   EFI_RUNTIME_SERVICES *rt = state->SystemTable->RuntimeServices;
   SecureBootRecord record{};
   if (!ReadSecureBootRecord(rt, &record)) return;
@@ -132,11 +148,6 @@ EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable) {
     return EFI_INVALID_PARAMETER;
   }
   EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *interface = nullptr;
-  if (EFI_ERROR(bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &interface)) || interface == nullptr) {
-    return EFI_NOT_FOUND;
-  }
-  auto *registry = static_cast<CallbackRegistryProtocol *>(interface);
   auto *state = static_cast<SecureBootState *>(AllocateZeroed(bs, sizeof(SecureBootState)));
   if (state == nullptr) return EFI_OUT_OF_RESOURCES;
   state->SystemTable = SystemTable;
@@ -144,15 +155,9 @@ EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable) {
   EFI_STATUS status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupInfoReady, state, &state->ReadyEvent);
   if (!EFI_ERROR(status)) {
     status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, state->ReadyEvent, &state->ReadyRegistration);
-  }
-  UINTN registered = 0;
-  while (!EFI_ERROR(status) && registered < sizeof kKeyQuestions / sizeof kKeyQuestions[0]) {
-    status = registry->RegisterQuestionHandler(kKeyQuestions[registered], KeepSavedChoice);
-    if (!EFI_ERROR(status)) ++registered;
+    if (EFI_ERROR(status)) bs->CloseEvent(state->ReadyEvent);
   }
   if (EFI_ERROR(status)) {
-    while (registered > 0) registry->UnregisterQuestionHandler(kKeyQuestions[--registered], KeepSavedChoice);
-    if (state->ReadyEvent != nullptr) bs->CloseEvent(state->ReadyEvent);
     bs->FreePool(state);
     return status;
   }

@@ -5,6 +5,9 @@
 // "Import Custom" and "Reset to factory defaults"), byte 6 "no keys
 // enrolled". The platform keeps what Setup saved in a non-volatile record
 // of its own (SecureBootState) and gives it back after every start:
+//   - at the first installation of SetupInfoReadyProtocol (Setup is about to
+//     be used) it registers handlers for the form's interactive questions in
+//     the callback registry;
 //   - after each save (browser action SUBMITTED on the form's interactive
 //     questions, which the browser sends after every save of the formset)
 //     it copies the saved bytes 2 to 5 into the record: the mode, and the
@@ -35,10 +38,9 @@ constexpr UINT8 kSecureBootKeyClear = 1;
 constexpr UINT8 kSecureBootKeyImportCustom = 2;
 constexpr UINT8 kSecureBootKeyResetFactory = 4;
 
-// Registers the handlers (the callback registry must be installed) and the
-// notification on SetupInfoReadyProtocol. Once per boot. EFI_NOT_FOUND
-// without the registry, EFI_OUT_OF_RESOURCES when the state cannot be
-// allocated, else the first failing status (nothing left registered).
+// Arms the notification on SetupInfoReadyProtocol. Once per boot.
+// EFI_OUT_OF_RESOURCES when the state cannot be allocated, else the status
+// of arming the notification.
 EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable);
 
 // The record as stored; false when there is none (nothing saved yet).

@@ -6,6 +6,7 @@
 #include "platform/components/support/platform_state.h"
 #include "uefi/global_variable.h"
 #include "uefi/platform/callback_registry_protocol.h"
+#include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
 namespace {
@@ -25,6 +26,8 @@ constexpr UINTN kSetupLanguageSize = 2;  // VO_SetupLanguage: language, keyboard
 struct LanguageState {
   EFI_SYSTEM_TABLE *SystemTable;
   UINT8 KeyboardLayout;
+  EFI_EVENT ReadyEvent;
+  VOID *ReadyRegistration;
 };
 
 LanguageState *gLanguage = nullptr;
@@ -95,6 +98,20 @@ EFI_STATUS EFIAPI SelectKeyboardLayout(HandlerArgs *Args) {
   return EFI_SUCCESS;
 }
 
+// Setup is about to be used: the handlers join the registry, once.
+VOID EFIAPI RegisterHandlers(EFI_EVENT Event, VOID *Context) {
+  auto *state = static_cast<LanguageState *>(Context);
+  EFI_BOOT_SERVICES *bs = state->SystemTable->BootServices;
+  VOID *interface = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &interface)) || interface == nullptr) {
+    return;
+  }
+  auto *registry = static_cast<CallbackRegistryProtocol *>(interface);
+  registry->RegisterQuestionHandler(kSelectLanguageQuestion, SelectLanguage);
+  registry->RegisterQuestionHandler(kSelectKeyboardLayoutQuestion, SelectKeyboardLayout);
+  bs->CloseEvent(Event);
+}
+
 }  // namespace
 
 const CHAR8 *SetupLanguageTag(UINTN Option) { return Option < kSetupLanguageCount ? kLanguageTags[Option] : nullptr; }
@@ -106,19 +123,15 @@ EFI_STATUS InstallSetupLanguage(EFI_SYSTEM_TABLE *SystemTable) {
     return EFI_INVALID_PARAMETER;
   }
   EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *interface = nullptr;
-  if (EFI_ERROR(bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &interface)) || interface == nullptr) {
-    return EFI_NOT_FOUND;
-  }
-  auto *registry = static_cast<CallbackRegistryProtocol *>(interface);
   auto *state = static_cast<LanguageState *>(AllocateZeroed(bs, sizeof(LanguageState)));
   if (state == nullptr) return EFI_OUT_OF_RESOURCES;
   state->SystemTable = SystemTable;
-
-  EFI_STATUS status = registry->RegisterQuestionHandler(kSelectLanguageQuestion, SelectLanguage);
-  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kSelectKeyboardLayoutQuestion, SelectKeyboardLayout);
+  EFI_STATUS status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RegisterHandlers, state, &state->ReadyEvent);
+  if (!EFI_ERROR(status)) {
+    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, state->ReadyEvent, &state->ReadyRegistration);
+    if (EFI_ERROR(status)) bs->CloseEvent(state->ReadyEvent);
+  }
   if (EFI_ERROR(status)) {
-    registry->UnregisterQuestionHandler(kSelectLanguageQuestion, SelectLanguage);
     bs->FreePool(state);
     return status;
   }

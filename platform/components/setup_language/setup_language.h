@@ -1,7 +1,8 @@
 // The platform's side of Setup's Display Language form. Its two questions,
 // "Select Language" (0x3003) and "Select Keyboard Layout" (0x3004), have no
 // handler in the Setup driver; the platform serves them through the
-// callback registry:
+// callback registry, where it registers their handlers when Setup is about
+// to be used (at the installation of SetupInfoReadyProtocol):
 //   - a language picked (browser action CHANGED) becomes PlatformLang at
 //     once, so the browser shows that language; a discard, which the browser
 //     reports as CHANGED with the old value, puts the old one back;
@@ -30,10 +31,11 @@ constexpr UINTN kSetupLanguageCount = 14;
 // beyond the list.
 const CHAR8 *SetupLanguageTag(UINTN Option);
 
-// Registers both handlers in the callback registry (which must be
-// installed) and applies the saved language when a choice is in force.
-// Once per boot. EFI_NOT_FOUND without the registry, EFI_OUT_OF_RESOURCES
-// when the state cannot be allocated, else the status of a registration.
+// Applies the saved language when a choice is in force and arms the
+// registration of both handlers in the callback registry at the first
+// installation of SetupInfoReadyProtocol. Once per boot, after the setup
+// variables exist. EFI_OUT_OF_RESOURCES when the state cannot be
+// allocated, else the status of arming the notification.
 EFI_STATUS InstallSetupLanguage(EFI_SYSTEM_TABLE *SystemTable);
 
 // The keyboard layout in force (an option value of "Select Keyboard

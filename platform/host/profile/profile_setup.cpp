@@ -10,6 +10,8 @@
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/components/machine_data_smbios/machine_data_smbios.h"
+#include "platform/components/secure_boot/secure_boot.h"
+#include "platform/components/setup_language/setup_language.h"
 #include "platform/host/smbios/smbios_table.h"
 
 namespace host {
@@ -57,6 +59,8 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
+  if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(boot.SystemTable());
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;
