@@ -31,6 +31,7 @@ struct SecureBootState {
   EFI_EVENT ReadyEvent;
   VOID *ReadyRegistration;
   BOOLEAN HandlersRegistered;
+  BOOLEAN StartDone;  // the key actions of this start are carried out
 };
 
 SecureBootState *gSecureBoot = nullptr;
@@ -118,10 +119,13 @@ VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
   EFI_RUNTIME_SERVICES *rt = state->SystemTable->RuntimeServices;
   SecureBootRecord record{};
   if (!ReadSecureBootRecord(rt, &record)) return;
-  if (record.Requested != 0) {
+  // The key actions belong to the start: the first notification of a boot
+  // carries them out, later ones only give the bytes back.
+  if (!state->StartDone && (record.Requested != 0 || record.Done != 0)) {
     CarryOutKeyActions(state->SystemTable, &record);
     WriteRecord(rt, record);
   }
+  state->StartDone = TRUE;
   UINT8 flags[kFlagsSize] = {};
   if (!ReadFlags(rt, flags)) return;  // the driver has not written its flags
   flags[kModeByte] = record.Mode < kModeCount ? record.Mode : 0;
