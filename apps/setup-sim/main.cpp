@@ -113,6 +113,7 @@ int main(int argc, char **argv) {
     std::filesystem::path parent = std::filesystem::path(nvPath).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
     host::Machine machine(nvPath);
+    if (options.HostTime) machine.FixHostTime(*options.HostTime);
     AddStartLanguage(machine, options.Language);
     host::PrepareSetupMachine(machine, std::move(profile));
 
