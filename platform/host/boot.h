@@ -40,9 +40,11 @@
 
 namespace host {
 
-// The firmware's own languages, as OVMF lists them.
+// The firmware's own languages, as the real firmware the driver is tested on
+// lists them, and the language it puts back at a boot when PlatformLang
+// names another.
 inline constexpr char kFirmwareLanguageCodes[] = "en;fr;en-US;fr-FR";
-inline constexpr char kFirmwareDefaultLanguage[] = "en";
+inline constexpr char kFirmwareDefaultLanguage[] = "en-US";
 
 class Boot {
  public:

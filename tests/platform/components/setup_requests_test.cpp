@@ -93,7 +93,7 @@ TEST_F(SetupRequestsTest, WithoutAPickPlatformLangIsTheFirmwaresAffair) {
   const struct {
     const char *set;
     const char *after;
-  } cases[] = {{"fr-FR", "fr-FR"}, {"de-DE", "en"}};
+  } cases[] = {{"fr-FR", "fr-FR"}, {"de-DE", "en-US"}};
   for (const auto &c : cases) {
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PlatformLang", EFI_GLOBAL_VARIABLE, kNvBsRt, Ascii(c.set)));
     Reboot();
