@@ -9,7 +9,7 @@
 //     be used) it registers handlers for the form's interactive questions in
 //     the callback registry;
 //   - after each save (browser action SUBMITTED on the form's interactive
-//     questions, which the browser sends after every save of the formset)
+//     questions, which the browser sends after a save)
 //     it copies the saved bytes 2 to 5 into the record: the mode, and the
 //     key actions asked for;
 //   - at each installation of SetupInfoReadyProtocol (after the driver has
