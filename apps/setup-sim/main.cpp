@@ -27,15 +27,20 @@ namespace {
 constexpr EFI_GUID kGlobalVariable = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
 constexpr UINT32 kNvAttributes = 0x7;  // non-volatile, boot services, runtime
 
+// --lang: the language every boot starts in, set before the platform runs,
+// so that a language picked and saved in Setup (which the platform applies
+// at every start) wins over it.
+void AddStartLanguage(host::Machine &machine, const std::string &language) {
+  if (language.empty()) return;
+  machine.AddSetupStep("language", [language](host::Boot &b) {
+    b.RuntimeServices()->SetVariable(u"PlatformLang", &kGlobalVariable, kNvAttributes, language.size() + 1,
+                                     language.c_str());
+  });
+}
+
 // One boot: the platform, the driver, Setup. True when a reset ended it.
-bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const std::string &language) {
+bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend) {
   host::Boot boot(machine);
-  if (!language.empty()) {
-    boot.AddSetupStep([&language](host::Boot &b) {
-      b.RuntimeServices()->SetVariable(const_cast<CHAR16 *>(u"PlatformLang"), &kGlobalVariable, kNvAttributes,
-                                       language.size() + 1, const_cast<char *>(language.c_str()));
-    });
-  }
   return boot.RunUntilReset([&] {
     EFI_STATUS status = boot.StartDriver();
     if (EFI_ERROR(status)) {
@@ -108,6 +113,8 @@ int main(int argc, char **argv) {
     std::filesystem::path parent = std::filesystem::path(nvPath).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
     host::Machine machine(nvPath);
+    if (options.HostTime) machine.FixHostTime(*options.HostTime);
+    AddStartLanguage(machine, options.Language);
     host::PrepareSetupMachine(machine, std::move(profile));
 
     setupsim::Frontend *frontend = nullptr;
@@ -120,10 +127,8 @@ int main(int argc, char **argv) {
     }
     bool endedByReset = false;
     try {
-      std::string language = options.Language;
       for (;;) {
-        bool reset = RunBoot(machine, *frontend, language);
-        language.clear();  // PlatformLang is kept with the NV variables
+        bool reset = RunBoot(machine, *frontend);
         if (reset && options.Once) endedByReset = true;
         if (!reset || options.Once) break;
         frontend->Notice(U"The machine restarts.");

@@ -56,6 +56,25 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
         return false;
       }
       options.Language = value;
+    } else if (arg == "--host-time") {
+      if (!takeValue()) return false;
+      unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+      char rest = 0;
+      if (std::sscanf(value.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &year, &month, &day, &hour, &minute, &second,
+                      &rest) != 6 ||
+          year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+          minute > 59 || second > 59) {
+        error = "--host-time needs YYYY-MM-DDTHH:MM:SS";
+        return false;
+      }
+      EFI_TIME t{};
+      t.Year = static_cast<UINT16>(year);
+      t.Month = static_cast<UINT8>(month);
+      t.Day = static_cast<UINT8>(day);
+      t.Hour = static_cast<UINT8>(hour);
+      t.Minute = static_cast<UINT8>(minute);
+      t.Second = static_cast<UINT8>(second);
+      options.HostTime = t;
     } else if (arg == "--size") {
       if (!takeValue()) return false;
       int columns = 0;
@@ -99,8 +118,12 @@ std::string UsageText() {
          "  --nvram FILE      keep the non-volatile variables in FILE\n"
          "                    (default: " + DefaultNvPath() + ")\n"
          "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
-         "  --lang TAG        set PlatformLang, one of the languages of the Setup texts:\n"
+         "  --lang TAG        set PlatformLang at every start (a language saved in Setup's\n"
+         "                    Display Language wins), one of the languages of the Setup texts:\n"
          "                    " + Joined(SetupLanguages()) + "\n"
+         "  --host-time YYYY-MM-DDTHH:MM:SS\n"
+         "                    hold the host's time there: the machine's clock (the host's\n"
+         "                    time plus the offset a SetTime keeps) then stands still\n"
          "  --once            leave at a reset instead of starting the machine again\n"
          "  --keys \"KEYS\"     play keys instead of reading the terminal; KEYS is a blank-\n"
          "                    separated list of: " + KeyNames() + "\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "uefi/system_table.h"
+
 namespace setupsim {
 
 // The screen sizes --size accepts.
@@ -21,6 +23,7 @@ struct Options {
   std::string NvPath;               // --nvram FILE (empty: the default location)
   std::string ProfilePath;          // --profile FILE (empty: the built-in machine)
   std::string Language;             // --lang TAG: PlatformLang
+  std::optional<EFI_TIME> HostTime; // --host-time: the host's time stands still at this
   bool Once = false;                // --once: leave at a reset
   bool Help = false;
 };

@@ -143,22 +143,35 @@ void SetupSession::FindTabs() {
     EFI_HII_HANDLE handle = handles->GetFormsetHiiHandle(package.FormsetGuid);
     const host::PackageListRecord *record = handle != nullptr ? hii->Database().Find(handle) : nullptr;
     if (record == nullptr) continue;
-    if (language_.empty()) {
-      char lang[64] = {};
-      UINTN size = sizeof lang - 1;
-      std::string wanted;
-      if (boot_.RuntimeServices()->GetVariable(const_cast<CHAR16 *>(kPlatformLangName), &kGlobalVariable, nullptr,
-                                               &size, lang) == EFI_SUCCESS) {
-        wanted.assign(lang, strnlen(lang, size));
-      }
-      language_ = BestLanguage(hii->Database().Languages(*record), wanted);
-    }
+    if (language_.empty()) language_ = PlatformLanguage(*record);
     for (const host::IfrFormset &formset : hii->Database().Formsets(*record)) {
       if (!GuidEquals(formset.Guid, *package.FormsetGuid)) continue;
-      tabs_.push_back(Tab{handle, formset.Guid, formset.Class, String(handle, formset.Title)});
+      tabs_.push_back(Tab{handle, formset.Guid, formset.Class, formset.Title, String(handle, formset.Title)});
     }
   }
   std::stable_sort(tabs_.begin(), tabs_.end(), [](const Tab &a, const Tab &b) { return a.Class < b.Class; });
+}
+
+std::string SetupSession::PlatformLanguage(const host::PackageListRecord &record) const {
+  char lang[64] = {};
+  UINTN size = sizeof lang - 1;
+  std::string wanted;
+  if (boot_.RuntimeServices()->GetVariable(kPlatformLangName, &kGlobalVariable, nullptr, &size, lang) == EFI_SUCCESS) {
+    wanted.assign(lang, strnlen(lang, size));
+  }
+  return BestLanguage(host::HiiPlatform::Of(boot_)->Database().Languages(record), wanted);
+}
+
+void SetupSession::FollowPlatformLanguage() {
+  host::HiiPlatform *hii = host::HiiPlatform::Of(boot_);
+  const host::PackageListRecord *record =
+      hii != nullptr && !tabs_.empty() ? hii->Database().Find(tabs_.front().Handle) : nullptr;
+  if (record == nullptr) return;
+  std::string language = PlatformLanguage(*record);
+  if (language == language_) return;
+  language_ = language;
+  for (Tab &tab : tabs_) tab.Title = String(tab.Handle, tab.TitleId);
+  if (browser_ != nullptr) browser_->SetLanguage(language_);
 }
 
 std::u32string SetupSession::String(EFI_HII_HANDLE handle, EFI_STRING_ID id) const {
@@ -207,6 +220,7 @@ Key SetupSession::WaitKey() {
     int columns = 80;
     int rows = 25;
     frontend_.Size(columns, rows);
+    FollowPlatformLanguage();
     Screen screen(columns, rows);
     DrawForm(screen);
     for (const auto &draw : overlays_) draw(screen);

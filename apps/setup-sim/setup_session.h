@@ -24,6 +24,7 @@
 #include "platform/components/password_dialog/password_dialog.h"
 #include "platform/host/boot.h"
 #include "platform/host/hii/form_browser.h"
+#include "platform/host/hii/hii_database.h"
 #include "setup_view.h"
 #include "sim_texts.h"
 
@@ -56,6 +57,7 @@ class SetupSession {
     EFI_HII_HANDLE Handle = nullptr;
     EFI_GUID Guid{};
     UINT16 Class = 0;
+    EFI_STRING_ID TitleId = 0;
     std::u32string Title;
   };
 
@@ -89,6 +91,11 @@ class SetupSession {
 
   // --- what the keys do ---
   void FindTabs();
+  // The language of the package list that PlatformLang asks for.
+  std::string PlatformLanguage(const host::PackageListRecord &record) const;
+  // Setup is drawn in the language PlatformLang names at each key: picking
+  // one on Display Language shows it at once, as the firmware's browser does.
+  void FollowPlatformLanguage();
   void OpenTab(size_t index);
   void SwitchTab(int delta);
   void Move(KeyCode code);
@@ -121,7 +128,7 @@ class SetupSession {
   UINTN passwordMasked_ = 0;
   std::vector<Tab> tabs_;
   size_t tab_ = 0;
-  std::string language_;
+  std::string language_;  // the language texts are drawn in
   std::vector<std::function<void(Screen &)>> overlays_;
   size_t top_ = 0;                 // first statement shown
   bool followSelection_ = true;    // false once the keys scrolled past the questions

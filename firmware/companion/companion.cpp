@@ -1,7 +1,8 @@
 // The companion driver: on real firmware it stands in for the platform
 // around the Setup driver. Loaded before the Setup driver, it creates the
 // built-in machine's variables that are missing, installs the platform
-// components with the machine's answers, and installs
+// components with the machine's answers and the platform's side of Setup's
+// requests (the Setup language in force, the Secure Boot state), brings the saved machine data into the SMBIOS table, and installs
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps.
 #include "platform/components/setup_exit/browser_submit.h"
@@ -10,6 +11,9 @@
 #include "platform/components/dialog/console_presenter.h"
 #include "platform/components/install/default_config.h"
 #include "platform/components/install/platform_components.h"
+#include "platform/components/machine_data_smbios/machine_data_smbios.h"
+#include "platform/components/secure_boot/secure_boot.h"
+#include "platform/components/setup_language/setup_language.h"
 #include "platform/components/password_dialog/console_presenter.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
@@ -46,7 +50,12 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &platform::kDefaultPlatformConfig);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, platform::SubmitThroughBrowserCallback, SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(SystemTable);
   if (EFI_ERROR(status)) return status;
+  // What Setup saved as the machine's identity is what this boot's SMBIOS
+  // table reports (the firmware built it from its own data).
+  platform::UpdateSmbiosFromMachineData(SystemTable);
   // Dialogs are drawn on the firmware console.
   VOID *dialog = nullptr;
   if (!EFI_ERROR(bs->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, &dialog))) {

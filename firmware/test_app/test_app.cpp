@@ -310,8 +310,21 @@ const SetupVarstore *FindVarstore(const CHAR16 *name) {
   return nullptr;
 }
 
-// The vendor GUID of a setup variable: its varstore's, else the setup GUID.
+// The platform's own variables (platform/components/support/platform_state.h).
+constexpr EFI_GUID kPlatformStateGuid = {
+    0x3c5e9a47, 0x1d2b, 0x4f80, {0x9e, 0x6a, 0x52, 0x0c, 0xd3, 0x7b, 0x41, 0xe9}};
+constexpr const CHAR16 *kGlobalNames[] = {u"PlatformLang", u"PlatformLangCodes", u"Lang", u"LangCodes"};
+constexpr const CHAR16 *kPlatformStateNames[] = {u"SecureBootState", u"SetupLanguageChosen"};
+
+// The vendor GUID of a variable to print: the global one for the language
+// variables, the platform's for its own, else its varstore's or the setup GUID.
 const EFI_GUID &VariableGuid(const CHAR16 *name) {
+  for (const CHAR16 *n : kGlobalNames) {
+    if (NamesEqual(n, name)) return EFI_GLOBAL_VARIABLE;
+  }
+  for (const CHAR16 *n : kPlatformStateNames) {
+    if (NamesEqual(n, name)) return kPlatformStateGuid;
+  }
   const SetupVarstore *v = FindVarstore(name);
   return v != nullptr ? *v->Guid : SetupVariableGuid;
 }
@@ -436,6 +449,9 @@ UINT64 ParseHex(const CHAR16 *text) {
 //   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
 //                                     under its attributes
 //   lang:<tag>   sets PlatformLang (non-volatile, boot and runtime access)
+//   puttext:<varstore>:<offset>:<text>   writes text as UCS-2 with its NUL
+//                                     into the variable at offset, under its
+//                                     attributes
 // and prints "<Command>:<varstore or tag> status=<hex> ...".
 void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
   CHAR16 *fields[5] = {};
@@ -465,17 +481,44 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
   const bool header = NamesEqual(fields[0], u"extractheader") && count == 3;
   const bool extract = (NamesEqual(fields[0], u"extract") && count == 4) || header;
   const bool route = NamesEqual(fields[0], u"route") && count == 5;
+  const bool putText = NamesEqual(fields[0], u"puttext") && count == 4;
   const bool put = NamesEqual(fields[0], u"put") && count == 4;
-  const SetupVarstore *varstore = FindVarstore(fields[put ? 1 : 2] != nullptr ? fields[put ? 1 : 2] : u"");
+  const bool direct = put || putText;
+  const SetupVarstore *varstore = FindVarstore(fields[direct ? 1 : 2] != nullptr ? fields[direct ? 1 : 2] : u"");
   report.Text(kPrefix);
-  report.Text(extract ? u"Extract:" : route ? u"Route:" : u"Put:");
-  report.Text(count > 2 ? fields[put ? 1 : 2] : u"");
-  if ((!extract && !route && !put) || varstore == nullptr) {
+  report.Text(extract ? u"Extract:" : route ? u"Route:" : putText ? u"PutText:" : u"Put:");
+  report.Text(count > 2 ? fields[direct ? 1 : 2] : u"");
+  if ((!extract && !route && !direct) || varstore == nullptr) {
     report.Text(u" BAD COMMAND\r\n");
     return;
   }
 
   EFI_STATUS status = EFI_SUCCESS;
+  if (putText) {
+    UINT8 data[512];
+    UINTN size = sizeof(data);
+    UINT32 attributes = 0;
+    const UINTN offset = ParseHex(fields[2]);
+    status = st->RuntimeServices->GetVariable(varstore->Name, varstore->Guid, &attributes, &size, data);
+    UINTN at = offset;
+    for (const CHAR16 *c = fields[3];; ++c) {
+      if (EFI_ERROR(status) || at + 2 > size) {
+        if (!EFI_ERROR(status)) status = EFI_INVALID_PARAMETER;
+        break;
+      }
+      data[at] = static_cast<UINT8>(*c);
+      data[at + 1] = static_cast<UINT8>(*c >> 8);
+      at += 2;
+      if (*c == 0) break;
+    }
+    if (!EFI_ERROR(status)) {
+      status = st->RuntimeServices->SetVariable(varstore->Name, varstore->Guid, attributes, size, data);
+    }
+    report.Text(u" status=");
+    report.Hex(status);
+    report.Text(u"\r\n");
+    return;
+  }
   if (put) {
     UINT8 data[512];
     UINTN size = sizeof(data);

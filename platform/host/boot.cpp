@@ -28,6 +28,30 @@ std::vector<UINT8> VendorPath(const EFI_GUID &guid) {
 constexpr EFI_GUID kFirmwareImageGuid = {0x6f0c9a4e, 0x5c1b, 0x4d6e, {0x9a, 0x2f, 0x31, 0x7e, 0x0b, 0x44, 0xd2, 0x18}};
 constexpr EFI_GUID kDriverImageGuid = {0x6f0c9a4e, 0x5c1b, 0x4d6e, {0x9a, 0x2f, 0x31, 0x7e, 0x0b, 0x44, 0xd2, 0x19}};
 
+constexpr EFI_GUID kGlobalVariableGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+
+// PlatformLangCodes for this boot, and PlatformLang back to the default
+// when the codes do not list it.
+void PublishFirmwareLanguages(VariableStore &variables) {
+  const std::string codes = kFirmwareLanguageCodes;
+  variables.SetVariable(u"PlatformLangCodes", &kGlobalVariableGuid,
+                        EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, codes.size() + 1, codes.c_str());
+  const Variable *lang = variables.Find(u"PlatformLang", kGlobalVariableGuid);
+  if (lang == nullptr) return;
+  std::string value(lang->data.begin(), lang->data.end());
+  value = value.substr(0, value.find('\0'));
+  size_t at = 0;
+  while (at <= codes.size()) {
+    size_t end = codes.find(';', at);
+    if (end == std::string::npos) end = codes.size();
+    if (codes.compare(at, end - at, value) == 0) return;
+    at = end + 1;
+  }
+  const std::string fallback = kFirmwareDefaultLanguage;
+  variables.SetVariable(u"PlatformLang", &kGlobalVariableGuid, lang->attributes, fallback.size() + 1,
+                        fallback.c_str());
+}
+
 }  // namespace
 
 UINT32 Crc32(const VOID *data, size_t size) {
@@ -46,6 +70,7 @@ Boot::Boot(Machine &machine) : machine_(machine) {
     std::abort();
   }
   machine_.Variables().DropVolatile();
+  PublishFirmwareLanguages(machine_.Variables());
   pool_ = std::make_unique<Pool>();
   events_ = std::make_unique<EventDispatcher>();
   handles_ = std::make_unique<HandleDatabase>(*events_, *pool_);

@@ -3,6 +3,10 @@
 // Constructing a Boot lays out fresh boot services, runtime services and a
 // system table (ConIn/ConOut, FirmwareVendor, configuration table), an empty
 // pool and handle database, and drops the machine's volatile variables.
+// As the firmware's boot manager does, it publishes the languages the
+// firmware offers (PlatformLangCodes, kFirmwareLanguageCodes) and puts a
+// PlatformLang they do not list back to the firmware's default
+// (kFirmwareDefaultLanguage); an absent PlatformLang stays absent.
 // Only one Boot exists at a time; host code reaches it with Boot::Current().
 // Destroying it ends the boot and drops everything it allocated; the next
 // Boot on the same machine keeps the non-volatile variables.
@@ -35,6 +39,12 @@
 #include "platform/host/pool.h"
 
 namespace host {
+
+// The firmware's own languages, as the real firmware the driver is tested on
+// lists them, and the language it puts back at a boot when PlatformLang
+// names another.
+inline constexpr char kFirmwareLanguageCodes[] = "en;fr;en-US;fr-FR";
+inline constexpr char kFirmwareDefaultLanguage[] = "en-US";
 
 class Boot {
  public:

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,9 @@
 namespace host {
 
 class Boot;
+
+// Vendor GUID of the host clock's offset variable.
+constexpr EFI_GUID kRtcVariableGuid = {0x5b0c6f21, 0x8a3e, 0x4d57, {0x9c, 0x1a, 0x3e, 0x72, 0x0b, 0x4f, 0xd6, 0x18}};
 
 // An image the platform can load: by its device path (FilePath bytes, end
 // node included) or by SourceBuffer holding exactly its file bytes.
@@ -52,9 +57,19 @@ class Machine {
   // Why the last write of the NV file failed; empty when it succeeded.
   const std::string &NvWriteError() const { return nvError_; }
 
-  // The real-time clock GetTime reads and SetTime sets.
-  const EFI_TIME &Clock() const { return clock_; }
-  void SetClock(const EFI_TIME &time) { clock_ = time; }
+  // The real-time clock GetTime reads and SetTime sets. It runs as a
+  // battery-backed clock does: the host's local time plus the offset that the
+  // last SetClock left in the NV store (variable "RtcOffset" under
+  // kRtcVariableGuid), so a time set in Setup keeps counting across boots
+  // and runs of the program. Without an offset it shows the host's time.
+  EFI_TIME Clock() const;
+  void SetClock(const EFI_TIME &time);
+  // For tests: the host's time stands at `time` until moved on by
+  // AdvanceHostTime, so what the clock shows does not depend on when the
+  // test runs. FollowHostTime returns to the host's real time.
+  void FixHostTime(const EFI_TIME &time);
+  void AdvanceHostTime(int64_t seconds);
+  void FollowHostTime() { fixedHostTime_.reset(); }
   // A status other than EFI_SUCCESS makes GetTime and SetTime fail with it,
   // as a clock that cannot be read does.
   void SetClockFailure(EFI_STATUS status) { clockFailure_ = status; }
@@ -91,7 +106,7 @@ class Machine {
   std::string nvPath_;
   std::string nvError_;
   VariableStore variables_;
-  EFI_TIME clock_;
+  std::optional<int64_t> fixedHostTime_;  // seconds of a civil date, as the clock counts them
   EFI_STATUS clockFailure_ = EFI_SUCCESS;
   size_t resets_ = 0;
   ResetRecord lastReset_;

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """QEMU's SMBIOS table, with texts given on its command line, feeds the
-System Information page that the firmware's form browser draws."""
+System Information page that the firmware's form browser draws; the strings
+that the machine-unique data owns (type 1 product name, serial and SKU
+number) are the stored VO_MUD's, which the companion writes into the table
+at start."""
 
 import sys
 
@@ -8,6 +11,9 @@ import harness
 
 PRODUCT = "Bench Unit QX-42"
 SERIAL = "SN-7731-QEMU"
+# The built-in machine's VO_MUD (platform/host/profile/default_profile.cpp).
+STORED_PRODUCT = "Reference Mobile Workstation 16"  # "G2" wraps onto the next line
+STORED_SERIAL = "RWS2407Q01"
 BIOS_VERSION = "BV-2.71"
 SMBIOS = [
     "-smbios", "type=0,vendor=Bench Firmware,version=%s,date=04/01/2024" % BIOS_VERSION,
@@ -30,8 +36,10 @@ def test(machine):
     harness.wait_screen(boot, r"Product Name")
     boot.settle()
     screen = boot.screen()
-    harness.check(PRODUCT in screen, "the page does not show the product name %r" % PRODUCT, boot)
-    harness.check(SERIAL in screen, "the page does not show the serial number %r" % SERIAL, boot)
+    harness.check(STORED_PRODUCT in screen and PRODUCT not in screen,
+                  "the page does not show the stored product name %r" % STORED_PRODUCT, boot)
+    harness.check(STORED_SERIAL in screen and SERIAL not in screen,
+                  "the page does not show the stored serial number %r" % STORED_SERIAL, boot)
     harness.check(BIOS_VERSION + "  04/01/2024" in screen, "the page does not show the System BIOS line", boot)
     harness.check("BASIC SYSTEM INFORMATION" in screen, "the basic page is not the one shown", boot)
 

@@ -17,12 +17,17 @@ std::string TemporaryNvPath() {
          ".txt";
 }
 
+// The host's time in every test: the clock shows it until a test sets or
+// advances it, whenever the test runs.
+constexpr EFI_TIME kHostTestTime = {2026, 1, 1, 12, 0, 0, 0, 0, 2047, 0, 0};
+
 }  // namespace
 
 void HostTest::SetUp() {
   nvPath_ = TemporaryNvPath();
   std::remove(nvPath_.c_str());
   machine_ = std::make_unique<host::Machine>(nvPath_);
+  machine_->FixHostTime(kHostTestTime);
   PrepareMachine(*machine_);
   boot_ = std::make_unique<host::Boot>(*machine_);
 }
@@ -49,6 +54,7 @@ void HostTest::PowerCycle() {
   EndBoot();
   machine_.reset();
   machine_ = std::make_unique<host::Machine>(nvPath_);
+  machine_->FixHostTime(kHostTestTime);
   PrepareMachine(*machine_);
   boot_ = std::make_unique<host::Boot>(*machine_);
 }

@@ -9,7 +9,9 @@
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
-#include "platform/host/profile/machine_data_smbios.h"
+#include "platform/components/machine_data_smbios/machine_data_smbios.h"
+#include "platform/components/secure_boot/secure_boot.h"
+#include "platform/components/setup_language/setup_language.h"
 #include "platform/host/smbios/smbios_table.h"
 
 namespace host {
@@ -57,13 +59,18 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
-  if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, WithMachineData(profile.smbios, boot.RuntimeServices()));
+  if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;
     status = boot.BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, InstallSetupInfoReadyAtEndOfDxe,
                                                 boot.SystemTable(), &EFI_END_OF_DXE_EVENT_GROUP_GUID, &event);
   }
   CreateMissingVariables(boot, profile);
+  // The strings the machine-unique data feeds come from the stored VO_MUD,
+  // as on real firmware (a machine without it keeps the profile's).
+  if (!EFI_ERROR(status)) platform::UpdateSmbiosFromMachineData(boot.SystemTable());
   return status;
 }
 

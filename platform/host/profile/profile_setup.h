@@ -19,8 +19,11 @@ namespace host {
 // Adds the set-up step "platform" to Machine: at every boot it installs the
 // platform components configured from Profile (InstallPlatformComponents,
 // then the defaults service and the exit service, whose PrepareExit submits
-// through the boot's host form browser, and the SMBIOS table of the profile,
-// its machine-data strings taken from the stored VO_MUD: WithMachineData),
+// through the boot's host form browser, the platform's side of Setup's
+// Display Language and Secure Boot requests (InstallSetupLanguage,
+// InstallSecureBootState), and the SMBIOS table of the profile,
+// its machine-data strings then taken from the stored VO_MUD:
+// platform::UpdateSmbiosFromMachineData),
 // arms the installation of
 // SetupInfoReadyProtocol at the end of DXE (after the driver has started, as
 // the platform's boot manager does), and creates each of the profile's

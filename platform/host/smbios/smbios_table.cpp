@@ -26,7 +26,11 @@ EFI_STATUS EFIAPI SmbiosAdd(const EFI_SMBIOS_PROTOCOL *This, EFI_HANDLE Producer
 
 EFI_STATUS EFIAPI SmbiosUpdateString(const EFI_SMBIOS_PROTOCOL *This, EFI_SMBIOS_HANDLE *SmbiosHandle,
                                      UINTN *StringNumber, CHAR8 *String) {
-  return EFI_UNSUPPORTED;
+  SmbiosTable *table = OwnerOf(This);
+  if (table == nullptr || SmbiosHandle == nullptr || StringNumber == nullptr || String == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return table->UpdateString(*SmbiosHandle, *StringNumber, String);
 }
 
 EFI_STATUS EFIAPI SmbiosRemove(const EFI_SMBIOS_PROTOCOL *This, EFI_SMBIOS_HANDLE SmbiosHandle) {
@@ -120,6 +124,30 @@ EFI_STATUS SmbiosTable::Add(EFI_HANDLE producer, EFI_SMBIOS_HANDLE *handle, cons
   EFI_STATUS status = AddRaw(std::vector<uint8_t>(bytes, bytes + size), handle);
   if (!EFI_ERROR(status)) entries_.back().producer = producer;
   return status;
+}
+
+EFI_STATUS SmbiosTable::UpdateString(EFI_SMBIOS_HANDLE handle, UINTN number, const CHAR8 *text) {
+  auto it = entries_.begin();
+  while (it != entries_.end() && it->handle != handle) ++it;
+  if (it == entries_.end()) return EFI_INVALID_PARAMETER;
+  size_t length = 0;
+  while (length <= SMBIOS_STRING_MAX_LENGTH && text[length] != 0) ++length;
+  if (length > SMBIOS_STRING_MAX_LENGTH) return EFI_UNSUPPORTED;
+  if (length == 0) return EFI_INVALID_PARAMETER;  // a string set cannot hold an empty string
+  std::vector<uint8_t> &bytes = it->bytes;
+  // Find the string: the set starts after the formatted area.
+  size_t at = bytes[1];
+  if (number == 0 || bytes[at] == 0) return EFI_NOT_FOUND;
+  for (UINTN n = 1; n < number; ++n) {
+    while (bytes[at] != 0) ++at;
+    ++at;
+    if (bytes[at] == 0) return EFI_NOT_FOUND;  // the set ended first
+  }
+  size_t end = at;
+  while (bytes[end] != 0) ++end;
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), text, text + length);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS SmbiosTable::Remove(EFI_SMBIOS_HANDLE handle) {

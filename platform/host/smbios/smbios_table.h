@@ -11,9 +11,12 @@
 // handle in use gives EFI_ALREADY_STARTED. GetNext walks the records in the
 // order they were added, after the handle given (0xFFFE: from the start),
 // of one type when Type is given; past the last one it answers
-// EFI_NOT_FOUND and sets the handle back to 0xFFFE. Records handed out stay
-// where they are until they are removed or the boot ends. UpdateString is
-// not emulated (EFI_UNSUPPORTED).
+// EFI_NOT_FOUND and sets the handle back to 0xFFFE. UpdateString replaces
+// one string of a record in place: EFI_INVALID_PARAMETER for an unknown
+// handle (or an empty string, which a string set cannot hold), EFI_NOT_FOUND
+// for a number the record's set does not reach, EFI_UNSUPPORTED for a string
+// longer than SMBIOS_STRING_MAX_LENGTH. Records handed out stay where they
+// are until they are removed, updated or the boot ends.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +44,9 @@ class SmbiosTable {
 
   EFI_SMBIOS_PROTOCOL *Protocol() { return &instance_.Protocol; }
 
-  // Add, Remove and GetNext without This.
+  // Add, UpdateString, Remove and GetNext without This.
   EFI_STATUS Add(EFI_HANDLE producer, EFI_SMBIOS_HANDLE *handle, const EFI_SMBIOS_TABLE_HEADER *record);
+  EFI_STATUS UpdateString(EFI_SMBIOS_HANDLE handle, UINTN number, const CHAR8 *text);
   EFI_STATUS Remove(EFI_SMBIOS_HANDLE handle);
   EFI_STATUS GetNext(EFI_SMBIOS_HANDLE *handle, const EFI_SMBIOS_TYPE *type, EFI_SMBIOS_TABLE_HEADER **record,
                      EFI_HANDLE *producer);

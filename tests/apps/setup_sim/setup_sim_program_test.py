@@ -413,6 +413,85 @@ class MachineData(unittest.TestCase):
         self.assertIn("LAB-4711", line_with(info.stdout, "Asset Tracking Number"), info.stdout)
 
 
+def set_nv_bytes(path, name, data):
+    """Replaces the data of a variable in the NV file, as a preset store."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.readlines()
+    for i, line in enumerate(lines):
+        fields = line.split()
+        if len(fields) == 4 and fields[0] == name:
+            lines[i] = " ".join(fields[:3] + [data.hex()]) + "\n"
+    with open(path, "w", encoding="utf-8") as f:
+        f.writelines(lines)
+
+
+class PlatformRequests(unittest.TestCase):
+    """What the platform does with Setup's requests, seen at the next start."""
+
+    DISPLAY_LANGUAGE = "Right Right Enter"  # Advanced, first entry
+    SECURE_BOOT = "Right Right Down Down Down Enter"  # Advanced, Secure Boot Configuration
+    DATE_AND_TIME = "Down Down Down Enter"  # Main, Change Date And Time
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_display_language_picked_shows_at_once_and_saved_at_the_next_start(self):
+        # --lang sets PlatformLang at every start; the language saved in Setup wins.
+        picked = run("--lang", "ja-JA", "--keys", self.DISPLAY_LANGUAGE + " Enter Down Enter", "--screen",
+                     nvram=self.nvram)
+        self.assertEqual(0, picked.returncode, picked.stderr)
+        self.assertIn("Sprache auswählen", picked.stdout)
+        self.assertIn("Erweitert", picked.stdout)
+        done = run("--lang", "ja-JA", "--keys", self.DISPLAY_LANGUAGE + " Enter Down Enter F10 Enter",
+                   nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(b"de-DE\0", nv_bytes(self.nvram, "PlatformLang"))
+
+        shown = run("--lang", "ja-JA", "--keys", self.DISPLAY_LANGUAGE, "--screen", nvram=self.nvram)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertIn("<Deutsch>", line_with(shown.stdout, "Sprache auswählen"), shown.stdout)
+
+    def test_secure_boot_choice_and_key_action_at_the_next_start(self):
+        # Option 1: "Legacy Support Disable and Secure Boot Enable"; then Clear Secure Boot keys.
+        done = run("--keys", self.SECURE_BOOT + " Enter Down Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        shown = run("--keys", self.SECURE_BOOT, "--screen", nvram=self.nvram)
+        self.assertIn("Secure Boot Enable>", shown.stdout)
+
+        done = run("--keys", self.SECURE_BOOT + " Down Down Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        shown = run("--keys", self.SECURE_BOOT, "--screen", nvram=self.nvram)
+        self.assertIn("[ ]", line_with(shown.stdout, "Clear Secure Boot keys"), shown.stdout)
+        # Clearing the keys turned Secure Boot off; the platform's record says it is done.
+        self.assertIn("Secure Boot Disable>", shown.stdout)
+        mode, no_keys, requested, done_actions = nv_bytes(self.nvram, "SecureBootState")
+        self.assertEqual((2, 1, 0, 1), (mode, no_keys, requested, done_actions))
+
+    def test_date_and_time_set_keep_running_at_the_next_start(self):
+        # The host's time held still in each run, 95 seconds apart.
+        done = run("--host-time", "2027-01-02T08:00:00",
+                   "--keys", self.DATE_AND_TIME + " Enter text:12252030 Enter Down Enter text:235900 Enter F10 Enter",
+                   nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        shown = run("--host-time", "2027-01-02T08:01:35", "--keys", self.DATE_AND_TIME, "--screen", nvram=self.nvram)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertIn("[12/26/2030]", line_with(shown.stdout, "Set Date"), shown.stdout)
+        self.assertIn("[00:00:35]", line_with(shown.stdout, "Set Time"), shown.stdout)
+
+    def test_serial_number_stored_in_vo_mud_reaches_system_information(self):
+        self.assertEqual(0, run("--keys", "Down", nvram=self.nvram).returncode)  # the machine's variables
+        mud = bytearray(nv_bytes(self.nvram, "VO_MUD"))
+        mud[0:66] = "SN-SIM-2718".encode("utf-16-le").ljust(66, b"\0")
+        set_nv_bytes(self.nvram, "VO_MUD", bytes(mud))
+        info = run("--keys", "Enter", "--screen", "--size", "80x40", nvram=self.nvram)  # System Information
+        self.assertEqual(0, info.returncode, info.stderr)
+        self.assertIn("SN-SIM-2718", line_with(info.stdout, "Serial Number"), info.stdout)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/components/install/platform_components.h"
+#include "platform/components/secure_boot/secure_boot.h"
+#include "platform/components/setup_language/setup_language.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "tests/support/host_fixture.h"
@@ -106,6 +108,42 @@ TEST_F(InstallSweep, EveryFailedAllocationLeavesNothingInstalled) {
     EXPECT_GT(hits, 0u);
     EXPECT_TRUE(Installed(*c.protocol));
     Pool().SetServiceAllocations(false);
+  }
+}
+
+// The platform's side of Setup's requests installs no protocol: it arms a
+// notification on SetupInfoReadyProtocol that registers its handlers. A
+// failed install holds nothing; a whole one registers them at the signal.
+TEST_F(InstallSweep, SetupRequestHandlersHoldNothingWhenTheirInstallFails) {
+  const struct {
+    const char *name;
+    EFI_STATUS (*install)(EFI_SYSTEM_TABLE *);
+    UINTN question;
+  } cases[] = {
+      {"setup language", platform::InstallSetupLanguage, 0x3003},
+      {"secure boot", platform::InstallSecureBootState, 0x201a},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Reboot();
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallCallbackRegistry(SystemTable()));
+    Pool().SetServiceAllocations(true);
+    std::vector<size_t> before = Holdings();
+    uint64_t hits = SweepAllocationFailures([&](uint64_t nth) {
+      EFI_STATUS status = c.install(SystemTable());
+      if (status == EFI_SUCCESS) return;
+      EXPECT_EQ(EFI_OUT_OF_RESOURCES, status) << "allocation " << nth;
+      EXPECT_EQ(before, Holdings()) << "allocation " << nth;
+    });
+    Pool().SetServiceAllocations(false);
+    EXPECT_GT(hits, 0u);
+    CallbackRegistryProtocol *registry = nullptr;
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
+                                                          reinterpret_cast<VOID **>(&registry)));
+    QuestionHandler handler = nullptr;
+    EXPECT_EQ(EFI_NOT_FOUND, registry->FindQuestionHandler(c.question, &handler)) << "registered before the signal";
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupInfoReady(SystemTable()));
+    EXPECT_EQ(EFI_SUCCESS, registry->FindQuestionHandler(c.question, &handler));
   }
 }
 

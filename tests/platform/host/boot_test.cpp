@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "tests/support/host_fixture.h"
 #include "uefi/protocol/loaded_image.h"
 
@@ -74,6 +76,32 @@ TEST_F(BootTest, ClockIsSettableAndChecked) {
   EXPECT_EQ(EFI_INVALID_PARAMETER, RuntimeServices()->GetTime(nullptr, nullptr));
   Machine().SetClockFailure(EFI_DEVICE_ERROR);
   EXPECT_EQ(EFI_DEVICE_ERROR, RuntimeServices()->GetTime(&time, nullptr));
+}
+
+TEST_F(BootTest, ClockKeepsCountingFromTheTimeSetAcrossBootsAndPowerCycles) {
+  // The fixture holds the host's time at 2026-01-01 12:00:00.
+  EFI_TIME time = {};
+  ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->GetTime(&time, nullptr));
+  EXPECT_EQ((std::vector<int>{2026, 1, 1, 12, 0, 0}),
+            (std::vector<int>{time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second}));
+  EFI_TIME set = {2030, 12, 31, 23, 59, 30, 0, 0, 60, 1, 0};  // zone and daylight are kept too
+  ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->SetTime(&set));
+  Reboot();
+  Machine().AdvanceHostTime(45);
+  ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->GetTime(&time, nullptr));
+  EXPECT_EQ((std::vector<int>{2031, 1, 1, 0, 0, 15, 60, 1}),
+            (std::vector<int>{time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second, time.TimeZone,
+                              time.Daylight}));
+  // A new Machine from the NV file keeps the offset; the fixture holds its
+  // host time at 12:00:00 again.
+  PowerCycle();
+  ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->GetTime(&time, nullptr));
+  EXPECT_EQ((std::vector<int>{2030, 12, 31, 23, 59, 30}),
+            (std::vector<int>{time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second}));
+  // The offset is non-volatile and not visible to an operating system.
+  UINT32 attributes = 0;
+  ASSERT_TRUE(GetVariable(u"RtcOffset", host::kRtcVariableGuid, &attributes));
+  EXPECT_EQ(kNvBs, attributes);
 }
 
 }  // namespace

@@ -90,6 +90,40 @@ TEST_F(SmbiosTableTest, AddRefusesMalformedRecordsAndTakenHandles) {
   EXPECT_EQ(1u, Walk().size());
 }
 
+TEST_F(SmbiosTableTest, UpdateStringReplacesOneStringOfTheSet) {
+  EFI_SMBIOS_HANDLE handle = Add(Structure(1, {1, 2, 0}, std::string("Maker\0Model\0\0", 13)), 0x0100);
+  char longer[] = "Serial-0042";
+  UINTN number = 2;
+  ASSERT_EQ(EFI_SUCCESS, smbios_->UpdateString(smbios_, &handle, &number, longer));
+  EFI_SMBIOS_HANDLE at = SMBIOS_HANDLE_PI_RESERVED;
+  EFI_SMBIOS_TABLE_HEADER *record = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, smbios_->GetNext(smbios_, &at, nullptr, &record, nullptr));
+  std::vector<uint8_t> expected = Structure(1, {1, 2, 0}, std::string("Maker\0Serial-0042\0\0", 19));
+  expected[2] = 0x00, expected[3] = 0x01;
+  ASSERT_EQ(expected.size(), host::SmbiosTable::StructureSize(reinterpret_cast<uint8_t *>(record), 4096));
+  EXPECT_EQ(0, std::memcmp(expected.data(), record, expected.size()));
+
+  struct Case {
+    const char *what;
+    EFI_SMBIOS_HANDLE handle;
+    UINTN number;
+    std::string text;
+    EFI_STATUS status;
+  };
+  const Case cases[] = {
+      {"no such handle", 0x0200, 1, "x", EFI_INVALID_PARAMETER},
+      {"string number 0", handle, 0, "x", EFI_NOT_FOUND},
+      {"beyond the set", handle, 3, "x", EFI_NOT_FOUND},
+      {"longer than 64 characters", handle, 1, std::string(65, 'x'), EFI_UNSUPPORTED},
+      {"empty", handle, 1, "", EFI_INVALID_PARAMETER},
+  };
+  for (Case c : cases) {
+    EXPECT_EQ(c.status, smbios_->UpdateString(smbios_, &c.handle, &c.number, c.text.data())) << c.what;
+  }
+  ASSERT_EQ(EFI_SUCCESS, smbios_->GetNext(smbios_, &(at = SMBIOS_HANDLE_PI_RESERVED), nullptr, &record, nullptr));
+  EXPECT_EQ(0, std::memcmp(expected.data(), record, expected.size())) << "a refused update changed the record";
+}
+
 TEST_F(SmbiosTableTest, TheProfileTableHoldsEveryRecord) {
   // The records of a profile keep their handles and bytes.
   host::SmbiosRecord record;

@@ -104,6 +104,9 @@ TEST_F(Variables, WriteFilterFailsChosenWrites) {
 }
 
 TEST_F(Variables, GetNextVariableNameWalksEveryVariableOnce) {
+  // Only the test's own variables: the boot's PlatformLangCodes goes first.
+  const EFI_GUID global = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+  ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"PlatformLangCodes", global));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"First", kGuid, kNvBs, {1}));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Second", kOtherGuid, kBs, {2}));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"First", kOtherGuid, kBs, {3}));
