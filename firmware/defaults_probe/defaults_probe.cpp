@@ -19,6 +19,7 @@
 //  7    numeric 3..50                                   5             20
 //  8    one-of 7 8 9 under disable-if true              none          9
 //  9    numeric 3..50 under disable-if true             5             20
+#include "firmware/runtime/probe_line.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
 #include "uefi/protocol/device_path.h"
@@ -53,41 +54,19 @@ struct Probe {
   UINT8 Store[kStoreSize];
   UINTN Routes;  // RouteConfig calls seen
   UINT8 Bytes[1200];
-  CHAR16 Line[200];
-  UINTN LineLength;
+  ProbeLine Out;
 };
 
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
-void Put(Probe &p, const CHAR16 *s) {
-  for (; *s != 0 && p.LineLength + 1 < sizeof(p.Line) / sizeof(CHAR16); ++s) p.Line[p.LineLength++] = *s;
-  p.Line[p.LineLength] = 0;
-}
-void PutAscii(Probe &p, const char *s) {
-  CHAR16 c[2] = {0, 0};
-  for (; *s != 0; ++s) {
-    c[0] = static_cast<CHAR16>(static_cast<UINT8>(*s));
-    Put(p, c);
-  }
-}
-void PutBytes(Probe &p, const UINT8 *b, UINTN n) {
-  const CHAR16 *digits = u"0123456789abcdef";
-  for (UINTN i = 0; i < n; ++i) {
-    CHAR16 c[3] = {digits[b[i] >> 4], digits[b[i] & 0xF], 0};
-    Put(p, c);
-  }
-}
-void Begin(Probe &p, const char *name) {
-  p.LineLength = 0;
-  p.Line[0] = 0;
-  PutAscii(p, "DEFAULTSPROBE: ");
-  PutAscii(p, name);
-  PutAscii(p, " ");
-}
-void End(Probe &p) {
-  Put(p, u"\r\n");
-  p.St->ConOut->OutputString(p.St->ConOut, p.Line);
-}
+void Put(Probe &p, const CHAR16 *s) { p.Out.Put(s); }
+void PutAscii(Probe &p, const char *s) { p.Out.Ascii(s); }
+void PutHex(Probe &p, UINT64 v) { p.Out.Hex(v); }
+void PutStatus(Probe &p, EFI_STATUS s) { p.Out.Status(s); }
+void PutBytes(Probe &p, const UINT8 *b, UINTN n) { p.Out.Bytes(b, n); }
+void Begin(Probe &p, const char *name) { p.Out.Begin(name); }
+void End(Probe &p) { p.Out.End(); }
+
 
 // ------------------------------------------------------------------ config access
 
@@ -317,19 +296,5 @@ void Run(Probe &p) {
 }  // namespace defaults_probe
 
 extern "C" EFI_STATUS EFIAPI DefaultsProbeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *SystemTable) {
-  using namespace defaults_probe;
-  VOID *memory = nullptr;
-  if (EFI_ERROR(SystemTable->BootServices->AllocatePool(EfiBootServicesData, sizeof(Probe), &memory))) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Probe &p = *static_cast<Probe *>(memory);
-  for (UINTN i = 0; i < sizeof(Probe); ++i) static_cast<UINT8 *>(memory)[i] = 0;
-  p.St = SystemTable;
-  gProbe = &p;
-  Run(p);
-  Begin(p, "END");
-  End(p);
-  gProbe = nullptr;
-  SystemTable->BootServices->FreePool(memory);
-  return EFI_SUCCESS;
+  return RunProbe(SystemTable, "DEFAULTSPROBE", defaults_probe::gProbe, &defaults_probe::Run);
 }

@@ -11,6 +11,7 @@
 // (1 A, 2 B, 3 C) and de-DE (1 Eins, 2 skipped, 3 Drei).
 // Config texts are printed with the header replaced by "H" and OFFSET=,
 // WIDTH=, VALUE= shortened to O, W, V, to keep lines short.
+#include "firmware/runtime/probe_line.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
 #include "uefi/protocol/device_path.h"
@@ -46,49 +47,21 @@ struct Probe {
   CHAR16 LastRequest[400];  // what ExtractConfig of the probe's access last received
   UINT8 Store[8];
   UINT8 Bytes[600];         // scratch for package lists
-  CHAR16 Line[400];
-  UINTN LineLength;
+  ProbeLine Out;
 };
 
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
+void Put(Probe &p, const CHAR16 *s) { p.Out.Put(s); }
+void PutAscii(Probe &p, const char *s) { p.Out.Ascii(s); }
+void PutHex(Probe &p, UINT64 v) { p.Out.Hex(v); }
+void PutStatus(Probe &p, EFI_STATUS s) { p.Out.Status(s); }
+void PutBytes(Probe &p, const UINT8 *b, UINTN n) { p.Out.Bytes(b, n); }
+void Begin(Probe &p, const char *name) { p.Out.Begin(name); }
+void End(Probe &p) { p.Out.End(); }
+
 // ------------------------------------------------------------------ text
 
-void Put(Probe &p, const CHAR16 *s) {
-  for (; *s != 0 && p.LineLength + 1 < sizeof(p.Line) / sizeof(CHAR16); ++s) p.Line[p.LineLength++] = *s;
-  p.Line[p.LineLength] = 0;
-}
-void PutAscii(Probe &p, const char *s) {
-  CHAR16 c[2] = {0, 0};
-  for (; *s != 0; ++s) {
-    c[0] = static_cast<CHAR16>(static_cast<UINT8>(*s));
-    Put(p, c);
-  }
-}
-void PutHex(Probe &p, UINT64 v) {
-  CHAR16 d[20];
-  int n = 0;
-  do {
-    unsigned x = static_cast<unsigned>(v & 0xF);
-    d[n++] = static_cast<CHAR16>(x < 10 ? u'0' + x : u'a' + x - 10);
-    v >>= 4;
-  } while (v != 0);
-  CHAR16 out[20];
-  for (int i = 0; i < n; ++i) out[i] = d[n - 1 - i];
-  out[n] = 0;
-  Put(p, out);
-}
-void PutStatus(Probe &p, EFI_STATUS s) {
-  if (s == EFI_SUCCESS) return PutAscii(p, "ok");
-  PutAscii(p, EFI_ERROR(s) ? "E" : "W");
-  PutHex(p, s & ~kEfiErrorBit);
-}
-void PutBytes(Probe &p, const UINT8 *b, UINTN n) {
-  for (UINTN i = 0; i < n; ++i) {
-    if (b[i] < 16) PutAscii(p, "0");
-    PutHex(p, b[i]);
-  }
-}
 UINTN Len(const CHAR16 *s) {
   UINTN n = 0;
   while (s != nullptr && s[n] != 0) ++n;
@@ -130,17 +103,6 @@ void PutConfig(Probe &p, const CHAR16 *s) {
     CHAR16 c[2] = {*s++, 0};
     Put(p, c);
   }
-}
-void Begin(Probe &p, const char *name) {
-  p.LineLength = 0;
-  p.Line[0] = 0;
-  PutAscii(p, "HIIPROBE: ");
-  PutAscii(p, name);
-  PutAscii(p, " ");
-}
-void End(Probe &p) {
-  Put(p, u"\r\n");
-  p.St->ConOut->OutputString(p.St->ConOut, p.Line);
 }
 void Copy(CHAR16 *dst, UINTN max, const CHAR16 *a, const CHAR16 *b = u"", const CHAR16 *c = u"") {
   UINTN n = 0;
@@ -439,7 +401,7 @@ void ExtractProbe(Probe &p, const char *name, const CHAR16 *request) {
   PutConfig(p, p.LastRequest);
   End(p);
   if (results != nullptr) {
-    p.LineLength = 0;
+    p.Out.Length = 0;
     PutAscii(p, "HIIPROBE: ");
     PutAscii(p, name);
     PutAscii(p, "_results ");
@@ -653,19 +615,5 @@ void Run(Probe &p) {
 }  // namespace hii_probe
 
 extern "C" EFI_STATUS EFIAPI HiiProbeEntry(EFI_HANDLE, EFI_SYSTEM_TABLE *SystemTable) {
-  using namespace hii_probe;
-  VOID *memory = nullptr;
-  if (EFI_ERROR(SystemTable->BootServices->AllocatePool(EfiBootServicesData, sizeof(Probe), &memory))) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  Probe &p = *static_cast<Probe *>(memory);
-  for (UINTN i = 0; i < sizeof(Probe); ++i) static_cast<UINT8 *>(memory)[i] = 0;
-  p.St = SystemTable;
-  gProbe = &p;
-  Run(p);
-  Begin(p, "END");
-  End(p);
-  gProbe = nullptr;
-  SystemTable->BootServices->FreePool(memory);
-  return EFI_SUCCESS;
+  return RunProbe(SystemTable, "HIIPROBE", hii_probe::gProbe, &hii_probe::Run);
 }

@@ -13,6 +13,7 @@
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/probe_answers.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ class DefaultsProbe : public HostTest {
 };
 
 std::map<std::string, std::string> Expected() {
-  std::ifstream in(std::string(SETUP_SOURCE_DIR) + "/tests/platform/host/hii/defaults_probe_expected.txt");
-  std::map<std::string, std::string> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    size_t space = line.find(' ');
-    out[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
-  }
-  return out;
+  return ReadProbeAnswers("tests/platform/host/hii/defaults_probe_expected.txt");
 }
 
 TEST_F(DefaultsProbe, F9ThenF10SavesWhatTheFirmwareSaves) {
