@@ -59,13 +59,6 @@ struct Probe {
 
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
-void Put(Probe &p, const CHAR16 *s) { p.Out.Put(s); }
-void PutAscii(Probe &p, const char *s) { p.Out.Ascii(s); }
-void PutHex(Probe &p, UINT64 v) { p.Out.Hex(v); }
-void PutStatus(Probe &p, EFI_STATUS s) { p.Out.Status(s); }
-void PutBytes(Probe &p, const UINT8 *b, UINTN n) { p.Out.Bytes(b, n); }
-void Begin(Probe &p, const char *name) { p.Out.Begin(name); }
-void End(Probe &p) { p.Out.End(); }
 
 
 // ------------------------------------------------------------------ config access
@@ -257,9 +250,9 @@ void Run(Probe &p) {
   bs->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&p.Rt));
   bs->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&p.Browser));
   if (p.Db == nullptr || p.Rt == nullptr || p.Browser == nullptr) {
-    Begin(p, "protocols");
-    PutAscii(p, "missing");
-    End(p);
+    p.Out.Begin("protocols");
+    p.Out.Ascii("missing");
+    p.Out.End();
     return;
   }
   p.Access = {&ProbeExtract, &ProbeRoute, &ProbeCallback};
@@ -273,20 +266,20 @@ void Run(Probe &p) {
     BuildList(p);
     s = p.Db->NewPackageList(p.Db, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(p.Bytes), p.Handle, &p.Hii);
   }
-  Begin(p, "install");
-  PutAscii(p, EFI_ERROR(s) ? "failed" : "ok");
-  End(p);
+  p.Out.Begin("install");
+  p.Out.Ascii(EFI_ERROR(s) ? "failed" : "ok");
+  p.Out.End();
   if (EFI_ERROR(s)) return;
 
   EFI_GUID formset = kProbeGuid;
   s = p.Browser->SendForm(p.Browser, &p.Hii, 1, &formset, 0, nullptr, nullptr);
-  Begin(p, "send_form");
-  PutAscii(p, EFI_ERROR(s) ? "failed" : "ok");
-  End(p);
-  Begin(p, "saved");
-  PutAscii(p, p.Routes == 0 ? "nothing" : "");
-  if (p.Routes != 0) PutBytes(p, p.Store, sizeof(p.Store));
-  End(p);
+  p.Out.Begin("send_form");
+  p.Out.Ascii(EFI_ERROR(s) ? "failed" : "ok");
+  p.Out.End();
+  p.Out.Begin("saved");
+  p.Out.Ascii(p.Routes == 0 ? "nothing" : "");
+  if (p.Routes != 0) p.Out.Bytes(p.Store, sizeof(p.Store));
+  p.Out.End();
 
   p.Db->RemovePackageList(p.Db, p.Hii);
   bs->UninstallMultipleProtocolInterfaces(p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,

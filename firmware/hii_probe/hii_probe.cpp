@@ -52,13 +52,6 @@ struct Probe {
 
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
-void Put(Probe &p, const CHAR16 *s) { p.Out.Put(s); }
-void PutAscii(Probe &p, const char *s) { p.Out.Ascii(s); }
-void PutHex(Probe &p, UINT64 v) { p.Out.Hex(v); }
-void PutStatus(Probe &p, EFI_STATUS s) { p.Out.Status(s); }
-void PutBytes(Probe &p, const UINT8 *b, UINTN n) { p.Out.Bytes(b, n); }
-void Begin(Probe &p, const char *name) { p.Out.Begin(name); }
-void End(Probe &p) { p.Out.End(); }
 
 // ------------------------------------------------------------------ text
 
@@ -76,32 +69,32 @@ bool StartsWith(const CHAR16 *s, const CHAR16 *w) {
 // A config text, short form: any header (up to the next '&' after PATH=)
 // becomes "H", keywords become O, W, V.
 void PutConfig(Probe &p, const CHAR16 *s) {
-  if (s == nullptr) return PutAscii(p, "null");
+  if (s == nullptr) return p.Out.Ascii("null");
   while (*s != 0) {
     if (StartsWith(s, u"GUID=")) {
-      PutAscii(p, "H");
+      p.Out.Ascii("H");
       while (*s != 0 && !StartsWith(s, u"&PATH=")) ++s;
       if (*s != 0) s += 6;
       while (*s != 0 && *s != u'&') ++s;
       continue;
     }
     if (StartsWith(s, u"OFFSET=")) {
-      PutAscii(p, "O");
+      p.Out.Ascii("O");
       s += 7;
       continue;
     }
     if (StartsWith(s, u"WIDTH=")) {
-      PutAscii(p, "W");
+      p.Out.Ascii("W");
       s += 6;
       continue;
     }
     if (StartsWith(s, u"VALUE=")) {
-      PutAscii(p, "V");
+      p.Out.Ascii("V");
       s += 6;
       continue;
     }
     CHAR16 c[2] = {*s++, 0};
-    Put(p, c);
+    p.Out.Put(c);
   }
 }
 void Copy(CHAR16 *dst, UINTN max, const CHAR16 *a, const CHAR16 *b = u"", const CHAR16 *c = u"") {
@@ -322,25 +315,25 @@ void BlockToConfigProbe(Probe &p, const char *name, const CHAR16 *request) {
   CHAR16 *config = nullptr;
   CHAR16 *progress = nullptr;
   EFI_STATUS s = p.Rt->BlockToConfig(p.Rt, request, block, sizeof block, &config, &progress);
-  Begin(p, name);
-  PutStatus(p, s);
-  PutAscii(p, " at ");
+  p.Out.Begin(name);
+  p.Out.Status(s);
+  p.Out.Ascii(" at ");
   if (progress != nullptr && progress >= request && progress <= request + Len(request)) {
-    PutHex(p, static_cast<UINT64>(progress - request));
+    p.Out.Hex(static_cast<UINT64>(progress - request));
   } else {
-    PutAscii(p, "?");
+    p.Out.Ascii("?");
   }
-  PutAscii(p, " ");
+  p.Out.Ascii(" ");
   if (!EFI_ERROR(s)) PutConfig(p, config);
   if (!EFI_ERROR(s) && config != nullptr) {
     // The GUID digits of the answer show the case it was written in.
     CHAR16 guid[9] = {};
     for (UINTN i = 0; i < 8 && config[5 + i] != 0; ++i) guid[i] = config[5 + i];
-    PutAscii(p, " guid ");
-    Put(p, guid);
+    p.Out.Ascii(" guid ");
+    p.Out.Put(guid);
     p.St->BootServices->FreePool(config);
   }
-  End(p);
+  p.Out.End();
 }
 
 void ConfigToBlockProbe(Probe &p, const char *name, const CHAR16 *elements) {
@@ -350,38 +343,38 @@ void ConfigToBlockProbe(Probe &p, const char *name, const CHAR16 *elements) {
   UINTN size = sizeof block;
   CHAR16 *progress = nullptr;
   EFI_STATUS s = p.Rt->ConfigToBlock(p.Rt, text, block, &size, &progress);
-  Begin(p, name);
-  PutStatus(p, s);
-  PutAscii(p, " size ");
-  PutHex(p, size);
-  PutAscii(p, " at ");
+  p.Out.Begin(name);
+  p.Out.Status(s);
+  p.Out.Ascii(" size ");
+  p.Out.Hex(size);
+  p.Out.Ascii(" at ");
   if (progress != nullptr && progress >= text && progress <= text + Len(text)) {
     UINTN at = static_cast<UINTN>(progress - text);
     if (at >= p.HeaderLength) {
-      PutAscii(p, "H+");
-      PutHex(p, at - p.HeaderLength);
+      p.Out.Ascii("H+");
+      p.Out.Hex(at - p.HeaderLength);
     } else {
-      PutHex(p, at);
+      p.Out.Hex(at);
     }
   } else {
-    PutAscii(p, "?");
+    p.Out.Ascii("?");
   }
-  PutAscii(p, " block ");
-  PutBytes(p, block, sizeof block);
-  End(p);
+  p.Out.Ascii(" block ");
+  p.Out.Bytes(block, sizeof block);
+  p.Out.End();
 }
 
 void StringProbe(Probe &p, const char *name, const char *lang, EFI_STRING_ID id) {
   CHAR16 text[32];
   UINTN size = sizeof text;
   EFI_STATUS s = p.Str->GetString(p.Str, lang, p.Hii, id, text, &size, nullptr);
-  Begin(p, name);
-  PutStatus(p, s);
+  p.Out.Begin(name);
+  p.Out.Status(s);
   if (!EFI_ERROR(s)) {
-    PutAscii(p, " ");
-    Put(p, text);
+    p.Out.Ascii(" ");
+    p.Out.Put(text);
   }
-  End(p);
+  p.Out.End();
 }
 
 void ExtractProbe(Probe &p, const char *name, const CHAR16 *request) {
@@ -389,24 +382,24 @@ void ExtractProbe(Probe &p, const char *name, const CHAR16 *request) {
   CHAR16 *progress = nullptr;
   CHAR16 *results = nullptr;
   EFI_STATUS s = p.Rt->ExtractConfig(p.Rt, request, &progress, &results);
-  Begin(p, name);
-  PutStatus(p, s);
-  PutAscii(p, " at ");
+  p.Out.Begin(name);
+  p.Out.Status(s);
+  p.Out.Ascii(" at ");
   if (progress != nullptr && progress >= request && progress <= request + Len(request)) {
-    PutHex(p, static_cast<UINT64>(progress - request));
+    p.Out.Hex(static_cast<UINT64>(progress - request));
   } else {
-    PutAscii(p, "?");
+    p.Out.Ascii("?");
   }
-  PutAscii(p, " got ");
+  p.Out.Ascii(" got ");
   PutConfig(p, p.LastRequest);
-  End(p);
+  p.Out.End();
   if (results != nullptr) {
     p.Out.Length = 0;
-    PutAscii(p, "HIIPROBE: ");
-    PutAscii(p, name);
-    PutAscii(p, "_results ");
+    p.Out.Ascii("HIIPROBE: ");
+    p.Out.Ascii(name);
+    p.Out.Ascii("_results ");
     PutConfig(p, results);
-    End(p);
+    p.Out.End();
     p.St->BootServices->FreePool(results);
   }
 }
@@ -417,9 +410,9 @@ void Run(Probe &p) {
   bs->LocateProtocol(&EFI_HII_STRING_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&p.Str));
   bs->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&p.Rt));
   if (p.Db == nullptr || p.Str == nullptr || p.Rt == nullptr) {
-    Begin(p, "protocols");
-    PutAscii(p, "missing");
-    End(p);
+    p.Out.Begin("protocols");
+    p.Out.Ascii("missing");
+    p.Out.End();
     return;
   }
   p.Access = {&ProbeExtract, &ProbeRoute, &ProbeCallback};
@@ -429,19 +422,19 @@ void Run(Probe &p) {
   for (UINT8 i = 0; i < 8; ++i) p.Store[i] = static_cast<UINT8>(0x11 * (i + 1));
   EFI_STATUS s = bs->InstallMultipleProtocolInterfaces(&p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,
                                                        &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &p.Access, nullptr);
-  Begin(p, "install");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("install");
+  p.Out.Status(s);
+  p.Out.End();
   BuildList(p);
   s = p.Db->NewPackageList(p.Db, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(p.Bytes), p.Handle, &p.Hii);
-  Begin(p, "new_list");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("new_list");
+  p.Out.Status(s);
+  p.Out.End();
   EFI_HII_HANDLE again = nullptr;
   s = p.Db->NewPackageList(p.Db, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(p.Bytes), p.Handle, &again);
-  Begin(p, "new_list_same_guid");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("new_list_same_guid");
+  p.Out.Status(s);
+  p.Out.End();
   if (!EFI_ERROR(s)) p.Db->RemovePackageList(p.Db, again);
   BuildHeader(p);
   const UINTN pathAt = p.HeaderLength - 2 * sizeof(p.Path);
@@ -475,71 +468,71 @@ void Run(Probe &p) {
   StringProbe(p, "str_case", "EN-us", 1);
   EFI_STRING_ID id = 0;
   s = p.Str->NewString(p.Str, p.Hii, &id, "en-US", nullptr, u"D", nullptr);
-  Begin(p, "str_new");
-  PutStatus(p, s);
-  PutAscii(p, " id ");
-  PutHex(p, id);
-  End(p);
+  p.Out.Begin("str_new");
+  p.Out.Status(s);
+  p.Out.Ascii(" id ");
+  p.Out.Hex(id);
+  p.Out.End();
   StringProbe(p, "str_new_de", "de-DE", id);
   s = p.Str->SetString(p.Str, p.Hii, id, "de-DE", u"Vier", nullptr);
-  Begin(p, "str_set_new_de");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("str_set_new_de");
+  p.Out.Status(s);
+  p.Out.End();
   StringProbe(p, "str_new_de_after", "de-DE", id);
   s = p.Str->SetString(p.Str, p.Hii, 2, "de-DE", u"Zwei", nullptr);
-  Begin(p, "str_set_skipped");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("str_set_skipped");
+  p.Out.Status(s);
+  p.Out.End();
   StringProbe(p, "str_skipped_after", "de-DE", 2);
   s = p.Str->SetString(p.Str, p.Hii, 50, "de-DE", u"x", nullptr);
-  Begin(p, "str_set_beyond");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("str_set_beyond");
+  p.Out.Status(s);
+  p.Out.End();
   char langs[64] = {};
   UINTN langsSize = sizeof langs;
   s = p.Str->GetLanguages(p.Str, p.Hii, langs, &langsSize);
-  Begin(p, "languages");
-  PutStatus(p, s);
-  PutAscii(p, " ");
-  PutAscii(p, langs);
-  End(p);
+  p.Out.Begin("languages");
+  p.Out.Status(s);
+  p.Out.Ascii(" ");
+  p.Out.Ascii(langs);
+  p.Out.End();
   langsSize = 3;
   s = p.Str->GetLanguages(p.Str, p.Hii, langs, &langsSize);
-  Begin(p, "languages_small");
-  PutStatus(p, s);
-  PutAscii(p, " size ");
-  PutHex(p, langsSize);
-  End(p);
+  p.Out.Begin("languages_small");
+  p.Out.Status(s);
+  p.Out.Ascii(" size ");
+  p.Out.Hex(langsSize);
+  p.Out.End();
   CHAR16 small[2];
   UINTN smallSize = sizeof small;
   s = p.Str->GetString(p.Str, "de-DE", p.Hii, 1, small, &smallSize, nullptr);
-  Begin(p, "str_small");
-  PutStatus(p, s);
-  PutAscii(p, " size ");
-  PutHex(p, smallSize);
-  End(p);
+  p.Out.Begin("str_small");
+  p.Out.Status(s);
+  p.Out.Ascii(" size ");
+  p.Out.Hex(smallSize);
+  p.Out.End();
   StringProbe(p, "str_id0", "en-US", 0);
   s = p.Str->SetString(p.Str, p.Hii, 1, "fr-FR", u"Un", nullptr);
-  Begin(p, "str_set_fr");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("str_set_fr");
+  p.Out.Status(s);
+  p.Out.End();
   EFI_STRING_ID frId = 0;
   s = p.Str->NewString(p.Str, p.Hii, &frId, "fr-FR", nullptr, u"Cinq", nullptr);
-  Begin(p, "str_new_fr");
-  PutStatus(p, s);
-  PutAscii(p, " id ");
-  PutHex(p, frId);
-  End(p);
+  p.Out.Begin("str_new_fr");
+  p.Out.Status(s);
+  p.Out.Ascii(" id ");
+  p.Out.Hex(frId);
+  p.Out.End();
   StringProbe(p, "str_new_fr_get", "fr-FR", frId);
   StringProbe(p, "str_new_fr_en", "en-US", frId);
   StringProbe(p, "str_new_fr_1", "fr-FR", 1);
   langsSize = sizeof langs;
   s = p.Str->GetLanguages(p.Str, p.Hii, langs, &langsSize);
-  Begin(p, "languages_after");
-  PutStatus(p, s);
-  PutAscii(p, " ");
-  PutAscii(p, langs);
-  End(p);
+  p.Out.Begin("languages_after");
+  p.Out.Status(s);
+  p.Out.Ascii(" ");
+  p.Out.Ascii(langs);
+  p.Out.End();
 
   // Database.
   UINTN size = 0;
@@ -548,24 +541,24 @@ void Run(Probe &p) {
   if (s == EFI_BUFFER_TOO_SMALL && !EFI_ERROR(bs->AllocatePool(EfiBootServicesData, size, reinterpret_cast<VOID **>(&exported)))) {
     s = p.Db->ExportPackageLists(p.Db, p.Hii, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(exported));
   }
-  Begin(p, "export_types");
-  PutStatus(p, s);
+  p.Out.Begin("export_types");
+  p.Out.Status(s);
   if (!EFI_ERROR(s) && exported != nullptr) {
     for (UINTN at = 20; at + 4 <= size;) {
       UINT32 word = exported[at] | (exported[at + 1] << 8) | (exported[at + 2] << 16);
-      PutAscii(p, " ");
-      PutHex(p, exported[at + 3]);
+      p.Out.Ascii(" ");
+      p.Out.Hex(exported[at + 3]);
       if (word < 4) break;
       at += word;
     }
   }
-  End(p);
+  p.Out.End();
   if (exported != nullptr) bs->FreePool(exported);
   UINTN handles = 0;
   s = p.Db->ListPackageLists(p.Db, EFI_HII_PACKAGE_TYPE_GUID, nullptr, &handles, nullptr);
-  Begin(p, "list_guid_null");
-  PutStatus(p, s);
-  End(p);
+  p.Out.Begin("list_guid_null");
+  p.Out.Status(s);
+  p.Out.End();
   // Routing.
   UINTN n = 0;
   ExtractProbe(p, "route_lower", p.Header);
@@ -593,19 +586,19 @@ void Run(Probe &p) {
   CHAR16 *progress = nullptr;
   Copy(text, 400, p.Header, u"&OFFSET=1&WIDTH=1&VALUE=aa");
   s = p.Rt->RouteConfig(p.Rt, text, &progress);
-  Begin(p, "route_config");
-  PutStatus(p, s);
-  PutAscii(p, " store ");
-  PutBytes(p, p.Store, sizeof(p.Store));
-  End(p);
+  p.Out.Begin("route_config");
+  p.Out.Status(s);
+  p.Out.Ascii(" store ");
+  p.Out.Bytes(p.Store, sizeof(p.Store));
+  p.Out.End();
   text[pathAt + 10] = text[pathAt + 10] == u'0' ? u'1' : u'0';  // a digit of the vendor GUID in PATH
   progress = nullptr;
   s = p.Rt->RouteConfig(p.Rt, text, &progress);
-  Begin(p, "route_config_unknown");
-  PutStatus(p, s);
-  PutAscii(p, " at ");
-  PutHex(p, progress != nullptr && progress >= text ? static_cast<UINT64>(progress - text) : 0xFFFF);
-  End(p);
+  p.Out.Begin("route_config_unknown");
+  p.Out.Status(s);
+  p.Out.Ascii(" at ");
+  p.Out.Hex(progress != nullptr && progress >= text ? static_cast<UINT64>(progress - text) : 0xFFFF);
+  p.Out.End();
 
   p.Db->RemovePackageList(p.Db, p.Hii);
   bs->UninstallMultipleProtocolInterfaces(p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,
