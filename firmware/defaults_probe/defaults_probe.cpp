@@ -60,7 +60,6 @@ struct Probe {
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
 
-
 // ------------------------------------------------------------------ config access
 
 EFI_STATUS EFIAPI ProbeExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request, CHAR16 **Progress,

@@ -52,7 +52,6 @@ struct Probe {
 
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
-
 // ------------------------------------------------------------------ text
 
 UINTN Len(const CHAR16 *s) {
