@@ -60,7 +60,7 @@ struct DriverGlobals {
   UINTN AudioAlertSettingsSize;
 
   // Start-up flags: the PlatformSupport image and the two feature records.
-  UINT8 PlatformSupport[39];
+  UINT8 PlatformSupport[39];  // setup_variable_size::kPlatformSupport (checked where it is written)
   UINT8 FeatureRecord[32];
   UINT8 FeatureRecordAtEndOfDxe[32];
 

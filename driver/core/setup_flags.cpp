@@ -12,6 +12,8 @@
 
 namespace {
 
+static_assert(sizeof(gDriver.PlatformSupport) == setup_variable_size::kPlatformSupport);
+
 constexpr UINT32 kVolatileFlags = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 VOID WriteFlags(const CHAR16 *name, UINTN size, const VOID *data) {
@@ -51,34 +53,34 @@ VOID BuildPlatformSupport() {
     for (const ByteMapping &m : kSupportMap) gDriver.PlatformSupport[m.Support] = gDriver.FeatureRecord[m.Record];
     UINT8 query[2] = {kQueryPlatformSupport, 0};
     QueryPlatform(query);
-    gDriver.PlatformSupport[27] = query[1];
+    gDriver.PlatformSupport[platform_support::kClearPasswordJumper] = query[1];
   }
-  WriteFlags(u"PlatformSupport", kPlatformSupportSize, gDriver.PlatformSupport);
+  WriteFlags(u"PlatformSupport", setup_variable_size::kPlatformSupport, gDriver.PlatformSupport);
 }
 
 VOID InitializeSetupFlags() {
   BuildPlatformSupport();
 
-  UINT8 miscMemFlags[5] = {};
+  UINT8 miscMemFlags[setup_variable_size::kSetupMiscMemFlags] = {};
   WriteFlags(u"SetupMiscMemFlags", sizeof(miscMemFlags), miscMemFlags);
 
-  UINT8 memFlags[4] = {};
+  UINT8 memFlags[setup_variable_size::kSetupMemFlags] = {};
   VOID *hdd = nullptr;
   UINTN hddSize = 0;
-  if (ReadVariableAlloc(u"HddOptions", &SetupVariableGuid, &hdd, &hddSize) == EFI_SUCCESS && hddSize >= 1 &&
-      static_cast<UINT8 *>(hdd)[0] == 2) {
-    memFlags[3] = 1;
+  if (ReadVariableAlloc(u"HddOptions", &SetupVariableGuid, &hdd, &hddSize) == EFI_SUCCESS &&
+      hddSize > kHddOptionsModeByte && static_cast<UINT8 *>(hdd)[kHddOptionsModeByte] == kHddRaidMode) {
+    memFlags[setup_mem_flags::kRaidMode] = 1;
   }
   PoolFreeAndClear(&hdd);
   WriteFlags(u"SetupMemFlags", sizeof(memFlags), memFlags);
 
-  UINT8 securityMemFlags[9] = {};
-  securityMemFlags[7] = ReadMachineDataGate();
+  UINT8 securityMemFlags[setup_variable_size::kSecurtiyMemFlags] = {};
+  securityMemFlags[securtiy_mem_flags::kMachineDataGate] = ReadMachineDataGate();
   WriteFlags(u"SecurtiyMemFlags", sizeof(securityMemFlags), securityMemFlags);
 
-  ResetDisplayFlag(u"MudAndSysIdsDisplay", 2);
-  ResetDisplayFlag(u"RestoreApplyDisplay", 4);
-  ResetDisplayFlag(u"PwDisplay", 2);
+  ResetDisplayFlag(u"MudAndSysIdsDisplay", setup_variable_size::kMudAndSysIdsDisplay);
+  ResetDisplayFlag(u"RestoreApplyDisplay", setup_variable_size::kRestoreApplyDisplay);
+  ResetDisplayFlag(u"PwDisplay", setup_variable_size::kPwDisplay);
 }
 
 VOID EFIAPI RefreshPlatformSupport(EFI_EVENT Event, VOID *Context) {
@@ -88,21 +90,18 @@ VOID EFIAPI RefreshPlatformSupport(EFI_EVENT Event, VOID *Context) {
       GetPlatformFeatures(gDriver.FeatureRecordAtEndOfDxe) == EFI_SUCCESS) {
     // The variable is written as 39 bytes at start; a shorter one left by
     // another component is completed with zeros rather than read past.
-    UINT8 image[kPlatformSupportSize] = {};
-    MemCopy(image, support, size < kPlatformSupportSize ? size : kPlatformSupportSize);
-    image[32] = gDriver.FeatureRecordAtEndOfDxe[24];
-    image[37] = gDriver.FeatureRecordAtEndOfDxe[30];
-    WriteFlags(u"PlatformSupport", kPlatformSupportSize, image);
+    constexpr UINTN kSize = setup_variable_size::kPlatformSupport;
+    UINT8 image[kSize] = {};
+    MemCopy(image, support, size < kSize ? size : kSize);
+    image[platform_support::kUsbHidden] = gDriver.FeatureRecordAtEndOfDxe[24];
+    image[platform_support::kCdRomBoot] = gDriver.FeatureRecordAtEndOfDxe[30];
+    WriteFlags(u"PlatformSupport", kSize, image);
   }
   PoolFreeAndClear(&support);
   gDriver.BootServices->CloseEvent(Event);
 }
 
 VOID ResetDisplayFlag(const CHAR16 *Name, UINTN Size) {
-  UINTN probe = 0;
-  EFI_STATUS status = gDriver.RuntimeServices->GetVariable(Name, &SetupVariableGuid, nullptr, &probe, nullptr);
-  if (EFI_ERROR(status)) {
-    UINT8 zeros[8] = {};
-    WriteFlags(Name, Size, zeros);
-  }
+  UINT8 zeros[8] = {};
+  WriteFlags(Name, Size < sizeof(zeros) ? Size : sizeof(zeros), zeros);
 }

@@ -5,8 +5,6 @@
 #include "uefi/platform/platform_feature_protocol.h"
 #include "uefi/system_table.h"
 
-constexpr UINTN kPlatformSupportSize = 39;
-
 // Writes PlatformSupport, SetupMiscMemFlags, SetupMemFlags, SecurtiyMemFlags
 // and zeroes the three display flags. Called once by start-up.
 VOID InitializeSetupFlags();
