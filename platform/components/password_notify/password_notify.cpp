@@ -1,5 +1,7 @@
 #include "platform/components/password_notify/password_notify.h"
 
+#include "platform/components/password_notify/password_prompts.h"
+#include "platform/components/password_service/password_service.h"
 #include "platform/components/support/memory.h"
 #include "uefi/platform/password_service_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
@@ -19,6 +21,7 @@ struct PasswordNotify {
   EFI_SYSTEM_TABLE *SystemTable;
   EFI_EVENT ReadyEvent;
   VOID *ReadyRegistration;
+  SetupAccess Access;  // decided once per boot, at the first "ready" signal
 };
 
 PasswordNotify *gNotify = nullptr;
@@ -88,7 +91,10 @@ EFI_STATUS EFIAPI PasswordPresenceChanged(const CHAR16 *Name, UINT8 Installed) {
 }
 
 VOID EFIAPI OnSetupInfoReady(EFI_EVENT Event, VOID *Context) {
-  RefreshPasswordPresence(static_cast<EFI_SYSTEM_TABLE *>(Context));
+  EFI_SYSTEM_TABLE *st = static_cast<EFI_SYSTEM_TABLE *>(Context);
+  PasswordNotify *notify = gNotify;
+  if (notify != nullptr && notify->Access == kSetupAccessUndecided) notify->Access = AskSetupAccess(st);
+  RefreshPasswordPresence(st);
 }
 
 }  // namespace
@@ -99,7 +105,9 @@ VOID RefreshPasswordPresence(EFI_SYSTEM_TABLE *SystemTable) {
   UINT8 flags[kMiscMemFlagsSize];
   UINT8 display[kPwDisplaySize] = {};
   ReadFlags(rt, u"SetupMiscMemFlags", flags, sizeof(flags));
-  flags[0] = 1;
+  // Until the Administrator password was asked for (or found not set),
+  // settings stay locked.
+  flags[0] = gNotify != nullptr && gNotify->Access == kSetupAccessFull ? 1 : 0;
   flags[1] = 0;
   flags[2] = 0;
   VOID *protocol = nullptr;
@@ -113,6 +121,12 @@ VOID RefreshPasswordPresence(EFI_SYSTEM_TABLE *SystemTable) {
   }
   rt->SetVariable(u"SetupMiscMemFlags", &kSetupVariableGuid, kVolatileFlags, sizeof(flags), flags);
   rt->SetVariable(u"PwDisplay", &kSetupVariableGuid, kVolatileFlags, sizeof(display), display);
+}
+
+SetupAccess CurrentSetupAccess() { return gNotify != nullptr ? gNotify->Access : kSetupAccessUndecided; }
+
+VOID GrantSetupAccess(SetupAccess Access) {
+  if (gNotify != nullptr) gNotify->Access = Access;
 }
 
 EFI_STATUS InstallPasswordNotify(EFI_SYSTEM_TABLE *SystemTable) {

@@ -1,5 +1,6 @@
 #include "platform/components/password_service/entropy.h"
 
+#include "platform/components/password_service/hardware_random.h"
 #include "uefi/protocol/rng.h"
 
 namespace platform {
@@ -16,13 +17,19 @@ VOID SeedEntropy(EntropyPool *Pool, const VOID *Seed, UINTN Size) {
 EFI_STATUS DrawEntropy(EntropyPool *Pool, EFI_SYSTEM_TABLE *SystemTable, UINT8 *Out, UINTN Size) {
   if (Pool == nullptr || SystemTable == nullptr || Out == nullptr) return EFI_INVALID_PARAMETER;
   UINT8 generated[kSha256DigestSize] = {};
+  Pool->LastSource = kEntropyMixOnly;
   VOID *rng = nullptr;
   if (SystemTable->BootServices != nullptr &&
       !EFI_ERROR(SystemTable->BootServices->LocateProtocol(&kEfiRngProtocolGuid, nullptr, &rng)) && rng != nullptr) {
     EFI_RNG_PROTOCOL *protocol = static_cast<EFI_RNG_PROTOCOL *>(rng);
     if (EFI_ERROR(protocol->GetRNG(protocol, nullptr, sizeof(generated), generated))) {
       SecureZero(generated, sizeof(generated));
+    } else {
+      Pool->LastSource = kEntropyRngProtocol;
     }
+  }
+  if (Pool->LastSource == kEntropyMixOnly && ReadHardwareRandom(generated, sizeof(generated))) {
+    Pool->LastSource = kEntropyRdrand;
   }
   UINT64 monotonic = 0;
   EFI_TIME time = {};

@@ -1,26 +1,38 @@
 #include "platform/components/password_service/password_policy.h"
 
+#include "platform/components/support/browser_pending.h"
+#include "platform/components/support/memory.h"
+
 namespace platform {
 namespace {
 
 constexpr EFI_GUID kSetupVariableGuid = {
     0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 constexpr UINTN kSecurityOptionsSize = 15;
+constexpr UINTN kPolicyBytes = 7;
 
 }  // namespace
 
-VOID ReadPasswordPolicy(EFI_RUNTIME_SERVICES *RuntimeServices, PasswordPolicy *Policy) {
+UINT16 BoundedMinimumLength(UINT16 Stored) {
+  if (Stored < kPasswordPolicyMinimumLow) return kPasswordPolicyMinimumLow;
+  if (Stored > kPasswordPolicyMinimumHigh) return kPasswordPolicyMinimumHigh;
+  return Stored;
+}
+
+VOID ReadPasswordPolicy(EFI_SYSTEM_TABLE *SystemTable, PasswordPolicy *Policy) {
   if (Policy == nullptr) return;
   *Policy = PasswordPolicy{8, FALSE, FALSE, FALSE, FALSE, FALSE};
-  if (RuntimeServices == nullptr) return;
+  if (SystemTable == nullptr || SystemTable->RuntimeServices == nullptr) return;
   UINT8 options[kSecurityOptionsSize] = {};
   UINTN size = sizeof(options);
-  if (RuntimeServices->GetVariable(u"VO_SecurityOptions", &kSetupVariableGuid, nullptr, &size, options) !=
-          EFI_SUCCESS ||
-      size < 7) {
-    return;
-  }
-  Policy->MinimumLength = static_cast<UINT16>(options[0] | (options[1] << 8));
+  BOOLEAN stored = SystemTable->RuntimeServices->GetVariable(u"VO_SecurityOptions", &kSetupVariableGuid, nullptr,
+                                                             &size, options) == EFI_SUCCESS &&
+                   size >= kPolicyBytes;
+  if (!stored) ZeroBytes(options, sizeof(options));
+  BOOLEAN pending = ReadBrowserPending(SystemTable->BootServices, &kSetupVariableGuid, u"VO_SecurityOptions",
+                                       sizeof(options), options);
+  if (!stored && !pending) return;
+  Policy->MinimumLength = BoundedMinimumLength(static_cast<UINT16>(options[0] | (options[1] << 8)));
   Policy->Symbol = options[2] != 0 ? TRUE : FALSE;
   Policy->Number = options[3] != 0 ? TRUE : FALSE;
   Policy->UpperCase = options[4] != 0 ? TRUE : FALSE;

@@ -7,6 +7,7 @@
 #include "platform/components/support/memory.h"
 #include "platform/components/support/protocol_instance.h"
 #include "uefi/platform/machine_data_gate_protocol.h"
+#include "uefi/platform/password_dialog_protocol.h"
 
 namespace platform {
 namespace {
@@ -23,6 +24,9 @@ struct PasswordService {
   PasswordServiceActivity Activity;
   BOOLEAN WriteLocked;
   UINT32 Iterations;  // rounds of new passwords
+  UINT32 Floor;       // fewer rounds than this: the record matches nothing
+  UINT8 WrongTries;   // in this boot, every password and caller counted
+  BOOLEAN Proven[kPasswordSlots];  // the caller showed it knows the password
   UINT32 HandleNonce;  // high half of every handle of this boot
   EntropyPool Entropy;
   PasswordStoreImage Committed;
@@ -96,8 +100,10 @@ BOOLEAN MayEdit(const PasswordService *service) {
   return status == EFI_SUCCESS || status == EFI_ALREADY_STARTED ? TRUE : FALSE;
 }
 
-// TRUE when the Size bytes of Text hash to the record's hash.
-BOOLEAN Matches(const PasswordRecord *record, const VOID *text, UINTN size) {
+// TRUE when the Size bytes of Text hash to the record's hash. A record of
+// fewer rounds than the floor is a forged or damaged one and matches nothing.
+BOOLEAN Matches(const PasswordService *service, const PasswordRecord *record, const VOID *text, UINTN size) {
+  if (record->Iterations < service->Floor) return FALSE;
   UINT8 hash[kPasswordHashSize];
   BOOLEAN equal = FALSE;
   if (HashPassword(record, text, size, hash) == EFI_SUCCESS) {
@@ -107,13 +113,51 @@ BOOLEAN Matches(const PasswordRecord *record, const VOID *text, UINTN size) {
   return equal;
 }
 
+// Tells the user, through the password dialog, that no password is taken
+// any more in this boot.
+VOID ShowTriesExhausted(const PasswordService *service) {
+  VOID *protocol = nullptr;
+  if (EFI_ERROR(service->SystemTable->BootServices->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr,
+                                                                    &protocol)) ||
+      protocol == nullptr) {
+    return;
+  }
+  CHAR16 *lines[2] = {const_cast<CHAR16 *>(kPasswordTriesExhaustedLine1),
+                      const_cast<CHAR16 *>(kPasswordTriesExhaustedLine2)};
+  CHAR16 *buttons[1] = {const_cast<CHAR16 *>(u"OK")};
+  static_cast<PasswordDialogProtocol *>(protocol)->ShowMessageList(kPasswordTriesExhaustedTitle, 2, lines, 1, buttons,
+                                                                   0, 0);
+}
+
+// One try of Text against the passwords of the slots in Mask (bit n: slot
+// n): TRUE and *Matched when it is one of them. Once kPasswordTriesPerBoot
+// tries went wrong in this boot, every try is refused unchecked, with a
+// message; the count lives here so that no caller can bypass it.
+BOOLEAN TryPasswords(PasswordService *service, UINTN mask, const CHAR16 *text, UINTN size, UINTN *matched) {
+  if (service->WrongTries >= kPasswordTriesPerBoot) {
+    ShowTriesExhausted(service);
+    return FALSE;
+  }
+  BOOLEAN found = FALSE;
+  for (UINTN slot = 0; slot < kPasswordSlots && !found; ++slot) {
+    const PasswordRecord *current = (mask & (UINTN{1} << slot)) != 0 ? Effective(service, slot) : nullptr;
+    if (current != nullptr && Matches(service, current, text, size)) {
+      found = TRUE;
+      service->Proven[slot] = TRUE;
+      if (matched != nullptr) *matched = slot;
+    }
+  }
+  if (!found) ++service->WrongTries;
+  return found;
+}
+
 // Checks Text against the policy and makes it the slot's pending password
 // under a new salt.
 EFI_STATUS StagePassword(PasswordService *service, UINTN slot, const CHAR16 *text) {
   UINTN length = BoundedLength(text);
   if (length == 0) return EFI_INVALID_PARAMETER;
   PasswordPolicy policy;
-  ReadPasswordPolicy(service->SystemTable->RuntimeServices, &policy);
+  ReadPasswordPolicy(service->SystemTable, &policy);
   if (!MeetsPasswordPolicy(&policy, text, length)) return EFI_SECURITY_VIOLATION;
 
   PasswordRecord record = {};
@@ -124,6 +168,7 @@ EFI_STATUS StagePassword(PasswordService *service, UINTN slot, const CHAR16 *tex
   if (!EFI_ERROR(status)) {
     service->PendingRecords[slot] = record;
     service->Pending[slot] = kPendingSet;
+    service->Proven[slot] = TRUE;  // the caller chose it
   }
   SecureZero(&record, sizeof(record));
   return status;
@@ -148,7 +193,8 @@ EFI_STATUS EFIAPI ReplacePassword(UINT64 PasswordHandle, UINTN Mode, const CHAR1
   const PasswordRecord *current = Effective(service, slot);
   if (current == nullptr) return EFI_NOT_FOUND;
   UINTN oldLength = BoundedLength(OldText);
-  if (oldLength > kPasswordMaxLength || !Matches(current, OldText, oldLength * sizeof(CHAR16))) {
+  if (oldLength == 0 || oldLength > kPasswordMaxLength ||
+      !TryPasswords(service, UINTN{1} << slot, OldText, oldLength * sizeof(CHAR16), nullptr)) {
     return EFI_ACCESS_DENIED;
   }
   return StagePassword(service, slot, NewText);
@@ -158,7 +204,11 @@ BOOLEAN EFIAPI RemovePassword(UINT64 PasswordHandle) {
   PasswordService *service = gService;
   if (service == nullptr) return FALSE;
   UINTN slot = SlotOfHandle(service, PasswordHandle);
-  if (slot == kPasswordSlots || !MayEdit(service) || Effective(service, slot) == nullptr) return FALSE;
+  // Only a password the caller has shown to know in this boot goes: a locked
+  // record (damaged or forged) can be removed by no one.
+  if (slot == kPasswordSlots || !MayEdit(service) || Effective(service, slot) == nullptr || !service->Proven[slot]) {
+    return FALSE;
+  }
   SecureZero(&service->PendingRecords[slot], sizeof(PasswordRecord));
   service->Pending[slot] = kPendingRemove;
   return TRUE;
@@ -172,8 +222,7 @@ BOOLEAN EFIAPI CheckPassword(UINT64 PasswordHandle, UINTN Mode, VOID *Reserved, 
   }
   UINTN slot = SlotOfHandle(service, PasswordHandle);
   if (slot == kPasswordSlots) return FALSE;
-  const PasswordRecord *current = Effective(service, slot);
-  return current != nullptr ? Matches(current, Text, TextSize) : FALSE;
+  return TryPasswords(service, UINTN{1} << slot, Text, TextSize, nullptr);
 }
 
 EFI_STATUS EFIAPI GetPasswordInfo(const CHAR16 *Name, const CHAR16 *Text, UINTN *InfoSize, PasswordInfo *Info,
@@ -251,6 +300,7 @@ EFI_STATUS InstallPasswordService(EFI_SYSTEM_TABLE *SystemTable) {
   service->Signature = kSignature;
   service->SystemTable = SystemTable;
   service->Iterations = kPasswordHashIterations;
+  service->Floor = kPasswordHashIterations;
   LoadPasswordStore(SystemTable->RuntimeServices, &service->Committed);
   UINT8 nonce[4] = {};
   DrawEntropy(&service->Entropy, SystemTable, nonce, sizeof(nonce));
@@ -298,7 +348,28 @@ EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 It
   PasswordService *service = ServiceOf(Service);
   if (service == nullptr || Iterations == 0) return EFI_INVALID_PARAMETER;
   service->Iterations = Iterations;
+  if (Iterations < service->Floor) service->Floor = Iterations;
   return EFI_SUCCESS;
+}
+
+BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, UINTN TextSize,
+                         BOOLEAN *Administrator) {
+  PasswordService *service = ServiceOf(Service);
+  if (Administrator != nullptr) *Administrator = FALSE;
+  if (service == nullptr || Text == nullptr || TextSize == 0 || TextSize % sizeof(CHAR16) != 0 ||
+      TextSize > kPasswordMaxLength * sizeof(CHAR16)) {
+    return FALSE;
+  }
+  UINTN slot = kPasswordSlots;
+  if (!TryPasswords(service, (UINTN{1} << kPasswordSlots) - 1, Text, TextSize, &slot)) return FALSE;
+  if (Administrator != nullptr) *Administrator = slot == 0 ? TRUE : FALSE;
+  return TRUE;
+}
+
+UINTN PasswordTriesLeft(const PasswordServiceProtocol *Service) {
+  PasswordService *service = ServiceOf(Service);
+  if (service == nullptr) return 0;
+  return service->WrongTries >= kPasswordTriesPerBoot ? 0 : kPasswordTriesPerBoot - service->WrongTries;
 }
 
 EFI_STATUS SeedPasswordEntropy(PasswordServiceProtocol *Service, const VOID *Seed, UINTN Size) {

@@ -1,6 +1,12 @@
 // The stored form of the BIOS passwords: per password a salt and a
-// PBKDF2-HMAC-SHA256 hash, never the text. The variable is outside input:
-// one of another size, signature or version counts as "no passwords".
+// PBKDF2-HMAC-SHA256 hash, never the text.
+//
+// The variable is outside input and fails closed: only a missing variable
+// means "no passwords". A variable of another size, signature, version,
+// count or attributes (one the OS could have written), one that cannot be
+// read, and a record of a damaged layout all load as locked records: a
+// password that is set and matches nothing (Installed 1, no rounds). A
+// locked record is written back as it loaded, so it stays locked.
 #pragma once
 
 #include "uefi/system_table.h"
@@ -29,7 +35,10 @@ struct PasswordStoreImage {
 static_assert(sizeof(PasswordRecord) == 56);
 static_assert(sizeof(PasswordStoreImage) == 8 + 2 * 56);
 
-// Reads the variable into *Image; anything unusable gives an empty store.
+// A record that counts as set and matches nothing.
+VOID LockPasswordRecord(PasswordRecord *Record);
+
+// Reads the variable into *Image (see above for what is not usable).
 VOID LoadPasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, PasswordStoreImage *Image);
 
 // Writes *Image (non-volatile, boot-services access).

@@ -4,6 +4,7 @@
 
 #include "platform/host/firmware_volume/firmware_volume.h"
 #include "platform/host/graphics/graphics_output.h"
+#include "platform/host/rng/rng_protocol.h"
 
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
@@ -79,6 +80,7 @@ void AddPlatformSetup(Machine &machine, PlatformProfile profile) {
   machine.State<ProfileState>().profile = shared;
   AddFirmwareVolumes(machine, shared->firmwareFiles);
   AddGraphicsOutput(machine, shared->graphicsModes, shared->graphicsMode);
+  AddRngProtocol(machine);
   machine.AddSetupStep("platform", [shared](Boot &boot) {
     EFI_STATUS status = SetUpPlatform(boot, *shared);
     if (EFI_ERROR(status)) boot.RecordError("platform components not installed: status " + std::to_string(status));
