@@ -17,6 +17,7 @@
 #include "driver/defaults/defaults_request.h"
 #include "driver/hii/locate.h"
 #include "driver/security/pending_passwords.h"
+#include "driver/security/restricted_setup.h"
 #include "uefi/platform/setup_exit_protocol.h"
 
 namespace {
@@ -38,11 +39,12 @@ EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
 }
 
 // The two Apply handlers restart whether or not the service was there and
-// whatever it answered.
+// whatever it answered; in the restricted Setup they refuse and stay.
 EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1004};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
   if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (RefusedInRestrictedSetup()) return EFI_SUCCESS;
   if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
     InitDefaultsRequest(&gDriver.ApplyCustomDefaultsRequest);
     defaults->LoadCustomDefaults(&gDriver.ApplyCustomDefaultsRequest);
@@ -55,6 +57,7 @@ EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1005};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
   if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (RefusedInRestrictedSetup()) return EFI_SUCCESS;
   if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
     InitDefaultsRequest(&gDriver.ApplyFactoryDefaultsRequest);
     defaults->LoadFactoryDefaults(&gDriver.ApplyFactoryDefaultsRequest);

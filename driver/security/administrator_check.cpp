@@ -57,13 +57,21 @@ BOOLEAN Run(ConfirmParts &parts) {
 
 }  // namespace
 
+// Only the platform, before the OS runs, may skip the prompt: a variable that
+// carries the runtime-access attribute can have been written by an OS
+// program, and counts as EFI_SECURITY_VIOLATION with the byte 0.
 EFI_STATUS ReadSmcInProgress(UINT8 *Value) {
   if (Value == nullptr) return EFI_INVALID_PARAMETER;
   UINT8 byte = 0;
   UINTN size = sizeof(byte);
-  EFI_STATUS status = gDriver.RuntimeServices->GetVariable(u"SmcInProgress", &SetupVariableGuid, nullptr, &size, &byte);
+  UINT32 attributes = 0;
+  EFI_STATUS status =
+      gDriver.RuntimeServices->GetVariable(u"SmcInProgress", &SetupVariableGuid, &attributes, &size, &byte);
   if (status == EFI_NOT_FOUND) {
     *Value = 0;
+  } else if (status == EFI_SUCCESS && (attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0) {
+    *Value = 0;
+    status = EFI_SECURITY_VIOLATION;
   } else if (status == EFI_SUCCESS) {
     *Value = byte;
   }

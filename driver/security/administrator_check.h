@@ -4,7 +4,9 @@
 #include "uefi/base.h"
 
 // Reads the one-byte SmcInProgress variable into *Value. EFI_NOT_FOUND sets
-// it to 0; any other error leaves it as it was. Returns the read's status.
+// it to 0; a variable with the runtime-access attribute (writable from the
+// OS) sets it to 0 and answers EFI_SECURITY_VIOLATION; any other error
+// leaves it as it was. Returns the read's status.
 EFI_STATUS ReadSmcInProgress(UINT8 *Value);
 
 // TRUE lets the restore go on: a System Management Command is in progress,

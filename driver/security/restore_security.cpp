@@ -11,11 +11,13 @@
 #include "driver/defaults/defaults_request.h"
 #include "driver/security/administrator_check.h"
 #include "driver/security/pending_passwords.h"
+#include "driver/security/restricted_setup.h"
 
 EFI_STATUS EFIAPI RestoreSecurityHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x201C, 0x201D};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
+  if (RefusedInRestrictedSetup()) return EFI_SUCCESS;
   if (!ConfirmAdministrator()) return EFI_SUCCESS;
 
   FinishPasswordChanges(FALSE);

@@ -44,9 +44,8 @@ void SecurityTest::TearDown() {
   SetupTest::TearDown();
 }
 
-void SecurityTest::StartSetup(bool infoReady) {
+void SecurityTest::StartSetup(bool infoReady, const std::u16string &entryPassword) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
-  if (infoReady) ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
   popups_ = platform::SetupDialogFromProtocol(Locate<SetupDialogProtocol>(BootServices(), kSetupDialogProtocolGuid));
   passwords_ =
       platform::PasswordDialogFromProtocol(Locate<PasswordDialogProtocol>(BootServices(), kPasswordDialogProtocolGuid));
@@ -63,13 +62,15 @@ void SecurityTest::StartSetup(bool infoReady) {
       if (Holds(bytes, size, text)) ADD_FAILURE() << "a freed buffer of " << size << " bytes holds " << Narrow(text);
     }
   });
+  if (!entryPassword.empty()) Type({entryPassword});
+  if (infoReady) ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
 }
 
-void SecurityTest::RebootSetup() {
+void SecurityTest::RebootSetup(const std::u16string &entryPassword) {
   if (Browser().IsOpen()) Browser().Exit();
   Pool().SetFreeHook(nullptr);
   Reboot();
-  StartSetup();
+  StartSetup(true, entryPassword);
 }
 
 void SecurityTest::OpenSecurity() {

@@ -24,4 +24,7 @@ class SetupTest : public HostTest {
   host::FormBrowser &Browser() { return Hii().Browser(); }
   // The HII handle the driver registered for a formset (FormsetHandleProtocol).
   EFI_HII_HANDLE FormsetHandle(const EFI_GUID &formsetGuid);
+  // Sets SetupMiscMemFlags byte 0 as the platform does at the "ready"
+  // signal when no Administrator password is set: settings may change.
+  void AllowSettingChanges();
 };

@@ -23,7 +23,7 @@ import os
 import sys
 import unicodedata
 
-STRING_ID_COUNT = 585
+STRING_ID_COUNT = 586
 REFERENCE_LANGUAGE = "en-US"
 
 # Package order, tag and the text of string id 1 in each package.

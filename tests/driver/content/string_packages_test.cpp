@@ -117,20 +117,20 @@ struct Language {
 
 const std::vector<Language> &Languages() {
   static const std::vector<Language> languages = {
-      {"en-US", u"English", 585, {}},
-      {"da-DA", u"Dansk", 460, {194}},
-      {"de-DE", u"Deutsch", 461, {}},
-      {"es-ES", u"Español", 461, {}},
-      {"fi-FI", u"Suomi", 461, {}},
-      {"fr-FR", u"Français", 460, {146}},
-      {"it-IT", u"Italiano", 461, {}},
-      {"ja-JA", u"にほんご", 447, Range(147, 160)},
-      {"nl-BE", u"Nederlands", 461, {}},
-      {"no-NO", u"Norsk", 461, {}},
-      {"pt-PT", u"Português", 461, {}},
-      {"sv-SV", u"Svenska", 461, {}},
-      {"zh-CN", u"简体中文", 461, {}},
-      {"zh-TW", u"繁体中文", 461, {}},
+      {"en-US", u"English", 586, {}},
+      {"da-DA", u"Dansk", 461, {194}},
+      {"de-DE", u"Deutsch", 462, {}},
+      {"es-ES", u"Español", 462, {}},
+      {"fi-FI", u"Suomi", 462, {}},
+      {"fr-FR", u"Français", 461, {146}},
+      {"it-IT", u"Italiano", 462, {}},
+      {"ja-JA", u"にほんご", 448, Range(147, 160)},
+      {"nl-BE", u"Nederlands", 462, {}},
+      {"no-NO", u"Norsk", 462, {}},
+      {"pt-PT", u"Português", 462, {}},
+      {"sv-SV", u"Svenska", 462, {}},
+      {"zh-CN", u"简体中文", 462, {}},
+      {"zh-TW", u"繁体中文", 462, {}},
   };
   return languages;
 }
@@ -173,16 +173,16 @@ TEST(StringPackages, OnlyStringAndEndBlocksAndEndClosesEachPackage) {
   }
 }
 
-// Every package, English and translations alike, carries ids 1 to 585 as
+// Every package, English and translations alike, carries ids 1 to 586 as
 // consecutive strings: a browser shows each id in the language it asks for.
 TEST(StringPackages, EveryPackageCarriesEveryIdAsConsecutiveStrings) {
   const auto packages = ParseArray();
   ASSERT_EQ(packages.size(), Languages().size());
   for (const auto &p : packages) {
     SCOPED_TRACE(p.Tag);
-    ASSERT_EQ(p.BlockTypes.size(), 586u);
-    for (size_t i = 0; i < 585; i++) ASSERT_EQ(p.BlockTypes[i], EFI_HII_SIBT_STRING_UCS2) << "block " << i;
-    EXPECT_EQ(p.Texts.size(), 585u);
+    ASSERT_EQ(p.BlockTypes.size(), 587u);
+    for (size_t i = 0; i < 586; i++) ASSERT_EQ(p.BlockTypes[i], EFI_HII_SIBT_STRING_UCS2) << "block " << i;
+    EXPECT_EQ(p.Texts.size(), 586u);
     EXPECT_EQ(p.Texts.begin()->first, 1);
     EXPECT_EQ(p.Texts.rbegin()->first, kStringIdCount);
   }
@@ -300,4 +300,4 @@ static_assert(kStrChangeAdminPassword == 443 && kStrChangePowerOnPassword == 445
 static_assert(kStrEnterAdminPassword == 446 && kStrEnterPowerOnPassword == 447 && kStrInvalidPassword == 454);
 static_assert(kStrPasswordPolicies == 543 && kStrJumperErrorTitle == 570 && kStrConfirm == 571);
 static_assert(kStrSelectLanguage == 146 && kStrLangEnglish == 147 && kStrLangTraditionalChinese == 160);
-static_assert(kStringIdCount == 585);
+static_assert(kStringIdCount == 586);

@@ -187,8 +187,11 @@ TEST_P(QuestionSweep, EachAllocationFailureGivesTheStatedOutcome) {
   const Row &row = GetParam();
   // The Security form shows the password actions once the platform has
   // signalled that Setup's information is ready; the other rows do without
-  // the System Information fill it sets off.
-  StartSetup(GuidEquals(*row.formset, kSecurityFormsetGuid));
+  // the System Information fill it sets off (and get the full access the
+  // signal gives without an Administrator password directly).
+  bool security = GuidEquals(*row.formset, kSecurityFormsetGuid);
+  StartSetup(security);
+  if (!security) AllowSettingChanges();
   Open(*row.formset, row.form);
   if (row.setup != nullptr) row.setup(*this);
   std::vector<host::Variable> variables = Machine().Variables().All();

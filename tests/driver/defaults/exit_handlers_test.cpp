@@ -36,6 +36,7 @@ class ExitHandlers : public SetupTest {
   void SetUp() override {
     SetupTest::SetUp();
     ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    AllowSettingChanges();
     ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(kMainFormsetGuid)));
   }
   static HandlerArgs Args(UINT16 id, EFI_BROWSER_ACTION action = EFI_BROWSER_ACTION_CHANGING) {

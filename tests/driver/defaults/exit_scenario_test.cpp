@@ -28,6 +28,7 @@ class ExitScenario : public SetupTest {
  protected:
   void OpenMain() {
     ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    AllowSettingChanges();
     ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(kMainFormsetGuid)));
   }
   void SetTimeout(UINT64 value) { ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(kTimeoutQuestion, value)); }

@@ -149,7 +149,7 @@ TEST_F(Strings, SetStringInAllFourteenLanguages) {
   ASSERT_EQ(codes.size(), 14u);
 
   EFI_STRING_ID id = SetStringAllLanguages(handle, 0, u"new text");
-  ASSERT_GT(id, 585);
+  ASSERT_GT(id, 586);
   for (const std::string &code : codes) {
     SCOPED_TRACE(code);
     CHAR16 *text = GetStringInLanguage(handle, id, code.c_str());

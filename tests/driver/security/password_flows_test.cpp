@@ -167,8 +167,8 @@ TEST_F(PasswordFlowsTest, ChangedPasswordAloneIsCommittedBySaveChangesAndExit) {
   EXPECT_TRUE(RunUntilReset([&] { Browser().Activate(); }));
   EXPECT_FALSE(gDriver.PasswordsChanged);
 
-  // The new password opens the change dialog after the restart.
-  RebootSetup();
+  // The new password opens Setup and the change dialog after the restart.
+  RebootSetup(kOtherPassword);
   OpenSecurity();
   Type({kOtherPassword});
   UINTN popups = PopupCount();

@@ -41,7 +41,7 @@ TEST_F(RestoreSecurityTest, AsksForTheAdministratorPasswordAndRefusesAWrongOne) 
     SCOPED_TRACE(c.AudioAlert.size() * 10 + c.AudioAlert[0]);
     // The driver reads VO_AudioAlert once per start.
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_AudioAlert", SetupVariableGuid, kNvBsRt, c.AudioAlert));
-    RebootSetup();
+    RebootSetup(kAdminPassword);
     OpenSecurity();
     UINTN asked = PasswordDialogCount();
     Type({kWrongPassword});
@@ -71,16 +71,21 @@ TEST_F(RestoreSecurityTest, PromptOnlyWhereAPasswordIsSetAndNoCommandIsInProgres
   struct Case {
     const char *what;
     bool adminPassword;
-    bool smcInProgress;
+    UINT32 smcInProgress;  // attributes of SmcInProgress = 1, or 0 for none
     const char16_t *keys;  // typed at the prompt, or null
     bool restored;
     UINTN prompts;   // password dialogs the restore shows
     UINTN discards;  // of pending password edits
   };
+  // Only a SmcInProgress the platform could have written skips the prompt:
+  // one with the runtime-access attribute may come from an OS program.
   const Case cases[] = {
-      {"no Administrator password: Yes restores without a prompt", false, false, nullptr, true, 0, 1},
-      {"a cancelled prompt shows nothing more and restores nothing", true, false, u"ab\x1b", false, 1, 0},
-      {"a System Management Command skips the prompt", true, true, nullptr, true, 0, 1},
+      {"no Administrator password: Yes restores without a prompt", false, 0, nullptr, true, 0, 1},
+      {"a cancelled prompt shows nothing more and restores nothing", true, 0, u"ab\x1b", false, 1, 0},
+      {"a System Management Command skips the prompt", true, EFI_VARIABLE_BOOTSERVICE_ACCESS, nullptr, true, 0, 1},
+      {"so does a non-volatile one", true, kNvBs, nullptr, true, 0, 1},
+      {"one the OS could write does not", true, kBsRt, u"\x1b", false, 1, 0},
+      {"nor a non-volatile one the OS could write", true, kNvBsRt, u"\x1b", false, 1, 0},
   };
   StartSetup();
   bool created = false;
@@ -90,8 +95,12 @@ TEST_F(RestoreSecurityTest, PromptOnlyWhereAPasswordIsSetAndNoCommandIsInProgres
       CreateAdminAndSave(kAdminPassword);
       created = true;
     }
-    RebootSetup();
-    if (c.smcInProgress) ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SmcInProgress", SetupVariableGuid, kBsRt, {1}));
+    // With a password Setup is entered with it: the restricted Setup
+    // refuses the restore before any prompt.
+    RebootSetup(c.adminPassword ? kAdminPassword : u"");
+    if (c.smcInProgress != 0) {
+      ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SmcInProgress", SetupVariableGuid, c.smcInProgress, {1}));
+    }
     UINTN asked = PasswordDialogCount();
     UINTN popups = PopupCount();
     OpenSecurity();
@@ -103,6 +112,7 @@ TEST_F(RestoreSecurityTest, PromptOnlyWhereAPasswordIsSetAndNoCommandIsInProgres
     EXPECT_EQ(asked + c.prompts, PasswordDialogCount());
     if (!c.restored) EXPECT_EQ(popups, PopupCount());
     EXPECT_EQ(c.discards, Activity().Discards);
+    if (c.smcInProgress != 0) ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"SmcInProgress", SetupVariableGuid));
   }
 }
 

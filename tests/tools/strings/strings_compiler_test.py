@@ -56,7 +56,7 @@ class CompilerTest(unittest.TestCase):
         de = self.sources.template("de-DE")
         cases = [
             ("unknown escape", de.replace('"Deutsch"', '"Deu\\qtsch"'), "unknown escape"),
-            ("id out of range", de + '586 STR_EXTRA "x"\n', "out of range"),
+            ("id out of range", de + '587 STR_EXTRA "x"\n', "out of range"),
             ("id zero", de + '0 STR_EXTRA "x"\n', "out of range"),
             ("duplicate id", de + '2 STR_LAN_WLAN_AUTO_SWITCHING "x"\n', "duplicate id 2"),
             ("never-translated id", de + '7 STR_POWER_ON_WHEN_AC_DETECTED "x"\n', "never translated"),
@@ -135,7 +135,7 @@ class CompilerTest(unittest.TestCase):
                 os.remove(os.path.join(self.sources.dir, tag + ".txt"))
 
     def test_template_carries_exactly_the_listed_ids(self):
-        expected_counts = {"da-DA": 460, "de-DE": 461, "fr-FR": 460, "ja-JA": 447, "zh-TW": 461}
+        expected_counts = {"da-DA": 461, "de-DE": 462, "fr-FR": 461, "ja-JA": 448, "zh-TW": 462}
         for tag, count in expected_counts.items():
             self.sources.write(tag, self.sources.template(tag))
         languages, warnings = self.sources.load()
