@@ -1,10 +1,16 @@
 #include "platform/components/password_service/password_service.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/components/install/default_config.h"
 #include "platform/components/machine_data_gate/machine_data_gate.h"
+#include "platform/components/password_dialog/password_dialog.h"
+#include "platform/components/password_service/password_store.h"
+#include "platform/host/boot.h"
+#include "platform/host/setup_machine/setup_machine.h"
 #include "tests/support/host_fixture.h"
 
 namespace {
@@ -257,13 +263,182 @@ TEST_F(PasswordServiceTest, DefaultRoundsAreAtLeastAHundredThousand) {
   EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
 }
 
-TEST_F(PasswordServiceTest, DamagedStoreCountsAsNoPasswords) {
-  for (const std::vector<UINT8> &bytes : {std::vector<UINT8>{1, 2, 3}, std::vector<UINT8>(120, 0xFF)}) {
-    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PasswordStore", platform::kPasswordStoreGuid, kNvBs, bytes));
+// A store the service cannot trust keeps its passwords set and matching
+// nothing: it neither opens to any text nor offers "Create".
+TEST_F(PasswordServiceTest, DamagedOrForgedStoreKeepsTheMachineLocked) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, Set(u"PowerOnPW", u"PowerOn12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  const std::vector<UINT8> good = Store();
+  ASSERT_EQ(8u + 2 * 56, good.size());
+  // A record of one round for a password of the forger's choice, salt 0.
+  std::vector<UINT8> forged = good;
+  {
+    platform::PasswordRecord record{};
+    record.Installed = 1;
+    record.Iterations = 1;
+    std::u16string text = u"Forged12";
+    ASSERT_EQ(EFI_SUCCESS, platform::HashPassword(&record, text.data(), text.size() * 2, record.Hash));
+    std::memcpy(forged.data() + 8, &record, sizeof(record));
+  }
+  auto with = [&](size_t offset, UINT8 value) {
+    std::vector<UINT8> bytes = good;
+    bytes[offset] = value;
+    return bytes;
+  };
+  struct Case {
+    const char *What;
+    std::vector<UINT8> Bytes;
+    UINT32 Attributes;
+    bool PowerOnLocked;  // the damage reaches the whole store
+  } cases[] = {
+      {"unknown version", with(4, 2), kNvBs, true},
+      {"other signature", with(0, 'X'), kNvBs, true},
+      {"other count", with(6, 3), kNvBs, true},
+      {"short", std::vector<UINT8>(good.begin(), good.end() - 1), kNvBs, true},
+      {"long", [&] { auto b = good; b.push_back(0); return b; }(), kNvBs, true},
+      {"written by the OS", good, kNvBsRt, true},
+      {"odd installed byte", with(8, 2), kNvBs, false},
+      {"reserved byte set", with(9, 1), kNvBs, false},
+      {"no rounds", [&] { auto b = good; std::fill(b.begin() + 12, b.begin() + 16, 0); return b; }(), kNvBs, false},
+      {"unset record with data", [&] { auto b = with(8, 0); return b; }(), kNvBs, false},
+      {"one round, forged", forged, kNvBs, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"PasswordStore", platform::kPasswordStoreGuid));
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PasswordStore", platform::kPasswordStoreGuid, c.Attributes, c.Bytes));
     RebootAndInstall();
     UINT64 handle = 0, count = 0;
-    EXPECT_EQ(EFI_NOT_FOUND, Info(u"AdminPW", &handle, &count));
+    EXPECT_EQ(EFI_SUCCESS, Info(u"AdminPW", &handle, &count));
+    EXPECT_EQ(1u, count);
+    for (const char16_t *text : {u"Secret12", u"Forged12"}) EXPECT_FALSE(Check(u"AdminPW", text));
+    EXPECT_EQ(EFI_ALREADY_STARTED, Set(u"AdminPW", u"Another12"));
+    EXPECT_FALSE(service_->RemovePassword(Handle(u"AdminPW")));
+    EXPECT_EQ(EFI_SUCCESS, Info(u"PowerOnPW", &handle, &count));
+    EXPECT_EQ(!c.PowerOnLocked, Check(u"PowerOnPW", u"PowerOn12"));
+    // A commit of the other password keeps the damaged one locked.
+    if (!c.PowerOnLocked) {
+      ASSERT_EQ(EFI_SUCCESS, service_->ReplacePassword(Handle(u"PowerOnPW"), 1, u"PowerOn12", u"PowerOn34"));
+      ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+      RebootAndInstall();
+      EXPECT_FALSE(Check(u"AdminPW", u"Secret12"));
+      EXPECT_FALSE(Check(u"AdminPW", u"Forged12"));
+      EXPECT_TRUE(Check(u"PowerOnPW", u"PowerOn34"));
+    }
   }
+  // Only a missing store means "no passwords".
+  ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"PasswordStore", platform::kPasswordStoreGuid));
+  RebootAndInstall();
+  UINT64 handle = 0, count = 0;
+  EXPECT_EQ(EFI_NOT_FOUND, Info(u"AdminPW", &handle, &count));
+}
+
+// Three wrong tries in a boot, through any slot, and every later try fails
+// unchecked (the right password too) with a message, until the next boot.
+TEST_F(PasswordServiceTest, ThreeWrongTriesRefuseEveryLaterTryUntilTheReset) {
+  platform::PasswordDialogInstance *dialog = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog));
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, Set(u"PowerOnPW", u"PowerOn12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  RebootAndInstall();
+  ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog));
+  EXPECT_EQ(3u, platform::PasswordTriesLeft(service_));
+  EXPECT_FALSE(Check(u"AdminPW", u"Wrong111"));
+  EXPECT_EQ(EFI_ACCESS_DENIED, service_->ReplacePassword(Handle(u"PowerOnPW"), 1, u"Wrong222", u"Another12"));
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));  // a right one in between does not reset the count
+  std::u16string wrong = u"Wrong333";
+  EXPECT_FALSE(platform::CheckAnyPassword(service_, wrong.c_str(), wrong.size() * 2, nullptr));
+  EXPECT_EQ(0u, platform::PasswordTriesLeft(service_));
+  EXPECT_EQ(0u, platform::ShownPasswordDialogCount(dialog));
+
+  EXPECT_FALSE(Check(u"AdminPW", u"Secret12"));  // the fourth try
+  EXPECT_EQ(EFI_ACCESS_DENIED, service_->ReplacePassword(Handle(u"AdminPW"), 1, u"Secret12", u"Another12"));
+  std::u16string right = u"PowerOn12";
+  EXPECT_FALSE(platform::CheckAnyPassword(service_, right.c_str(), right.size() * 2, nullptr));
+  ASSERT_EQ(3u, platform::ShownPasswordDialogCount(dialog));
+  const platform::ShownPasswordDialog *shown = platform::ShownPasswordDialogAt(dialog, 0);
+  EXPECT_EQ(platform::kShownMessageList, shown->Type);
+  EXPECT_EQ(std::u16string(u"No password is accepted until the machine is restarted."), shown->Lines[1]);
+
+  RebootAndInstall();
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
+  BOOLEAN administrator = FALSE;
+  EXPECT_TRUE(platform::CheckAnyPassword(service_, right.c_str(), right.size() * 2, &administrator));
+  EXPECT_FALSE(administrator);
+}
+
+TEST_F(PasswordServiceTest, RemovesOnlyAPasswordTheCallerHasShownToKnow) {
+  ASSERT_EQ(EFI_SUCCESS, Set(u"AdminPW", u"Secret12"));
+  ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
+  RebootAndInstall();
+  EXPECT_FALSE(service_->RemovePassword(Handle(u"AdminPW")));
+  EXPECT_FALSE(Check(u"AdminPW", u"Secret13"));
+  EXPECT_FALSE(service_->RemovePassword(Handle(u"AdminPW")));
+  EXPECT_TRUE(Check(u"AdminPW", u"Secret12"));
+  EXPECT_TRUE(service_->RemovePassword(Handle(u"AdminPW")));
+}
+
+// The minimum of the variable (writable from the OS) is held to the form's
+// range 4 to 32.
+TEST_F(PasswordServiceTest, PolicyMinimumOutsideTheFormsRangeIsTakenAsTheNearestBound) {
+  struct Case {
+    UINT16 Minimum;
+    const CHAR16 *Text;
+    EFI_STATUS Expected;
+  } cases[] = {
+      {0, u"abc", EFI_SECURITY_VIOLATION},
+      {1, u"a", EFI_SECURITY_VIOLATION},
+      {1, u"abc", EFI_SECURITY_VIOLATION},
+      {1, u"abcd", EFI_SUCCESS},
+      {40, u"abcdefghijklmnopqrstuvwxyz123456", EFI_SUCCESS},  // 32 characters
+      {40, u"abcdefghijklmnopqrstuvwxyz12345", EFI_SECURITY_VIOLATION},
+      {0xFFFF, u"abcdefghijklmnopqrstuvwxyz123456", EFI_SUCCESS},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Minimum);
+    SetPolicy(c.Minimum, 0, 0, 0, 0, 0);
+    EXPECT_EQ(c.Expected, Set(u"AdminPW", c.Text));
+    service_->ApplyPendingChanges(FALSE, service_);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The salt of the Administrator password created on a fresh machine: the
+// platform of the host (with its RNG protocol) and the password service,
+// without the Setup driver.
+std::vector<UINT8> FreshMachineSalt() {
+  host::Machine machine;
+  host::PrepareSetupMachine(machine);
+  host::Boot boot(machine);
+  boot.RunSetupSteps();
+  VOID *p = nullptr;
+  EXPECT_EQ(EFI_SUCCESS, boot.BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &p));
+  auto *service = static_cast<PasswordServiceProtocol *>(p);
+  EXPECT_EQ(EFI_SUCCESS, platform::SetPasswordHashIterations(service, kTestIterations));
+  UINT64 value = 0xFFFFFFFF;
+  EXPECT_EQ(EFI_SUCCESS, service->SetPassword(u"AdminPW", u"SamePass1", &value));
+  EXPECT_EQ(EFI_SUCCESS, service->ApplyPendingChanges(TRUE, service));
+  std::vector<UINT8> store(8 + 2 * 56);
+  UINTN size = store.size();
+  EXPECT_EQ(EFI_SUCCESS, boot.RuntimeServices()->GetVariable(const_cast<CHAR16 *>(u"PasswordStore"),
+                                                             &platform::kPasswordStoreGuid, nullptr, &size,
+                                                             store.data()));
+  return std::vector<UINT8>(store.begin() + 16, store.begin() + 16 + platform::kPasswordSaltSize);
+}
+
+// Two machines that start alike (the host's clock and counters are the
+// same on each) still get different salts: they come from the RNG protocol.
+TEST(PasswordSalts, TwoFreshMachinesGetDifferentSalts) {
+  std::vector<UINT8> first = FreshMachineSalt();  // each boot offers the host's RNG protocol
+  std::vector<UINT8> second = FreshMachineSalt();
+  ASSERT_EQ(platform::kPasswordSaltSize, first.size());
+  EXPECT_NE(first, second);
+  EXPECT_NE(std::vector<UINT8>(platform::kPasswordSaltSize, 0), first);
 }
 
 }  // namespace
