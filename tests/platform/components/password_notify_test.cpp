@@ -48,6 +48,8 @@ class PasswordNotifyTest : public HostTest {
     }
     return lines;
   }
+  std::vector<UINT8> Flags(const std::u16string &name) { return GetVariable(name, kSetupGuid).value_or(std::vector<UINT8>{}); }
+
   PasswordServiceProtocol *service_ = nullptr;
   PasswordNotifyProtocol *notify_ = nullptr;
   platform::PasswordDialogInstance *dialog_ = nullptr;
