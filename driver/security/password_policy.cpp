@@ -1,9 +1,15 @@
-// VO_SecurityOptions is read whole: a copy shorter than the seven bytes the
+// The list shows the rules the password service applies: the browser's
+// pending values of VO_SecurityOptions laid over the stored ones (a policy
+// changed on the form holds for a password created before the save), the
+// minimum held to the form's range 4 to 32 as the service holds it. The
+// stored variable is read whole: a copy shorter than the seven bytes the
 // list needs is treated as unreadable.
 #include "driver/security/password_policy.h"
 
 #include "content/string_ids.h"
+#include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
+#include "driver/hii/browser_data.h"
 #include "driver/hii/format.h"
 #include "driver/hii/hii_string.h"
 #include "driver/hii/pool.h"
@@ -13,6 +19,9 @@
 namespace {
 constexpr UINTN kLengthLineBytes = 1000;
 constexpr UINTN kPolicyBytesRead = 7;
+constexpr UINTN kSecurityOptionsBytes = 15;
+constexpr UINT16 kMinimumLengthLow = 4;   // the form's range
+constexpr UINT16 kMinimumLengthHigh = 32;
 }  // namespace
 
 VOID ShowPasswordPolicy(PasswordDialogProtocol *Dialog) {
@@ -24,8 +33,12 @@ VOID ShowPasswordPolicy(PasswordDialogProtocol *Dialog) {
     PoolFreeAndClear(&copy);
     return;
   }
-  const UINT8 *options = static_cast<const UINT8 *>(copy);
+  UINT8 options[kSecurityOptionsBytes] = {};
+  MemCopy(options, copy, size < sizeof(options) ? size : sizeof(options));
+  GetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", sizeof(options), options);
   UINT16 minimum = static_cast<UINT16>(options[0] | (options[1] << 8));
+  if (minimum < kMinimumLengthLow) minimum = kMinimumLengthLow;
+  if (minimum > kMinimumLengthHigh) minimum = kMinimumLengthHigh;
 
   LineList lines = {};
   UINT64 count = 0;

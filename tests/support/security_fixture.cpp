@@ -44,7 +44,7 @@ void SecurityTest::TearDown() {
   SetupTest::TearDown();
 }
 
-void SecurityTest::StartSetup(bool infoReady, const std::u16string &entryPassword) {
+void SecurityTest::StartSetup(bool infoReady, const std::vector<std::u16string> &entryPasswords) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   popups_ = platform::SetupDialogFromProtocol(Locate<SetupDialogProtocol>(BootServices(), kSetupDialogProtocolGuid));
   passwords_ =
@@ -62,15 +62,15 @@ void SecurityTest::StartSetup(bool infoReady, const std::u16string &entryPasswor
       if (Holds(bytes, size, text)) ADD_FAILURE() << "a freed buffer of " << size << " bytes holds " << Narrow(text);
     }
   });
-  if (!entryPassword.empty()) Type({entryPassword});
+  for (const std::u16string &entry : entryPasswords) Type({entry});
   if (infoReady) ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
 }
 
-void SecurityTest::RebootSetup(const std::u16string &entryPassword) {
+void SecurityTest::RebootSetup(const std::vector<std::u16string> &entryPasswords) {
   if (Browser().IsOpen()) Browser().Exit();
   Pool().SetFreeHook(nullptr);
   Reboot();
-  StartSetup(true, entryPassword);
+  StartSetup(true, entryPasswords);
 }
 
 void SecurityTest::OpenSecurity() {

@@ -22,11 +22,11 @@ class SecurityTest : public SetupTest {
 
   // Starts the driver and gives the platform's "ready" signal (unless
   // InfoReady is false: the System Information fill then never runs); finds
-  // the stand-ins of this boot and arms the free hook. EntryPassword is typed
-  // into the Setup-entry password prompt the signal brings when an
-  // Administrator password is set (empty: the prompt is cancelled).
-  void StartSetup(bool infoReady = true, const std::u16string &entryPassword = u"");
-  void RebootSetup(const std::u16string &entryPassword = u"");
+  // the stand-ins of this boot and arms the free hook. EntryPasswords are
+  // typed into the Setup-entry password prompt the signal brings when an
+  // Administrator password is set, one per try (none: it is cancelled).
+  void StartSetup(bool infoReady = true, const std::vector<std::u16string> &entryPasswords = {});
+  void RebootSetup(const std::vector<std::u16string> &entryPasswords = {});
   void OpenSecurity();
   // Selects the statement with Prompt on the current form and presses Enter.
   EFI_STATUS Press(const std::u16string &prompt);

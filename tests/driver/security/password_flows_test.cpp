@@ -1,5 +1,7 @@
 // The create and change flows of the BIOS passwords through the host
 // browser, the policy list, and what stays behind in memory and on disk.
+#include <optional>
+
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/security/password_handlers.h"
@@ -168,7 +170,7 @@ TEST_F(PasswordFlowsTest, ChangedPasswordAloneIsCommittedBySaveChangesAndExit) {
   EXPECT_FALSE(gDriver.PasswordsChanged);
 
   // The new password opens Setup and the change dialog after the restart.
-  RebootSetup(kOtherPassword);
+  RebootSetup({kOtherPassword});
   OpenSecurity();
   Type({kOtherPassword});
   UINTN popups = PopupCount();
@@ -242,10 +244,10 @@ TEST_F(PasswordFlowsTest, PolicyRefusalListsTheRulesInForce) {
         u"At least one lower case character is required in Administrator and User passwords"}},
   };
   StartSetup();
-  OpenSecurity();
   for (const Case &c : cases) {
     for (size_t offset : {2, 3, 4, 5}) SetSecurityOption(offset, c.Classes);
     SetSecurityOption(6, c.Spaces);
+    OpenSecurity();  // the form shows the stored options
     Type({u"abc", u"abc"});
     EXPECT_EQ(EFI_SECURITY_VIOLATION, Press(u"Create BIOS Administrator Password"));
     const platform::ShownPasswordDialog *list = PasswordDialog(PasswordDialogCount() - 1);
@@ -256,6 +258,41 @@ TEST_F(PasswordFlowsTest, PolicyRefusalListsTheRulesInForce) {
     ASSERT_EQ(1u, list->ButtonCount);
     EXPECT_EQ(std::u16string(u"OK"), list->Buttons[0]);
     EXPECT_FALSE(gDriver.PasswordsChanged);
+  }
+}
+
+// The minimum the list shows is the one the check applies: the stored one
+// held to the form's range, or the one pending on the form.
+TEST_F(PasswordFlowsTest, PolicyListShowsTheMinimumInForce) {
+  struct Case {
+    UINT8 Stored;
+    std::optional<UINT16> Pending;  // set on the form, not saved
+    std::u16string Refused, Accepted;
+    std::u16string Line;
+  } cases[] = {
+      {1, std::nullopt, u"abc", u"abcd", u"Password Minimum Length  : 4 characters"},
+      {40, std::nullopt, u"abcdefghijklmnopqrstuvwxyz12345", u"abcdefghijklmnopqrstuvwxyz123456",
+       u"Password Minimum Length  : 32 characters"},
+      {8, 12, u"abcdefghijk", u"abcdefghijkl", u"Password Minimum Length  : 12 characters"},
+  };
+  StartSetup();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Stored);
+    SetSecurityOption(0, c.Stored);
+    OpenSecurity();
+    if (c.Pending) ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(0x8, *c.Pending));
+    Type({c.Refused, c.Refused});
+    EXPECT_EQ(EFI_SECURITY_VIOLATION, Press(u"Create BIOS Administrator Password"));
+    const platform::ShownPasswordDialog *list = PasswordDialog(PasswordDialogCount() - 1);
+    ASSERT_EQ(platform::kShownMessageList, list->Type);
+    ASSERT_LT(2u, list->LineCount);
+    EXPECT_EQ(c.Line, std::u16string(list->Lines[2]));
+    Type({c.Accepted, c.Accepted});
+    EXPECT_EQ(EFI_SUCCESS, Press(u"Create BIOS Administrator Password"));
+    ASSERT_EQ(EFI_SUCCESS, Service()->ApplyPendingChanges(FALSE, Service()));
+    gDriver.PasswordsChanged = FALSE;
+    Browser().Exit();
+    RebootSetup();
   }
 }
 

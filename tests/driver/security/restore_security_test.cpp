@@ -41,7 +41,7 @@ TEST_F(RestoreSecurityTest, AsksForTheAdministratorPasswordAndRefusesAWrongOne) 
     SCOPED_TRACE(c.AudioAlert.size() * 10 + c.AudioAlert[0]);
     // The driver reads VO_AudioAlert once per start.
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_AudioAlert", SetupVariableGuid, kNvBsRt, c.AudioAlert));
-    RebootSetup(kAdminPassword);
+    RebootSetup({kAdminPassword});
     OpenSecurity();
     UINTN asked = PasswordDialogCount();
     Type({kWrongPassword});
@@ -97,7 +97,7 @@ TEST_F(RestoreSecurityTest, PromptOnlyWhereAPasswordIsSetAndNoCommandIsInProgres
     }
     // With a password Setup is entered with it: the restricted Setup
     // refuses the restore before any prompt.
-    RebootSetup(c.adminPassword ? kAdminPassword : u"");
+    RebootSetup(c.adminPassword ? std::vector<std::u16string>{kAdminPassword} : std::vector<std::u16string>{});
     if (c.smcInProgress != 0) {
       ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SmcInProgress", SetupVariableGuid, c.smcInProgress, {1}));
     }
