@@ -12,6 +12,7 @@
 #include "frontend.h"
 #include "keys.h"
 #include "options.h"
+#include "platform/components/password_notify/password_prompts.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
 #include "platform/host/nv_file.h"
@@ -38,8 +39,11 @@ void AddStartLanguage(host::Machine &machine, const std::string &language) {
   });
 }
 
-// One boot: the platform, the driver, Setup. True when a reset ended it.
-bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend) {
+// One boot: the platform, the driver, the power-on password when one is
+// set, Setup (which asks for the Administrator password when one is set).
+// True when a reset ended it; Halted is set when the power-on prompt halted
+// the machine (the keys then only end the run).
+bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, bool &halted) {
   host::Boot boot(machine);
   return boot.RunUntilReset([&] {
     EFI_STATUS status = boot.StartDriver();
@@ -49,9 +53,15 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend) {
                     static_cast<unsigned long long>(status));
       throw std::runtime_error(text);
     }
+    // The session draws the platform's password prompts too.
+    setupsim::SetupSession session(boot, frontend);
+    if (platform::AskPowerOnPassword(boot.SystemTable()) == EFI_SECURITY_VIOLATION) {
+      halted = true;
+      session.Halt(U"System halted", {U"Three wrong passwords were entered at power-on.",
+                                      U"Restart the machine (quit setup-sim) to try again."});
+    }
     boot.SignalEndOfDxe();
     host::SignalSetupInfoReady(boot);
-    setupsim::SetupSession session(boot, frontend);
     session.Run();
   });
 }
@@ -67,6 +77,7 @@ void PrintLastScreen(const setupsim::Options &options, const setupsim::ScriptFro
 // 2 (a wrong command line).
 constexpr int kExitResetOnce = 3;   // --once: a reset ended the run
 constexpr int kExitInputEnded = 4;  // the terminal went away; nothing saved
+constexpr int kExitHalted = 5;      // three wrong power-on passwords halted the machine
 constexpr int kExitInterrupted = 130;
 
 }  // namespace
@@ -106,6 +117,7 @@ int main(int argc, char **argv) {
 
   std::unique_ptr<setupsim::ScriptFrontend> script;
   std::unique_ptr<setupsim::Terminal> terminal;
+  bool halted = false;
   try {
     host::PlatformProfile profile =
         options.ProfilePath.empty() ? host::DefaultProfile() : host::LoadProfile(options.ProfilePath);
@@ -128,7 +140,7 @@ int main(int argc, char **argv) {
     bool endedByReset = false;
     try {
       for (;;) {
-        bool reset = RunBoot(machine, *frontend);
+        bool reset = RunBoot(machine, *frontend, halted);
         if (reset && options.Once) endedByReset = true;
         if (!reset || options.Once) break;
         frontend->Notice(U"The machine restarts.");
@@ -166,5 +178,9 @@ int main(int argc, char **argv) {
   }
   terminal.reset();
   PrintLastScreen(options, script.get());
+  if (halted) {
+    std::fprintf(stderr, "setup-sim: the machine halted: three wrong passwords at power-on\n");
+    return kExitHalted;
+  }
   return 0;
 }

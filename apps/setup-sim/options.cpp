@@ -134,7 +134,8 @@ std::string UsageText() {
          "Exit status: 0 when Setup was left or the keys were played, 1 on an error,\n"
          "2 for a wrong command line or key name, 3 when a reset ended a --once run\n"
          "(a line on standard error says so), 4 when the terminal went away (nothing\n"
-         "is saved then), 130 when interrupted.\n";
+         "is saved then), 5 when the machine halted after three wrong power-on\n"
+         "passwords, 130 when interrupted.\n";
 }
 
 std::vector<std::string> SetupLanguages() {

@@ -324,6 +324,12 @@ void SetupSession::Tell(const std::u32string &title, const std::vector<std::u32s
   Ask(title, boxLines, {T()(kTextOk)}, 0);
 }
 
+void SetupSession::Halt(const std::u32string &title, const std::vector<std::u32string> &lines) {
+  std::vector<BoxLine> boxLines;
+  for (const std::u32string &line : lines) boxLines.push_back(BoxLine{line, Style::Box});
+  for (;;) Ask(title, boxLines, {}, 0);
+}
+
 std::optional<size_t> SetupSession::Pick(const std::u32string &title, const std::vector<std::u32string> &options,
                                          size_t current) {
   if (options.empty()) return std::nullopt;

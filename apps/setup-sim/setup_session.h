@@ -49,6 +49,11 @@ class SetupSession {
   // ScriptEnd and Interrupted from the frontend.
   void Run();
 
+  // A halted machine: Lines in a box over the empty Setup screen, every key
+  // taken and passed over. Only the end of the keys (ScriptEnd) or an
+  // interrupt leaves it.
+  [[noreturn]] void Halt(const std::u32string &title, const std::vector<std::u32string> &lines);
+
   // Text of a string of a package list in the language Setup is shown in.
   std::u32string String(EFI_HII_HANDLE handle, EFI_STRING_ID id) const;
 

@@ -356,15 +356,64 @@ class Passwords(unittest.TestCase):
                 with open(os.path.join(folder, name), "rb") as f:
                     self.assertNoPassword(f.read(), name)
 
+    def test_setup_asks_for_the_administrator_password_and_restricts_without_it(self):
+        nvram = self.copy_of_nvram("entry.txt")
+        asked = self.run_in_home(nvram, "--keys", "", "--screen")
+        self.assertEqual(0, asked.returncode, asked.stderr)
+        self.assertIn("Enter BIOS Administrator Password", asked.stdout)
+        self.assertNotIn("[Main]", asked.stdout)
+
+        # Three wrong tries: restricted Setup, where Apply Factory Defaults
+        # (Main, third entry from the end) is refused and restarts nothing.
+        wrong = " ".join(f"text:Wrong#{n} Enter Enter" for n in range(3))
+        before = nv_bytes(nvram, "VO_BootOptions")
+        refused = self.run_in_home(nvram, "--keys", f"{wrong} Enter End Up Up Enter Enter", "--screen")
+        self.assertEqual(0, refused.returncode, refused.stderr)
+        self.assertIn("Not available: Setup was entered without the BIOS Administrator", refused.stdout)
+        self.assertEqual(before, nv_bytes(nvram, "VO_BootOptions"))
+        restricted = self.run_in_home(nvram, "--keys", f"{wrong}", "--screen")
+        self.assertIn("Setup opens with restricted access:", restricted.stdout)
+
+        # The right one: full access, Apply Factory Defaults restarts into Setup.
+        applied = self.run_in_home(nvram, "--once", "--keys", f"text:{self.PASSWORD} Enter End Up Up Enter Enter",
+                                   "--screen")
+        self.assertEqual(3, applied.returncode, applied.stderr)  # a reset ended the --once run
+        self.assertNotIn("Not available", applied.stdout)
+        self.assertNoPassword((asked.stdout + refused.stdout + applied.stdout + applied.stderr).encode(), "output")
+
+    def test_power_on_password_halts_after_three_wrong_tries(self):
+        nvram = self.copy_of_nvram("power-on.txt")
+        created = self.run_in_home(nvram, "--keys", f"text:{self.PASSWORD} Enter Right Down Enter "
+                                   "text:Power#77 Enter text:Power#77 Enter F10 Enter")
+        self.assertEqual(0, created.returncode, created.stderr)
+
+        wrong = " ".join(f"text:Wrong#{n} Enter Enter" for n in range(3))
+        halted = self.run_in_home(nvram, "--keys", f"{wrong} Enter text:Power#77 Enter", "--screen")
+        self.assertEqual(5, halted.returncode, halted.stderr)
+        self.assertIn("halted", halted.stderr)
+        self.assertIn("System halted", halted.stdout)
+        self.assertNotIn("[Main]", halted.stdout)
+
+        # Either password opens the machine; the Administrator password there
+        # also opens Setup without a second prompt.
+        for typed, setup_asks in (("Power#77", True), (self.PASSWORD, False)):
+            with self.subTest(typed=typed):
+                shown = self.run_in_home(nvram, "--keys", f"text:{typed} Enter", "--screen")
+                self.assertEqual(0, shown.returncode, shown.stderr)
+                self.assertEqual(setup_asks, "Enter BIOS Administrator Password" in shown.stdout)
+                self.assertEqual(not setup_asks, "[Main]" in shown.stdout)
+                self.assertNotIn("Power#77", shown.stdout)
+
     def test_restore_asks_for_the_administrator_password(self):
         nvram = self.copy_of_nvram("restore.txt")
+        entry = f"text:{self.PASSWORD} Enter"
         # The policies (grayed while no password is set) open now: the
         # minimum length 10 is saved, the restore brings back the factory 8.
-        done = self.run_in_home(nvram, "--keys", "Right Down Down Enter Enter text:10 Enter F10 Enter")
+        done = self.run_in_home(nvram, "--keys", f"{entry} Right Down Down Enter Enter text:10 Enter F10 Enter")
         self.assertEqual(0, done.returncode, done.stderr)
         self.assertEqual(10, nv_bytes(nvram, "VO_SecurityOptions")[0])
 
-        refused = self.run_in_home(nvram, "--keys", self.RESTORE + " text:Secret#24 Enter", "--screen")
+        refused = self.run_in_home(nvram, "--keys", f"{entry} {self.RESTORE} text:Secret#24 Enter", "--screen")
         self.assertEqual(0, refused.returncode, refused.stderr)
         self.assertIn("Invalid Password", line_with(refused.stdout, "Invalid"))
         self.assertIn("BIOS Administrator Password", refused.stdout)
@@ -373,9 +422,9 @@ class Passwords(unittest.TestCase):
         self.assertEqual(10, nv_bytes(nvram, "VO_SecurityOptions")[0])
 
         # The right one restores and restarts: Setup opens again on Main.
-        restored = self.run_in_home(nvram, "--keys", f"{self.RESTORE} text:{self.PASSWORD} Enter", "--screen")
+        restored = self.run_in_home(nvram, "--keys", f"{entry} {self.RESTORE} text:{self.PASSWORD} Enter", "--screen")
         self.assertEqual(0, restored.returncode, restored.stderr)
-        self.assertIn("[Main]", restored.stdout)
+        self.assertIn("Enter BIOS Administrator Password", restored.stdout)  # asked again after the restart
         self.assertEqual(8, nv_bytes(nvram, "VO_SecurityOptions")[0])
 
 
