@@ -2,9 +2,11 @@
 // around the Setup driver. Loaded before the Setup driver, it creates the
 // built-in machine's variables that are missing, installs the platform
 // components with the machine's answers and the platform's side of Setup's
-// requests (the Setup language in force, the Secure Boot state), brings the saved machine data into the SMBIOS table, and installs
+// requests (the Setup language in force, the Secure Boot state), brings the saved machine data into the SMBIOS table,
+// asks for the power-on password when one is set, and installs
 // CompanionControlProtocol, through which the launcher asks for the later
-// platform steps.
+// platform steps (the "ready" signal, which asks for the Administrator
+// password when one is set).
 #include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
 #include "platform/components/audio_alert/pc_speaker.h"
@@ -14,6 +16,7 @@
 #include "platform/components/machine_data_smbios/machine_data_smbios.h"
 #include "platform/components/secure_boot/secure_boot.h"
 #include "platform/components/setup_language/setup_language.h"
+#include "platform/components/password_notify/password_prompts.h"
 #include "platform/components/password_dialog/console_presenter.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
@@ -71,6 +74,12 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   VOID *audio = nullptr;
   if (!EFI_ERROR(bs->LocateProtocol(&kAudioAlertProtocolGuid, nullptr, &audio))) {
     platform::UsePcSpeaker(platform::AudioAlertFromProtocol(static_cast<AudioAlertProtocol *>(audio)), bs);
+  }
+
+  // The machine's power-on password, before anything else runs: three wrong
+  // tries halt it here until it is reset.
+  if (platform::AskPowerOnPassword(SystemTable) == EFI_SECURITY_VIOLATION) {
+    for (;;) bs->Stall(1000000);
   }
 
   auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));

@@ -568,7 +568,10 @@ class Machine:
         return fat
 
     def command(self, fat):
+        # The virtio RNG device gives the firmware an EFI_RNG_PROTOCOL, which
+        # the password service draws its salts from.
         return [self.qemu, "-machine", "q35", "-m", "512", "-nographic", "-no-reboot", "-net", "none",
+                "-device", "virtio-rng-pci",
                 "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
                 "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars,
                 "-drive", "format=raw,file=fat:rw:%s" % fat]

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The passwords on OVMF, in three boots.
+
+1. In the firmware's form browser, Security gets a BIOS Administrator and a
+   POST Power-On password, saved with F10.
+2. The companion asks for the Power-On password as it loads (the right one
+   lets the boot go on); the launcher's "ready" signal then asks for the
+   Administrator password: three wrong tries give the restricted Setup, in
+   which a setting grayed for it ("Network (PXE) Boot") cannot be selected
+   and "Apply Factory Defaults and Exit" is refused with a message.
+3. Three wrong Power-On passwords halt the machine: the launcher never comes.
+
+No typed text ever reaches the console.
+"""
+
+import re
+import sys
+import time
+
+import harness
+
+ADMIN = "Plum4711"
+POWER_ON = "Pear0815"
+WRONG = ["Fig00001", "Fig00002", "Fig00003"]
+IMAGES = ("companion/SetupCompanion.efi", "SetupDriver.efi", "launcher/SetupLauncher.efi")
+LOAD = ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi", "SetupLauncher.efi", "reset"]
+
+
+def type_into(boot, prompt, text):
+    """Types text into the password box that shows prompt, then Enter."""
+    harness.wait_screen(boot, re.escape(prompt))
+    boot.settle()
+    for ch in text:
+        boot.press(ch, quiet=0.2)
+    harness.check(re.search(r"│ \*{%d}" % len(text), boot.screen()), "the field does not show one '*' each", boot)
+    boot.press("enter")
+
+
+def wrong_three_times(boot, prompt):
+    for text in WRONG:
+        type_into(boot, prompt, text)
+        harness.wait_screen(boot, r"Invalid Password")
+        boot.press("enter")
+
+
+def create(boot, action, prompt, text):
+    harness.select(boot, action)
+    boot.press("enter")
+    type_into(boot, prompt, text)
+    type_into(boot, "Please re-enter your password to confirm", text)
+
+
+def no_typed_text(boot):
+    log = boot.plain_log()
+    for text in [ADMIN, POWER_ON] + WRONG:
+        harness.check(text[:5] not in log, "typed text reached the console", boot)
+
+
+def save_both_passwords(machine):
+    boot = machine.boot(harness.images(*IMAGES), LOAD)
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.press("2")
+    harness.wait_screen(boot, r"Password Settings")
+    create(boot, "Create BIOS Administrator Password", "Enter BIOS Administrator Password", ADMIN)
+    harness.wait_screen(boot, r"Change BIOS Administrator Password")
+    create(boot, "Create POST Power-On Password", "Enter POST Power-On Password", POWER_ON)
+    harness.wait_screen(boot, r"Change POST Power-On Password")
+    boot.press("f10")
+    harness.wait_screen(boot, r"Save configuration changes")
+    boot.press("y")
+    boot.press("esc")
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.press("esc")  # the launcher ends; the shell resets the machine
+    harness.check(boot.wait_exit(60) is not None and not boot.crashed, "the machine did not reset", boot)
+    no_typed_text(boot)
+
+
+def restricted_setup(machine):
+    boot = machine.boot(harness.images(*IMAGES), LOAD)
+    try:
+        type_into(boot, "Enter POST Power-On Password", POWER_ON)
+        wrong_three_times(boot, "Enter BIOS Administrator Password")
+        harness.wait_screen(boot, r"Setup opens with restricted access")
+        boot.press("enter")
+        harness.wait_screen(boot, r"Choose a menu")
+
+        # Advanced > Boot Options: the grayed setting is never selected.
+        boot.press("3")
+        harness.wait_screen(boot, r"Boot Options")
+        harness.select(boot, "Boot Options")
+        boot.press("enter")
+        harness.wait_screen(boot, r"Network \(PXE\) Boot")
+        boot.settle()
+        seen = []
+        for _ in range(8):
+            seen.append(boot.selected() or "")
+            boot.press("down")
+        harness.check(any(s.startswith("Startup Delay") for s in seen), "the walk missed Startup Delay: %r" % seen,
+                      boot)
+        harness.check(not any(s.startswith("Network (PXE) Boot") for s in seen),
+                      "a grayed setting was selected: %r" % seen, boot)
+        boot.press("esc")
+        boot.press("esc")
+        harness.wait_screen(boot, r"Choose a menu")
+
+        # Main > Apply Factory Defaults and Exit > Yes: refused, no reset.
+        boot.press("1")
+        harness.wait_screen(boot, r"Apply Factory Defaults and Exit")
+        harness.select(boot, "Apply Factory Defaults and Exit")
+        boot.press("enter")
+        harness.wait_screen(boot, r"restore defaults and exit")
+        harness.select(boot, "Yes")
+        boot.press("enter")
+        harness.wait_screen(boot, r"Not available: Setup was entered without the BIOS")
+        boot.press("enter")
+        boot.settle()
+        harness.check(boot.running and not boot.crashed, "the refused action ended the boot", boot)
+        no_typed_text(boot)
+    finally:
+        boot.stop()
+
+
+def halted_at_power_on(machine):
+    boot = machine.boot(harness.images(*IMAGES), LOAD)
+    try:
+        wrong_three_times(boot, "Enter POST Power-On Password")
+        harness.wait_screen(boot, r"System halted")
+        boot.press("enter")
+        time.sleep(8)  # long enough for the shell to load the driver and the launcher
+        harness.check(boot.running and not boot.crashed, "the halted machine did not stay halted", boot)
+        harness.check("Choose a menu" not in boot.plain_log(), "the launcher ran after the halt", boot)
+        harness.check("load SetupDriver.efi" not in boot.plain_log().split("load SetupCompanion.efi")[-1],
+                      "the shell went on after the halt", boot)
+        no_typed_text(boot)
+    finally:
+        boot.stop()
+
+
+def test(machine):
+    save_both_passwords(machine)
+    restricted_setup(machine)
+    halted_at_power_on(machine)
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(test))
