@@ -16,6 +16,7 @@
 #include "platform/components/machine_data_smbios/machine_data_smbios.h"
 #include "platform/components/secure_boot/secure_boot.h"
 #include "platform/components/setup_language/setup_language.h"
+#include "platform/components/password_notify/password_notify.h"
 #include "platform/components/password_notify/password_prompts.h"
 #include "platform/components/password_dialog/console_presenter.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
@@ -38,6 +39,12 @@ EFI_STATUS EFIAPI SignalSetupInfoReady(CompanionControlProtocol *This) {
   if (This == nullptr) return EFI_INVALID_PARAMETER;
   auto *instance = reinterpret_cast<CompanionInstance *>(This);
   if (instance->InfoReadySignalled) return EFI_ALREADY_STARTED;
+  // The Administrator password is asked for here, in the launcher's call:
+  // the "ready" notification runs at TPL_CALLBACK, where no key can be
+  // waited for. The notification then finds the access decided.
+  if (platform::CurrentSetupAccess() == platform::kSetupAccessUndecided) {
+    platform::GrantSetupAccess(platform::AskSetupAccess(instance->SystemTable));
+  }
   EFI_STATUS status = platform::InstallSetupInfoReady(instance->SystemTable);
   if (!EFI_ERROR(status)) instance->InfoReadySignalled = TRUE;
   return status;

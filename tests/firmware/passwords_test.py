@@ -2,7 +2,7 @@
 """The passwords on OVMF, in three boots.
 
 1. In the firmware's form browser, Security gets a BIOS Administrator and a
-   POST Power-On password, saved with F10.
+   POST Power-On password, saved with F10 and "Save Changes and Exit".
 2. The companion asks for the Power-On password as it loads (the right one
    lets the boot go on); the launcher's "ready" signal then asks for the
    Administrator password: three wrong tries give the restricted Setup, in
@@ -70,8 +70,13 @@ def save_both_passwords(machine):
     boot.press("y")
     boot.press("esc")
     harness.wait_screen(boot, r"Choose a menu")
-    boot.press("esc")  # the launcher ends; the shell resets the machine
-    harness.check(boot.wait_exit(60) is not None and not boot.crashed, "the machine did not reset", boot)
+    # "Save Changes and Exit" commits what is still pending at the password
+    # service and resets the machine.
+    boot.press("1")
+    harness.wait_screen(boot, r"Save Changes and Exit")
+    harness.select(boot, "Save Changes and Exit")
+    boot.send("\r")
+    harness.check(boot.wait_exit(90) == 0 and not boot.crashed, "the machine did not reset", boot)
     no_typed_text(boot)
 
 
@@ -90,15 +95,16 @@ def restricted_setup(machine):
         harness.select(boot, "Boot Options")
         boot.press("enter")
         harness.wait_screen(boot, r"Network \(PXE\) Boot")
+        harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<0>")
         boot.settle()
-        seen = []
+        # The browser highlights the value of the selected question: only
+        # Startup Delay's "<0>" ever is; the checkboxes ("[ ]", "[X]") are
+        # grayed and passed over.
+        seen = set()
         for _ in range(8):
-            seen.append(boot.selected() or "")
+            seen.add(boot.selected() or "")
             boot.press("down")
-        harness.check(any(s.startswith("Startup Delay") for s in seen), "the walk missed Startup Delay: %r" % seen,
-                      boot)
-        harness.check(not any(s.startswith("Network (PXE) Boot") for s in seen),
-                      "a grayed setting was selected: %r" % seen, boot)
+        harness.check(seen == {"<0>"}, "the walk selected more than Startup Delay: %r" % seen, boot)
         boot.press("esc")
         boot.press("esc")
         harness.wait_screen(boot, r"Choose a menu")

@@ -13,10 +13,13 @@
 // component writes them from the password service's state each time
 // SetupInfoReadyProtocol is installed (the platform's "Setup is ready"
 // signal, after the driver started). At the first such signal of a boot it
-// decides the access to Setup (AskSetupAccess): full without an
-// Administrator password, or when the power-on prompt already took it;
-// otherwise it asks for it, and Esc or three wrong tries give the
-// restricted Setup. Byte 0 is 1 only for full access.
+// decides the access to Setup (AskSetupAccess) unless the platform decided
+// it before: full without an Administrator password, or when the power-on
+// prompt already took it; otherwise it asks for it, and Esc or three wrong
+// tries give the restricted Setup. Byte 0 is 1 only for full access. (The
+// notification runs at TPL_CALLBACK; a platform whose console cannot wait
+// for keys there asks first and sets the result with GrantSetupAccess, as
+// the companion driver does.)
 // PasswordPresenceChanged updates byte 1 or 2 in the variable and in the
 // browser's pending copy, so the form shows "Change" at once and the next
 // save commits the password.

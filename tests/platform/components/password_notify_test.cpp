@@ -1,5 +1,6 @@
 #include "platform/components/password_notify/password_notify.h"
 
+#include <string>
 #include <vector>
 
 #include "platform/components/machine_data_gate/machine_data_gate.h"
@@ -29,6 +30,18 @@ class PasswordNotifyTest : public HostTest {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordNotifyProtocolGuid, nullptr, &p));
     notify_ = static_cast<PasswordNotifyProtocol *>(p);
     ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog_));
+    // No freed buffer may hold a typed password (as UCS-2).
+    Pool().SetFreeHook([](const UINT8 *bytes, size_t size) {
+      std::string data(reinterpret_cast<const char *>(bytes), size);
+      for (std::u16string text : {u"Secret12", u"PowerOn12", u"Wrong111", u"Wrong222", u"Wrong333"}) {
+        std::string wide(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+        if (data.find(wide) != std::string::npos) ADD_FAILURE() << "a freed buffer holds a typed password";
+      }
+    });
+  }
+  void TearDown() override {
+    Pool().SetFreeHook(nullptr);
+    HostTest::TearDown();
   }
   // Saves the passwords, then starts a new boot with the components.
   void SaveAndReboot(std::initializer_list<std::pair<const CHAR16 *, const CHAR16 *>> passwords) {
