@@ -9,13 +9,6 @@ EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const Platfo
   if (!EFI_ERROR(status)) status = InstallMachineDataGate(SystemTable, Config->MachineDataGate);
   if (!EFI_ERROR(status)) status = InstallSmmCommunication(SystemTable, &Config->Smm);
   if (!EFI_ERROR(status)) status = InstallPasswordService(SystemTable);
-  if (!EFI_ERROR(status)) {
-    VOID *service = nullptr;
-    if (!EFI_ERROR(SystemTable->BootServices->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &service))) {
-      ApplyClearPasswordJumper(static_cast<PasswordServiceProtocol *>(service),
-                               Config->Smm.PlatformQueryAnswers[1] != 0 ? TRUE : FALSE);
-    }
-  }
   if (!EFI_ERROR(status)) status = InstallPasswordDialog(SystemTable->BootServices, nullptr);
   if (!EFI_ERROR(status)) status = InstallPasswordNotify(SystemTable);
   if (!EFI_ERROR(status)) status = InstallAudioAlert(SystemTable->BootServices, nullptr);

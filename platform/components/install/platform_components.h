@@ -26,8 +26,7 @@ struct PlatformConfig {
 
 // Installs, in this order, the callback registry, the platform feature and
 // machine-data gate services, the SMM communication protocol with its region
-// table, the password service (with the clear-password jumper applied, as
-// the SMM answer of selector 1 reports it), the password dialog, password notify and
+// table, the password service, the password dialog, password notify and
 // audio alert stand-ins (no presenter, no sounder), PlatformSetupProtocol, the
 // information string service and the
 // SetupDialogProtocol stand-in (without a presenter: it answers from its

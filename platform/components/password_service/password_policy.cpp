@@ -10,7 +10,6 @@ constexpr EFI_GUID kSetupVariableGuid = {
     0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 constexpr UINTN kSecurityOptionsSize = 15;
 constexpr UINTN kPolicyBytes = 7;
-constexpr UINTN kJumperPolicyByte = 11;
 
 }  // namespace
 
@@ -39,18 +38,6 @@ VOID ReadPasswordPolicy(EFI_SYSTEM_TABLE *SystemTable, PasswordPolicy *Policy) {
   Policy->UpperCase = options[4] != 0 ? TRUE : FALSE;
   Policy->LowerCase = options[5] != 0 ? TRUE : FALSE;
   Policy->SpacesAllowed = options[6] != 0 ? TRUE : FALSE;
-}
-
-BOOLEAN ClearPasswordJumperHonored(EFI_RUNTIME_SERVICES *RuntimeServices) {
-  if (RuntimeServices == nullptr) return FALSE;
-  UINT8 options[kSecurityOptionsSize] = {};
-  UINTN size = sizeof(options);
-  if (RuntimeServices->GetVariable(u"VO_SecurityOptions", &kSetupVariableGuid, nullptr, &size, options) !=
-          EFI_SUCCESS ||
-      size <= kJumperPolicyByte) {
-    return FALSE;
-  }
-  return options[kJumperPolicyByte] == 1 ? TRUE : FALSE;
 }
 
 BOOLEAN MeetsPasswordPolicy(const PasswordPolicy *Policy, const CHAR16 *Text, UINTN Length) {

@@ -34,10 +34,6 @@ VOID ReadPasswordPolicy(EFI_SYSTEM_TABLE *SystemTable, PasswordPolicy *Policy);
 // The minimum length in force for a stored value.
 UINT16 BoundedMinimumLength(UINT16 Stored);
 
-// TRUE when the stored VO_SecurityOptions says the clear-password jumper is
-// honoured (byte 11 = 1).
-BOOLEAN ClearPasswordJumperHonored(EFI_RUNTIME_SERVICES *RuntimeServices);
-
 // TRUE when the Length characters of Text meet Policy and the length limit.
 BOOLEAN MeetsPasswordPolicy(const PasswordPolicy *Policy, const CHAR16 *Text, UINTN Length);
 

@@ -352,18 +352,6 @@ EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 It
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ApplyClearPasswordJumper(PasswordServiceProtocol *Service, BOOLEAN JumperRemoved) {
-  PasswordService *service = ServiceOf(Service);
-  if (service == nullptr) return EFI_INVALID_PARAMETER;
-  if (!JumperRemoved || !ClearPasswordJumperHonored(service->SystemTable->RuntimeServices)) return EFI_SUCCESS;
-  EFI_STATUS status = DeletePasswordStore(service->SystemTable->RuntimeServices);
-  if (EFI_ERROR(status)) return status;
-  for (UINTN i = 0; i < kPasswordSlots; ++i) SecureZero(&service->Committed.Records[i], sizeof(PasswordRecord));
-  SecureZero(service->Pending, sizeof(service->Pending));
-  SecureZero(service->PendingRecords, sizeof(service->PendingRecords));
-  return EFI_SUCCESS;
-}
-
 BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, UINTN TextSize,
                          BOOLEAN *Administrator) {
   PasswordService *service = ServiceOf(Service);

@@ -63,12 +63,6 @@ EFI_STATUS SetPasswordWriteLock(PasswordServiceProtocol *Service, BOOLEAN Locked
 // must reach goes down with it, never up. EFI_INVALID_PARAMETER for 0.
 EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 Iterations);
 
-// The clear-password jumper: when the platform reports it removed and the
-// stored VO_SecurityOptions byte 11 says "Honor" (1), both passwords are
-// cleared (the store is deleted): the one way out of a store that failed
-// closed. Called by the platform at power-on, right after the install.
-EFI_STATUS ApplyClearPasswordJumper(PasswordServiceProtocol *Service, BOOLEAN JumperRemoved);
-
 // One try of Text (TextSize bytes) against every password that is set, for
 // the power-on prompt, where either password is accepted; counted as one
 // try. *Administrator (when given) tells whether it was "AdminPW".

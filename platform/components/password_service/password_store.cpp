@@ -72,12 +72,6 @@ VOID LoadPasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, PasswordStoreImage
   SecureZero(&read, sizeof(read));
 }
 
-EFI_STATUS DeletePasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices) {
-  if (RuntimeServices == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_STATUS status = RuntimeServices->SetVariable(u"PasswordStore", &kPasswordStoreGuid, 0, 0, nullptr);
-  return status == EFI_NOT_FOUND ? EFI_SUCCESS : status;
-}
-
 EFI_STATUS SavePasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, const PasswordStoreImage *Image) {
   if (RuntimeServices == nullptr || Image == nullptr) return EFI_INVALID_PARAMETER;
   return RuntimeServices->SetVariable(u"PasswordStore", &kPasswordStoreGuid, kStoreAttributes, sizeof(*Image),

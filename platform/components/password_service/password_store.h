@@ -41,9 +41,6 @@ VOID LockPasswordRecord(PasswordRecord *Record);
 // Reads the variable into *Image (see above for what is not usable).
 VOID LoadPasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, PasswordStoreImage *Image);
 
-// Deletes the variable (EFI_SUCCESS also when there was none).
-EFI_STATUS DeletePasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices);
-
 // Writes *Image (non-volatile, boot-services access).
 EFI_STATUS SavePasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, const PasswordStoreImage *Image);
 

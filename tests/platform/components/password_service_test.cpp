@@ -442,31 +442,3 @@ TEST(PasswordSalts, TwoFreshMachinesGetDifferentSalts) {
 }
 
 }  // namespace
-
-namespace {
-
-// The clear-password jumper, removed while the policy honours it, is the one
-// thing that clears a store, a locked one too.
-TEST_F(PasswordServiceTest, RemovedJumperHonouredClearsEvenALockedStore) {
-  struct Case {
-    UINT8 Policy;  // VO_SecurityOptions byte 11
-    BOOLEAN Removed;
-    bool Cleared;
-  } cases[] = {{1, TRUE, true}, {0, TRUE, false}, {1, FALSE, false}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.Policy * 10 + c.Removed);
-    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PasswordStore", platform::kPasswordStoreGuid, kNvBs, {1, 2, 3}));
-    std::vector<UINT8> options(15, 0);
-    options[0] = 8;
-    options[11] = c.Policy;
-    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_SecurityOptions", kSetupGuid, kNvBsRt, options));
-    RebootAndInstall();
-    ASSERT_EQ(EFI_SUCCESS, platform::ApplyClearPasswordJumper(service_, c.Removed));
-    UINT64 handle = 0, count = 0;
-    EXPECT_EQ(c.Cleared ? EFI_NOT_FOUND : EFI_SUCCESS, Info(u"AdminPW", &handle, &count));
-    EXPECT_EQ(c.Cleared ? EFI_NOT_FOUND : EFI_SUCCESS, Info(u"PowerOnPW", &handle, &count));
-    EXPECT_EQ(c.Cleared, Store().empty());
-  }
-}
-
-}  // namespace

@@ -184,7 +184,7 @@ class CompilerTest(unittest.TestCase):
         array = strings_compiler.build_array(languages)
         packages = {tag: texts for _, _, tag, _, texts in dump_strings.parse_array(array)}
         for tag in ("de-DE", "ja-JA", "es-ES"):  # es-ES: no file at all
-            self.assertEqual(set(packages[tag]), set(range(1, 586)), tag)
+            self.assertEqual(set(packages[tag]), set(range(1, 587)), tag)
         self.assertEqual(packages["de-DE"][2], "LAN / WLAN-Umschaltung")
         self.assertEqual(packages["de-DE"][7], english.entries[7].text)
         self.assertEqual(packages["de-DE"][1], "Deutsch")
@@ -194,7 +194,7 @@ class CompilerTest(unittest.TestCase):
         self.assertEqual(packages["es-ES"][2], english.entries[2].text)
         # One string block per id and the end block: no skip block is left.
         for _, length, tag, _, _ in dump_strings.parse_array(array):
-            strings = sum(1 + len(packages[tag][i].encode("utf-16-le")) + 2 for i in range(1, 586))
+            strings = sum(1 + len(packages[tag][i].encode("utf-16-le")) + 2 for i in range(1, 587))
             self.assertEqual(length, 52 + strings + 1, tag)
 
     def test_skips_runs_of_absent_ids_and_dump_reads_them_back(self):
