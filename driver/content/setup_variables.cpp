@@ -1,26 +1,13 @@
 #include "driver/content/setup_variables.h"
 
-namespace {
-
-bool SameName(const CHAR16 *a, const CHAR16 *b) {
-  for (;; ++a, ++b) {
-    if (*a != *b) {
-      return false;
-    }
-    if (*a == 0) {
-      return true;
-    }
-  }
-}
-
-}  // namespace
+#include "driver/hii/bounded_string.h"
 
 const SetupVarstore *FindSetupVarstore(const EFI_GUID *guid, const CHAR16 *name) {
   if (guid == nullptr || name == nullptr) {
     return nullptr;
   }
   for (const SetupVarstore &row : kSetupVarstores) {
-    if (GuidEquals(*row.Guid, *guid) && SameName(row.Name, name)) {
+    if (GuidEquals(*row.Guid, *guid) && StrEqual(row.Name, name)) {
       return &row;
     }
   }

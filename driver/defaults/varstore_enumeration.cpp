@@ -122,11 +122,6 @@ VOID CollectVarstores(ParsedFormset *formset) {
   }
 }
 
-bool NamesEqual(const CHAR16 *a, const CHAR16 *b) {
-  UINTN length = StrLength(a);
-  return StrLength(b) == length && MemCompare(a, b, (length + 1) * sizeof(CHAR16)) == 0;
-}
-
 // Appends each varstore of the formset that the result does not hold yet.
 VOID MergeVarstores(VarstoreListEntry *result, ParsedFormset *formset) {
   for (VarstoreListEntry *e = formset->Varstores.ForwardLink; e != &formset->Varstores; e = e->ForwardLink) {
@@ -135,7 +130,7 @@ VOID MergeVarstores(VarstoreListEntry *result, ParsedFormset *formset) {
     bool known = false;
     for (VarstoreListEntry *r = result->ForwardLink; r != result && !known; r = r->ForwardLink) {
       VarstoreDescriptor *descriptor = VarstoreDescriptorOf(r);
-      known = GuidEquals(descriptor->Guid, record->Guid) && NamesEqual(descriptor->Name, record->Name);
+      known = GuidEquals(descriptor->Guid, record->Guid) && StrEqual(descriptor->Name, record->Name);
     }
     if (known) continue;
 

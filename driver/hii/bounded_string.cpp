@@ -32,6 +32,15 @@ UINTN StrLength(const CHAR16 *Text) {
   return LengthUpTo(Text, kMaxStringLength);
 }
 
+BOOLEAN StrEqual(const CHAR16 *A, const CHAR16 *B) {
+  if (A == nullptr || B == nullptr) return FALSE;
+  for (UINTN i = 0; i <= kMaxStringLength; ++i) {
+    if (A[i] != B[i]) return FALSE;
+    if (A[i] == 0) return TRUE;
+  }
+  return FALSE;
+}
+
 EFI_STATUS StrCopyBounded(CHAR16 *Dest, UINTN DestMax, const CHAR16 *Source) {
   if (!ValidDestination(Dest, DestMax) || Source == nullptr) return EFI_INVALID_PARAMETER;
   UINTN length = LengthUpTo(Source, DestMax);

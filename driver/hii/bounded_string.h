@@ -11,6 +11,10 @@ constexpr UINTN kMaxStringLength = 1000000;
 // kMaxStringLength.
 UINTN StrLength(const CHAR16 *Text);
 
+// TRUE when both texts hold the same characters up to their NUL (compared
+// case-sensitively, within kMaxStringLength); FALSE when either is null.
+BOOLEAN StrEqual(const CHAR16 *A, const CHAR16 *B);
+
 // Copies Source and its NUL into Dest.
 //   EFI_INVALID_PARAMETER  null Dest or Source, DestMax 0 or above kMaxStringLength
 //   EFI_BUFFER_TOO_SMALL   Source has DestMax or more characters

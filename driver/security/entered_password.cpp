@@ -1,5 +1,7 @@
 #include "driver/security/entered_password.h"
 
+#include "driver/hii/bounded_string.h"
+
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
 #include "driver/hii/pool.h"
@@ -61,9 +63,4 @@ BOOLEAN SameEntries(const EnteredPassword *A, const EnteredPassword *B) {
   return MemCompare(A->Text, B->Text, static_cast<UINTN>(A->Length) * sizeof(CHAR16)) == 0 ? TRUE : FALSE;
 }
 
-BOOLEAN IsAdminPassword(const CHAR16 *Name) {
-  const CHAR16 *admin = u"AdminPW";
-  UINTN i = 0;
-  while (Name[i] != 0 && Name[i] == admin[i]) ++i;
-  return Name[i] == 0 && admin[i] == 0 ? TRUE : FALSE;
-}
+BOOLEAN IsAdminPassword(const CHAR16 *Name) { return StrEqual(Name, u"AdminPW"); }

@@ -14,6 +14,19 @@ TEST(BoundedString, LengthStopsAtNulAndAtTheCap) {
   EXPECT_EQ(StrLength(huge.c_str()), kMaxStringLength);
 }
 
+TEST(BoundedString, EqualMeansTheSameCharactersToTheNul) {
+  struct {
+    const CHAR16 *a;
+    const CHAR16 *b;
+    BOOLEAN equal;
+  } const cases[] = {
+      {u"AdminPW", u"AdminPW", TRUE}, {u"", u"", TRUE},           {u"AdminPW", u"AdminPw", FALSE},
+      {u"Admin", u"AdminPW", FALSE},  {u"AdminPW", u"Admin", FALSE}, {nullptr, u"", FALSE},
+      {u"", nullptr, FALSE},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.equal, StrEqual(c.a, c.b));
+}
+
 TEST(BoundedString, CopyFitsOnlyWithRoomForTheTerminator) {
   struct CopyCase {
     const char16_t *Source;
