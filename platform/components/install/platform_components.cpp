@@ -18,7 +18,6 @@ EFI_STATUS InstallPlatformComponents(EFI_SYSTEM_TABLE *SystemTable, const Platfo
     EFI_HANDLE dialogHandle = nullptr;
     status = InstallSetupDialog(SystemTable->BootServices, &dialogHandle, nullptr);
   }
-  if (!EFI_ERROR(status)) status = InstallReplicatedSetup(SystemTable);
   return status;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/platform_feature/platform_feature.h"
 #include "platform/components/platform_setup/platform_setup.h"
-#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/smm/smm_communication.h"
 
@@ -31,8 +30,7 @@ struct PlatformConfig {
 // audio alert stand-ins (no presenter, no sounder), PlatformSetupProtocol, the
 // information string service and the
 // SetupDialogProtocol stand-in (without a presenter: it answers from its
-// script; the companion driver has it draw on the console), and the
-// platform's handlers of Setup questions (Replicated Setup): what a platform
+// script; the companion driver has it draw on the console): what a platform
 // has in place before the Setup driver starts. SetupInfoReadyProtocol is not
 // among them: the platform installs it (InstallSetupInfoReady) after the
 // driver has started. Stops at the first failure and returns its status.

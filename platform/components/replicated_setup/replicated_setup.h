@@ -22,7 +22,10 @@ constexpr EFI_QUESTION_ID kBackupSettingsQuestion = 0x100F;
 constexpr EFI_QUESTION_ID kRestoreSettingsQuestion = 0x1010;
 
 // Registers both handlers with the callback registry, which must be
-// installed. Once per boot.
+// installed (InstallPlatformComponents); the host platform set-up and the
+// companion driver call it after the defaults and exit services. Once per
+// boot. EFI_NOT_FOUND without the registry; a failed registration leaves
+// neither handler registered.
 EFI_STATUS InstallReplicatedSetup(EFI_SYSTEM_TABLE *SystemTable);
 
 // The handlers as registered (for tests that call them directly).

@@ -11,6 +11,7 @@
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/crypto/sha256.h"
+#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/host/removable_volume/removable_volume.h"
 #include "tests/support/security_fixture.h"
 #include "uefi/protocol/smbios.h"
@@ -428,6 +429,43 @@ TEST_F(ReplicatedSetupTest, AFailedWritePutsBackWhatWasWritten) {
   Machine().Variables().SetWriteFilter(nullptr);
   EXPECT_EQ(before, AllVariables());
   EXPECT_NE(std::u16string::npos, PopupText().find(u"could not be written")) << Narrow(PopupText());
+}
+
+TEST_F(ReplicatedSetupTest, AllocationFailuresLeakNothingAndRestoreAllOrNothing) {
+  StartSetup();
+  Pool().SetFreeHook(nullptr);
+  SetTimeout(45);
+  HandlerArgs backup{};
+  backup.QuestionId = platform::kBackupSettingsQuestion;
+  backup.Action = EFI_BROWSER_ACTION_CHANGING;
+  size_t live = Pool().LiveBlocks();
+  uint64_t hits = SweepAllocationFailures([&](uint64_t nth) {
+    EXPECT_EQ(EFI_SUCCESS, platform::BackupSettingsHandler(&backup)) << "allocation " << nth;
+    EXPECT_EQ(live, Pool().LiveBlocks()) << "allocation " << nth;
+  });
+  EXPECT_GT(hits, 100u);
+  ASSERT_EQ(EFI_SUCCESS, platform::BackupSettingsHandler(&backup));  // a whole backup for the restore
+
+  SetTimeout(60);
+  auto before = AllVariables();
+  HandlerArgs restore = backup;
+  restore.QuestionId = platform::kRestoreSettingsQuestion;
+  size_t restored = 0;
+  hits = SweepAllocationFailures([&](uint64_t nth) {
+    platform::DialogAnswer yes{EFI_SUCCESS, 0, nullptr};
+    platform::ClearShownDialogs(popups_);
+    ASSERT_EQ(EFI_SUCCESS, platform::QueueDialogAnswer(popups_, &yes));
+    bool reset = RunUntilReset([&] { platform::RestoreSettingsHandler(&restore); });
+    EXPECT_EQ(live, Pool().LiveBlocks()) << "allocation " << nth;
+    if (reset) {
+      ++restored;
+      EXPECT_EQ(45, Timeout()) << "allocation " << nth;
+      SetTimeout(60);
+    }
+    EXPECT_EQ(before, AllVariables()) << "allocation " << nth;
+  });
+  EXPECT_GT(hits, 100u);
+  EXPECT_EQ(1u, restored);  // the run without a failure
 }
 
 // With an Administrator password the restore asks for it after the question.
