@@ -6,14 +6,13 @@
 #include "platform/components/network_settings/typed_addresses.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
+#include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
 #include "uefi/protocol/simple_network.h"
 
 namespace platform {
 namespace {
 
-constexpr EFI_GUID kSetupVariableGuid = {
-    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 constexpr EFI_GUID kDnsVariableGuid = {0x6718cecf, 0xd788, 0x11e3, {0xa2, 0x00, 0x78, 0xe7, 0xd1, 0xaf, 0x36, 0xd1}};
 
 constexpr UINTN kTextStoreSize = 512;

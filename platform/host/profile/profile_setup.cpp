@@ -6,6 +6,7 @@
 #include "platform/host/graphics/graphics_output.h"
 #include "platform/host/rng/rng_protocol.h"
 
+#include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
@@ -66,6 +67,7 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallReplicatedSetup(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(boot.SystemTable());
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;

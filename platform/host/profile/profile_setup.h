@@ -22,8 +22,8 @@ namespace host {
 // through the boot's host form browser, the platform's side of Setup's
 // Display Language and Secure Boot requests (InstallSetupLanguage,
 // InstallSecureBootState), the platform's handlers of the Replicated Setup
-// questions and of the network update settings (InstallReplicatedSetup,
-// InstallNetworkSettings), and the SMBIOS table of the profile,
+// questions, of the network update settings and of the electronic labels
+// (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels), and the SMBIOS table of the profile,
 // its machine-data strings then taken from the stored VO_MUD:
 // platform::UpdateSmbiosFromMachineData),
 // arms the installation of

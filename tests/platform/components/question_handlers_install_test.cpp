@@ -1,10 +1,11 @@
-// The installs of the platform's Replicated Setup and network settings
-// handlers with every allocation failing in turn (the firmware services
+// The installs of the platform's Replicated Setup, network settings and
+// electronic label handlers with every allocation failing in turn (the firmware services
 // counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler
 // registered; a whole install registers every one of its questions.
 #include <vector>
 
 #include "platform/components/callback_registry/callback_registry.h"
+#include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
 #include "tests/support/host_fixture.h"
@@ -13,7 +14,12 @@ namespace {
 
 class QuestionHandlersInstall : public HostTest {
  protected:
-  std::vector<size_t> Holdings() { return {Pool().LiveBlocks(), Pool().LivePages()}; }
+  UINTN HandleCount() {
+    UINTN size = 0;
+    BootServices()->LocateHandle(AllHandles, nullptr, nullptr, &size, nullptr);
+    return size / sizeof(EFI_HANDLE);
+  }
+  std::vector<size_t> Holdings() { return {Pool().LiveBlocks(), Pool().LivePages(), HandleCount()}; }
 };
 
 TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
@@ -25,6 +31,8 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
       {"replicated setup", platform::InstallReplicatedSetup, {0x100F, 0x1010}},
       {"network settings", platform::InstallNetworkSettings,
        {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005}},
+      {"electronic labels", platform::InstallElectronicLabels,
+       {0x8500, 0x8501, 0x8502, 0x8503, 0x8504, 0x8505, 0x8506, 0x8507, 0x8508}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
