@@ -23,7 +23,8 @@ namespace host {
 // Display Language and Secure Boot requests (InstallSetupLanguage,
 // InstallSecureBootState), the platform's handlers of the Replicated Setup
 // questions, of the network update settings and of the electronic labels
-// (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels), and the SMBIOS table of the profile,
+// (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels)
+// and of the storage controller mode (InstallStorageMode), and the SMBIOS table of the profile,
 // its machine-data strings then taken from the stored VO_MUD:
 // platform::UpdateSmbiosFromMachineData),
 // arms the installation of

@@ -1,5 +1,5 @@
-// The installs of the platform's Replicated Setup, network settings and
-// electronic label handlers with every allocation failing in turn (the firmware services
+// The installs of the platform's Replicated Setup, network settings,
+// electronic label and storage mode handlers with every allocation failing in turn (the firmware services
 // counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler
 // registered; a whole install registers every one of its questions.
 #include <vector>
@@ -8,6 +8,7 @@
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
+#include "platform/components/storage_mode/storage_mode.h"
 #include "tests/support/host_fixture.h"
 
 namespace {
@@ -33,6 +34,7 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
        {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005}},
       {"electronic labels", platform::InstallElectronicLabels,
        {0x8500, 0x8501, 0x8502, 0x8503, 0x8504, 0x8505, 0x8506, 0x8507, 0x8508}},
+      {"storage mode", platform::InstallStorageMode, {0x3010}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
