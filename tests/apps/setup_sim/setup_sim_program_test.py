@@ -581,6 +581,33 @@ class ReplicatedSetup(unittest.TestCase):
         self.assertIn("--usb", done.stderr)
 
 
+class NetworkSettings(unittest.TestCase):
+    """Main > Update System BIOS > Network Configuration Settings: the proxy typed
+    into the platform's text entry, refused with the reason or stored."""
+
+    EDIT_PROXY = "Down Down Enter Down Down Down Down Enter Enter Down Enter"  # ticks Proxy Server first
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_proxy_refused_with_the_reason_then_stored(self):
+        refused = run("--keys", self.EDIT_PROXY + " text:proxy.example.com Enter", "--screen", nvram=self.nvram)
+        self.assertEqual(0, refused.returncode, refused.stderr)
+        self.assertIn("Type the proxy as <server>:<port>", refused.stdout)
+        self.assertEqual(bytes(512), nv_bytes(self.nvram, "VoNetworkTransferOptProxyServer"))
+
+        stored = run("--keys", self.EDIT_PROXY + " text:proxy.example.com:8080 Enter", nvram=self.nvram)
+        self.assertEqual(0, stored.returncode, stored.stderr)
+        self.assertEqual("proxy.example.com:8080".encode("utf-16-le").ljust(512, b"\0"),
+                         nv_bytes(self.nvram, "VoNetworkTransferOptProxyServer"))
+        shown = run("--keys", self.EDIT_PROXY, "--screen", nvram=self.nvram)
+        self.assertIn("Current Setting: proxy.example.com:8080", shown.stdout)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
