@@ -19,6 +19,7 @@
 #include "platform/host/profile/profile.h"
 #include "platform/host/profile/profile_json.h"
 #include "platform/host/profile/profile_setup.h"
+#include "platform/host/removable_volume/removable_volume.h"
 #include "platform/host/setup_machine/setup_machine.h"
 #include "setup_session.h"
 #include "terminal.h"
@@ -128,6 +129,13 @@ int main(int argc, char **argv) {
     if (options.HostTime) machine.FixHostTime(*options.HostTime);
     AddStartLanguage(machine, options.Language);
     host::PrepareSetupMachine(machine, std::move(profile));
+    if (!options.UsbFolder.empty()) {
+      if (!std::filesystem::is_directory(options.UsbFolder)) {
+        std::fprintf(stderr, "setup-sim: --usb %s is no folder\n", options.UsbFolder.c_str());
+        return 2;
+      }
+      host::AddRemovableVolume(machine, options.UsbFolder);
+    }
 
     setupsim::Frontend *frontend = nullptr;
     if (options.Keys) {

@@ -47,6 +47,13 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
     } else if (arg == "--profile") {
       if (!takeValue()) return false;
       options.ProfilePath = value;
+    } else if (arg == "--usb") {
+      if (!takeValue()) return false;
+      if (value.empty()) {
+        error = "--usb needs a folder";
+        return false;
+      }
+      options.UsbFolder = value;
     } else if (arg == "--lang") {
       if (!takeValue()) return false;
       bool good = !value.empty() && value.size() < 32;
@@ -118,6 +125,7 @@ std::string UsageText() {
          "  --nvram FILE      keep the non-volatile variables in FILE\n"
          "                    (default: " + DefaultNvPath() + ")\n"
          "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
+         "  --usb DIR         plug in a USB stick whose files are those of the folder DIR\n"
          "  --lang TAG        set PlatformLang at every start (a language saved in Setup's\n"
          "                    Display Language wins), one of the languages of the Setup texts:\n"
          "                    " + Joined(SetupLanguages()) + "\n"

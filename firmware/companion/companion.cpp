@@ -19,7 +19,11 @@
 #include "platform/components/password_notify/password_notify.h"
 #include "platform/components/password_notify/password_prompts.h"
 #include "platform/components/password_dialog/console_presenter.h"
+#include "platform/components/electronic_labels/electronic_labels.h"
+#include "platform/components/network_settings/network_settings.h"
+#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
+#include "platform/components/storage_mode/storage_mode.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/support/memory.h"
@@ -62,6 +66,10 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, platform::SubmitThroughBrowserCallback, SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallReplicatedSetup(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
   if (EFI_ERROR(status)) return status;
   // What Setup saved as the machine's identity is what this boot's SMBIOS
   // table reports (the firmware built it from its own data).

@@ -537,11 +537,13 @@ class Boot:
 class Machine:
     """A virtual machine with one variable store that lasts across boots."""
 
-    def __init__(self, workdir=None, keep=False, vars_path=None):
+    def __init__(self, workdir=None, keep=False, vars_path=None, usb_stick=None):
         """workdir: where the run's files go (a temporary folder, removed by
         close() unless kept). vars_path: a variable store to use and keep
         (made from the firmware's template when missing); by default a fresh
-        copy of the template in workdir."""
+        copy of the template in workdir. usb_stick: a raw disk image plugged
+        in as a removable USB storage device (kept across boots)."""
+        self.usb_stick = os.path.abspath(usb_stick) if usb_stick else None
         self.code, template = find_firmware()
         self.qemu = find_qemu()
         self.keep = keep or bool(workdir)
@@ -574,7 +576,14 @@ class Machine:
                 "-device", "virtio-rng-pci",
                 "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
                 "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars,
-                "-drive", "format=raw,file=fat:rw:%s" % fat]
+                "-drive", "format=raw,file=fat:rw:%s" % fat] + self.stick_arguments()
+
+    def stick_arguments(self):
+        if not self.usb_stick:
+            return []
+        return ["-device", "qemu-xhci,id=xhci",
+                "-drive", "if=none,id=stick,format=raw,file=%s" % self.usb_stick,
+                "-device", "usb-storage,bus=xhci.0,drive=stick,removable=on"]
 
     def boot(self, images, startup, timeout=120, skip_countdown=True):
         """Starts QEMU; the returned Boot is running. The console log is

@@ -15,7 +15,10 @@ struct EFI_DEVICE_PATH_PROTOCOL {
 static_assert(sizeof(EFI_DEVICE_PATH_PROTOCOL) == 4);
 
 constexpr UINT8 HARDWARE_DEVICE_PATH = 0x01;
+constexpr UINT8 HW_PCI_DP = 0x01;
 constexpr UINT8 HW_VENDOR_DP = 0x04;
+constexpr UINT8 MESSAGING_DEVICE_PATH = 0x03;
+constexpr UINT8 MSG_USB_DP = 0x05;
 constexpr UINT8 MEDIA_DEVICE_PATH = 0x04;
 constexpr UINT8 MEDIA_PIWG_FW_VOL_DP = 0x07;
 constexpr UINT8 MEDIA_PIWG_FW_FILE_DP = 0x06;

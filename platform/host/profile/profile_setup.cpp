@@ -6,7 +6,11 @@
 #include "platform/host/graphics/graphics_output.h"
 #include "platform/host/rng/rng_protocol.h"
 
+#include "platform/components/electronic_labels/electronic_labels.h"
+#include "platform/components/network_settings/network_settings.h"
+#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
+#include "platform/components/storage_mode/storage_mode.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
@@ -62,6 +66,10 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(boot.SystemTable(), SubmitHostBrowser, nullptr);
   if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallReplicatedSetup(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallStorageMode(boot.SystemTable());
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;

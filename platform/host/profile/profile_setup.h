@@ -21,7 +21,10 @@ namespace host {
 // then the defaults service and the exit service, whose PrepareExit submits
 // through the boot's host form browser, the platform's side of Setup's
 // Display Language and Secure Boot requests (InstallSetupLanguage,
-// InstallSecureBootState), and the SMBIOS table of the profile,
+// InstallSecureBootState), the platform's handlers of the Replicated Setup
+// questions, of the network update settings and of the electronic labels
+// (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels)
+// and of the storage controller mode (InstallStorageMode), and the SMBIOS table of the profile,
 // its machine-data strings then taken from the stored VO_MUD:
 // platform::UpdateSmbiosFromMachineData),
 // arms the installation of

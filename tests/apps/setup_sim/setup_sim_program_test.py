@@ -541,6 +541,73 @@ class PlatformRequests(unittest.TestCase):
         self.assertIn("SN-SIM-2718", line_with(info.stdout, "Serial Number"), info.stdout)
 
 
+class ReplicatedSetup(unittest.TestCase):
+    """Main > Replicated Setup with --usb DIR as the stick: a backup made on
+    one machine restored on another whose NV file starts over."""
+
+    REPLICATED_SETUP = "Down Down Down Down Down Down Enter"  # Main, seventh entry
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.stick = os.path.join(self.dir.name, "stick")
+        os.makedirs(self.stick)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_backup_then_restore_on_a_fresh_machine(self):
+        first = os.path.join(self.dir.name, "first.txt")
+        done = run("--usb", self.stick, "--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter", nvram=first)
+        self.assertEqual(0, done.returncode, done.stderr)
+        backup = run("--usb", self.stick, "--keys", self.REPLICATED_SETUP + " Enter", "--screen", nvram=first)
+        self.assertEqual(0, backup.returncode, backup.stderr)
+        self.assertIn("custom defaults were saved to SETUPBAK.BIN", backup.stdout)
+        with open(os.path.join(self.stick, "SETUPBAK.BIN"), "rb") as f:
+            self.assertEqual(b"SETUPBAK", f.read(8))
+
+        second = os.path.join(self.dir.name, "second.txt")
+        asked = run("--usb", self.stick, "--keys", self.REPLICATED_SETUP + " Down Enter", "--screen", nvram=second)
+        self.assertIn("Replace all settings and custom defaults with the backup?", asked.stdout)
+        self.assertIn("Yes   [ No ]", asked.stdout)  # "No" selected first
+        self.assertEqual(0, nv_bytes(second, "VO_BootOptions")[3])
+        restored = run("--once", "--usb", self.stick, "--keys", self.REPLICATED_SETUP + " Down Enter Left Enter",
+                       nvram=second)
+        self.assertEqual(3, restored.returncode, restored.stderr)  # the restore resets the machine
+        self.assertEqual(2, nv_bytes(second, "VO_BootOptions")[3])
+
+    def test_without_the_folder_it_says_so(self):
+        done = run("--usb", os.path.join(self.dir.name, "none"), "--keys", "", nvram=os.path.join(self.dir.name, "n"))
+        self.assertEqual(2, done.returncode)
+        self.assertIn("--usb", done.stderr)
+
+
+class NetworkSettings(unittest.TestCase):
+    """Main > Update System BIOS > Network Configuration Settings: the proxy typed
+    into the platform's text entry, refused with the reason or stored."""
+
+    EDIT_PROXY = "Down Down Enter Down Down Down Down Enter Enter Down Enter"  # ticks Proxy Server first
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_proxy_refused_with_the_reason_then_stored(self):
+        refused = run("--keys", self.EDIT_PROXY + " text:proxy.example.com Enter", "--screen", nvram=self.nvram)
+        self.assertEqual(0, refused.returncode, refused.stderr)
+        self.assertIn("Type the proxy as <server>:<port>", refused.stdout)
+        self.assertEqual(bytes(512), nv_bytes(self.nvram, "VoNetworkTransferOptProxyServer"))
+
+        stored = run("--keys", self.EDIT_PROXY + " text:proxy.example.com:8080 Enter", nvram=self.nvram)
+        self.assertEqual(0, stored.returncode, stored.stderr)
+        self.assertEqual("proxy.example.com:8080".encode("utf-16-le").ljust(512, b"\0"),
+                         nv_bytes(self.nvram, "VoNetworkTransferOptProxyServer"))
+        shown = run("--keys", self.EDIT_PROXY, "--screen", nvram=self.nvram)
+        self.assertIn("Current Setting: proxy.example.com:8080", shown.stdout)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -16,6 +16,7 @@
 #include "driver/core/setup_flags.h"
 #include "driver/core/smm_channel.h"
 #include "driver/info/info_string_map.h"
+#include "platform/components/callback_registry/callback_registry.h"
 #include "tests/support/config_header.h"
 #include "tests/support/setup_fixture.h"
 
@@ -151,6 +152,9 @@ TEST_F(FailureSweepTest, FirstCallbackLosesOnlyTheRegistrationsThatFail) {
   for (uint64_t nth = 1; nth < 1000; ++nth) {
     Reboot();
     ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    // A registry of its own, without the handlers the platform registered:
+    // the driver's first registration is the one that allocates its array.
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallCallbackRegistry(SystemTable()));
     CallbackRegistryProtocol *registry = nullptr;
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
                                                           reinterpret_cast<VOID **>(&registry)));

@@ -1,0 +1,153 @@
+// The handlers carry no context: they reach the services through the one
+// pointer InstallElectronicLabels sets (each install, each boot on the host,
+// replaces it).
+#include "platform/components/electronic_labels/electronic_labels.h"
+
+#include "platform/components/support/line_text.h"
+#include "platform/components/support/memory.h"
+#include "platform/components/support/platform_state.h"
+#include "platform/components/support/popup.h"
+#include "uefi/platform/setup_info_ready_protocol.h"
+
+namespace platform {
+namespace {
+
+const CHAR16 *const kLabelVariables[kElectronicLabelCount] = {
+    u"ElectronicLabelWWAN", u"ElectronicLabelWLAN",  u"ElectronicLabelModem",  u"ElectronicLabelBluetooth",
+    u"ElectronicLabelNFC",  u"ElectronicLabelNIC",   u"ElectronicLabelWiGig",  u"ElectronicLabelSystem",
+    u"ElectronicLabelOther"};
+
+const CHAR16 *const kTitles[kElectronicLabelCount] = {
+    u"WWAN Electronic Label", u"WLAN Electronic Label",  u"Modem Electronic Label",
+    u"Bluetooth Electronic Label", u"NFC Electronic Label", u"NIC Electronic Label",
+    u"WiGig Electronic Label", u"System Electronic Label", u"Electronic Label"};
+
+constexpr CHAR16 kPresenceVariable[] = u"ElectronicLabel";
+constexpr UINTN kPresenceSize = 1 + kElectronicLabelCount;
+// Labels are read up to this size; a longer one is cut.
+constexpr UINTN kMaxLabelBytes = 4096;
+
+struct Labels {
+  EFI_SYSTEM_TABLE *SystemTable;
+  EFI_EVENT ReadyEvent;
+  VOID *ReadyRegistration;
+};
+
+Labels *gLabels = nullptr;
+
+BOOLEAN LabelExists(EFI_RUNTIME_SERVICES *rt, UINTN device) {
+  UINTN size = 0;
+  UINT8 probe = 0;
+  EFI_STATUS status = rt->GetVariable(kLabelVariables[device], &kPlatformStateGuid, nullptr, &size, &probe);
+  return (status == EFI_BUFFER_TOO_SMALL || status == EFI_SUCCESS) && size >= sizeof(CHAR16) ? TRUE : FALSE;
+}
+
+// The forms show the entries of the labels that exist.
+VOID EFIAPI UpdatePresence(EFI_EVENT, VOID *Context) {
+  auto *labels = static_cast<Labels *>(Context);
+  EFI_RUNTIME_SERVICES *rt = labels->SystemTable->RuntimeServices;
+  UINT8 bytes[kPresenceSize];
+  UINTN size = sizeof(bytes);
+  UINT32 attributes = 0;
+  EFI_GUID setup = kSetupVariableGuid;
+  if (rt->GetVariable(kPresenceVariable, &setup, &attributes, &size, bytes) != EFI_SUCCESS || size != kPresenceSize) {
+    return;  // not this machine's Setup
+  }
+  UINT8 wanted[kPresenceSize] = {};
+  for (UINTN d = 0; d < kElectronicLabelCount; ++d) {
+    wanted[1 + d] = LabelExists(rt, d);
+    if (wanted[1 + d]) wanted[0] = 1;
+  }
+  BOOLEAN same = TRUE;
+  for (UINTN i = 0; i < kPresenceSize; ++i) same = same && bytes[i] == wanted[i];
+  if (!same) rt->SetVariable(kPresenceVariable, &setup, attributes, kPresenceSize, wanted);
+}
+
+VOID ShowLabel(UINTN device) {
+  EFI_SYSTEM_TABLE *st = gLabels->SystemTable;
+  EFI_BOOT_SERVICES *bs = st->BootServices;
+  UINT8 *data = static_cast<UINT8 *>(AllocateZeroed(bs, kMaxLabelBytes));
+  const CHAR16 *title = kTitles[device];
+  if (data == nullptr) return;
+  UINTN size = kMaxLabelBytes;
+  EFI_GUID guid = kPlatformStateGuid;
+  EFI_STATUS status = st->RuntimeServices->GetVariable(kLabelVariables[device], &guid, nullptr, &size, data);
+  if (EFI_ERROR(status) || size < sizeof(CHAR16)) {
+    bs->FreePool(data);
+    const CHAR16 *lines[] = {u"No electronic label is recorded for this device.", nullptr};
+    ShowMessage(bs, title, lines);
+    return;
+  }
+  // Lines as the label has them; each cut to what a line of the box holds.
+  LineText text[kPopupMaxLines];
+  const CHAR16 *lines[kPopupMaxLines + 1] = {};
+  UINTN count = 0;
+  for (UINTN i = 0; i + 1 < size && count < kPopupMaxLines; i += 2) {
+    CHAR16 c = static_cast<CHAR16>(data[i] | data[i + 1] << 8);
+    if (c == 0) break;
+    if (c == u'\n') {
+      ++count;
+      continue;
+    }
+    CHAR16 one[2] = {c, 0};
+    text[count].Add(one);
+  }
+  UINTN shown = count < kPopupMaxLines ? count + 1 : kPopupMaxLines;
+  for (UINTN i = 0; i < shown; ++i) lines[i] = text[i].Text;
+  bs->FreePool(data);
+  ShowMessage(bs, title, lines);
+}
+
+}  // namespace
+
+const CHAR16 *ElectronicLabelVariable(UINTN Device) {
+  return Device < kElectronicLabelCount ? kLabelVariables[Device] : nullptr;
+}
+
+EFI_STATUS EFIAPI ElectronicLabelHandler(HandlerArgs *Args) {
+  if (Args == nullptr || gLabels == nullptr || Args->QuestionId < kFirstElectronicLabelQuestion ||
+      Args->QuestionId >= kFirstElectronicLabelQuestion + kElectronicLabelCount) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
+  ShowLabel(Args->QuestionId - kFirstElectronicLabelQuestion);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS InstallElectronicLabels(EFI_SYSTEM_TABLE *SystemTable) {
+  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
+  VOID *p = nullptr;
+  EFI_STATUS status = bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &p);
+  if (EFI_ERROR(status)) return status;
+  auto *registry = static_cast<CallbackRegistryProtocol *>(p);
+  auto *labels = static_cast<Labels *>(AllocateZeroed(bs, sizeof(Labels)));
+  if (labels == nullptr) return EFI_OUT_OF_RESOURCES;
+  labels->SystemTable = SystemTable;
+  status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, UpdatePresence, labels, &labels->ReadyEvent);
+  if (!EFI_ERROR(status)) {
+    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, labels->ReadyEvent, &labels->ReadyRegistration);
+    if (EFI_ERROR(status)) bs->CloseEvent(labels->ReadyEvent);
+  }
+  if (EFI_ERROR(status)) {
+    bs->FreePool(labels);
+    return status;
+  }
+  for (UINTN d = 0; d < kElectronicLabelCount && !EFI_ERROR(status); ++d) {
+    status = registry->RegisterQuestionHandler(kFirstElectronicLabelQuestion + d, ElectronicLabelHandler);
+  }
+  if (EFI_ERROR(status)) {
+    for (UINTN d = 0; d < kElectronicLabelCount; ++d) {
+      registry->UnregisterQuestionHandler(kFirstElectronicLabelQuestion + d, ElectronicLabelHandler);
+    }
+    bs->CloseEvent(labels->ReadyEvent);
+    bs->FreePool(labels);
+    return status;
+  }
+  gLabels = labels;
+  return EFI_SUCCESS;
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The network update settings of the Main formset, served by the platform
+// through the callback registry. The text entries
+//
+//   0x7003 "Edit Custom URL"       VoNetBiosUpdateServerBaseUserDefinedUrl
+//   0x7100 "Edit Proxy Server"     VoNetworkTransferOptProxyServer
+//   0x7101 "DNS Addresses"         VoNetworkTransferOptDns (its own GUID)
+//   0x7103 "IPv4 Address"          VoNetworkTransferOptStaticIp
+//   0x7104 "IPv4 Subnet Mask"      VoNetworkTransferOptStaticMask
+//   0x7105 "IPv4 Gateway"          VoNetworkTransferOptStaticGateway
+//   0x3017 "Minimum BIOS version"  BiosMajorMinorVersion
+//
+// show the current value, read a new one through the text entry dialog,
+// check it (typed_addresses.h) and store it: the 512-byte stores hold the
+// text as NUL-terminated UCS-2 (at most 255 characters, the rest zero),
+// BiosMajorMinorVersion the major and the minor number as two 16-bit
+// values. An empty entry clears a text; a refused one says why and changes
+// nothing. The value is written when it is confirmed: no question is bound
+// to these stores, so the browser holds no copy of them to save later.
+//
+// 0x7005 "Test Network Connection" tells what the platform has: no network
+// interface, an interface without a link, or an interface with a link
+// (whether the configured server answers is not tried: see the closing
+// message). Handlers act on the user's selection (CHANGING) only.
+#pragma once
+
+#include "uefi/platform/callback_registry_protocol.h"
+#include "uefi/system_table.h"
+
+namespace platform {
+
+constexpr EFI_QUESTION_ID kEditCustomUrlQuestion = 0x7003;
+constexpr EFI_QUESTION_ID kEditProxyQuestion = 0x7100;
+constexpr EFI_QUESTION_ID kDnsAddressesQuestion = 0x7101;
+constexpr EFI_QUESTION_ID kIpv4AddressQuestion = 0x7103;
+constexpr EFI_QUESTION_ID kIpv4MaskQuestion = 0x7104;
+constexpr EFI_QUESTION_ID kIpv4GatewayQuestion = 0x7105;
+constexpr EFI_QUESTION_ID kMinimumBiosVersionQuestion = 0x3017;
+constexpr EFI_QUESTION_ID kTestNetworkQuestion = 0x7005;
+
+// Registers the handlers with the callback registry (installed before).
+// Once per boot; a failed registration leaves none registered.
+EFI_STATUS InstallNetworkSettings(EFI_SYSTEM_TABLE *SystemTable);
+
+// The handlers as registered (tests call them directly).
+EFI_STATUS EFIAPI NetworkTextEntryHandler(HandlerArgs *Args);
+EFI_STATUS EFIAPI TestNetworkConnectionHandler(HandlerArgs *Args);
+
+}  // namespace platform
