@@ -40,6 +40,12 @@ struct DriverGlobals {
   // The four formset records, one pool block.
   FormsetPrivate *Formsets;
 
+  // While the System Information fill runs: the package lists its
+  // information map names (Main, Advanced, Security, the first of all),
+  // found once for all its lines.
+  BOOLEAN InfoListsFound;
+  EFI_HII_HANDLE InfoLists[4];
+
   // Located on first use and kept.
   EFI_FORM_BROWSER2_PROTOCOL *FormBrowser2;
   SetupDialogProtocol *SetupDialog;

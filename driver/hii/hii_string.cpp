@@ -64,10 +64,8 @@ CHAR16 *GetDisplayString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId) {
 }
 
 CHAR16 *GetSharedString(EFI_STRING_ID StringId) {
-  EFI_HII_HANDLE *handles = ListPackageListHandles(&kStringsPackageListGuid);
-  if (handles == nullptr) return nullptr;
-  EFI_HII_HANDLE handle = handles[0];
-  PoolFree(handles);
+  EFI_HII_HANDLE handle = FindPackageList(&kStringsPackageListGuid);
+  if (handle == nullptr) return nullptr;
   return GetDisplayString(handle, StringId);
 }
 

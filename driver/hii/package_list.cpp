@@ -3,7 +3,9 @@
 #include "driver/hii/package_list.h"
 
 #include "driver/base/memory.h"
+#include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/hii/hii_string.h"
 #include "driver/hii/pool.h"
 #include "driver/hii/var_args.h"
 #include "uefi/protocol/hii_database.h"
@@ -20,6 +22,24 @@ UINTN PackageBytes(const VOID *array) {
   UINT32 length;
   MemCopy(&length, array, sizeof(length));
   return length > kArrayLengthSize ? length - kArrayLengthSize : 0;
+}
+
+// The GUID of a list this driver registered itself: known without an
+// export, which on firmware copies the whole list.
+bool OwnListGuid(EFI_HII_HANDLE handle, EFI_GUID *guid) {
+  if (handle == nullptr) return false;
+  if (handle == gDriver.SharedStringsHandle) {
+    *guid = kStringsPackageListGuid;
+    return true;
+  }
+  if (gDriver.Formsets == nullptr) return false;
+  for (UINTN i = 0; i < kFormsetCount; ++i) {
+    if (gDriver.Formsets[i].HiiHandle == handle) {
+      *guid = gDriver.Formsets[i].FormsetGuid;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,6 +101,7 @@ EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN 
 
 EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
   if (Guid == nullptr) return EFI_INVALID_PARAMETER;
+  if (OwnListGuid(HiiHandle, Guid)) return EFI_SUCCESS;
   UINT8 *raw = nullptr;
   UINTN size = 0;
   UINTN exported = 0;
@@ -118,4 +139,39 @@ EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid) {
   if (kept == 0) return nullptr;
   for (UINTN i = kept; i < slots; ++i) array[i] = nullptr;
   return handles.Release();
+}
+
+BOOLEAN FindPackageLists(PackageListLookup *Lookups, UINTN Count) {
+  for (UINTN i = 0; i < Count; ++i) Lookups[i].Handle = nullptr;
+  PoolBuffer<EFI_HII_HANDLE> handles(ListPackageListHandles(nullptr));
+  if (!handles) return FALSE;
+  UINTN left = Count;
+  for (UINTN i = 0; i < Count; ++i) {
+    if (Lookups[i].Guid == nullptr) {
+      Lookups[i].Handle = handles.Get()[0];
+      --left;
+    }
+  }
+  // Each list's GUID is read once, and no list after the last one needed.
+  for (EFI_HII_HANDLE *h = handles.Get(); left > 0 && *h != nullptr; ++h) {
+    EFI_GUID guid;
+    EFI_STATUS status = GetPackageListGuid(*h, &guid);
+    if (status == EFI_OUT_OF_RESOURCES) {
+      for (UINTN i = 0; i < Count; ++i) Lookups[i].Handle = nullptr;
+      return FALSE;
+    }
+    if (EFI_ERROR(status)) continue;  // a list that cannot be exported is never a match
+    for (UINTN i = 0; i < Count; ++i) {
+      if (Lookups[i].Handle == nullptr && Lookups[i].Guid != nullptr && GuidEquals(guid, *Lookups[i].Guid)) {
+        Lookups[i].Handle = *h;
+        --left;
+      }
+    }
+  }
+  return TRUE;
+}
+
+EFI_HII_HANDLE FindPackageList(const EFI_GUID *PackageListGuid) {
+  PackageListLookup lookup = {PackageListGuid, nullptr};
+  return FindPackageLists(&lookup, 1) ? lookup.Handle : nullptr;
 }

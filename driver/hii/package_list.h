@@ -19,6 +19,21 @@ EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE Device
 // array that the caller frees. Null when there are none or on any failure.
 EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid);
 
+// The first registered package list under each Lookups[i].Guid (a null
+// Guid: the first list of all) in one pass over the registered lists: a
+// list's GUID is read once, and lists after the last one needed are not
+// read at all. Lists not found get a null Handle. FALSE, with every Handle
+// null, when the handles cannot be listed or a GUID cannot be read for want
+// of memory (the answer could then be wrong).
+struct PackageListLookup {
+  const EFI_GUID *Guid;
+  EFI_HII_HANDLE Handle;
+};
+BOOLEAN FindPackageLists(PackageListLookup *Lookups, UINTN Count);
+
+// The first handle ListPackageListHandles would list, or null.
+EFI_HII_HANDLE FindPackageList(const EFI_GUID *PackageListGuid);
+
 // Exports the package list of HiiHandle into a new pool buffer *List that the
 // caller frees. *Size is the size the database asked for, *Exported what it
 // reported for the export itself (read no further than the smaller).
@@ -28,7 +43,8 @@ EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid);
 //   other                  the failure of either call (nothing is returned)
 EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN *Size, UINTN *Exported);
 
-// The package-list GUID of HiiHandle, from its exported package list.
+// The package-list GUID of HiiHandle: for a list this driver registered,
+// the GUID it registered it under; for any other, from its exported list.
 // Returns the status of the export (EFI_OUT_OF_RESOURCES when no buffer can be
 // had; EFI_NOT_FOUND when the export is too short to hold a list header).
 EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid);

@@ -1,8 +1,8 @@
 #include "driver/info/info_string_map.h"
 
 #include "driver/content/form_packages.h"
+#include "driver/core/globals.h"
 #include "driver/hii/package_list.h"
-#include "driver/hii/pool.h"
 
 namespace {
 
@@ -57,6 +57,27 @@ constexpr bool RunsCoverEveryIdOnce() {
 static_assert(RunsCoverEveryIdOnce());
 static_assert(BuildMap().Rows[59].StringId == 371 && BuildMap().Rows[83].StringId == 386);
 
+// The lists the rows name, in the order of gDriver.InfoLists.
+constexpr const EFI_GUID *kMapLists[] = {kMain, kAdvanced, kSecurity, nullptr};
+static_assert(sizeof(kMapLists) / sizeof(kMapLists[0]) == sizeof(gDriver.InfoLists) / sizeof(gDriver.InfoLists[0]));
+
+constexpr bool RowsNameOnlyMapLists() {
+  for (const InfoStringRun &run : kRuns) {
+    bool listed = false;
+    for (const EFI_GUID *list : kMapLists) listed = listed || list == run.Formset;
+    if (!listed) return false;
+  }
+  return true;
+}
+static_assert(RowsNameOnlyMapLists());
+
+EFI_HII_HANDLE FoundList(const EFI_GUID *formset) {
+  for (UINTN i = 0; i < sizeof(kMapLists) / sizeof(kMapLists[0]); ++i) {
+    if (kMapLists[i] == formset) return gDriver.InfoLists[i];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 constinit const InfoStringMap kInfoStringMap = BuildMap();
@@ -65,12 +86,22 @@ EFI_STATUS EFIAPI LocateInfoString(UINT32 Id, EFI_HII_HANDLE *HiiHandle, EFI_STR
   if (HiiHandle == nullptr || StringId == nullptr || Id > kInfoIdLimit) return EFI_INVALID_PARAMETER;
   if (Id >= kInfoStringCount) return EFI_NOT_FOUND;
   const InfoStringRow &row = kInfoStringMap.Rows[Id];
-  EFI_HII_HANDLE *handles = ListPackageListHandles(row.Formset);
-  if (handles == nullptr) return EFI_NOT_FOUND;
-  EFI_HII_HANDLE first = handles[0];
-  PoolFree(handles);
+  EFI_HII_HANDLE first = gDriver.InfoListsFound ? FoundList(row.Formset) : FindPackageList(row.Formset);
   if (first == nullptr) return EFI_NOT_FOUND;
   *HiiHandle = first;
   *StringId = row.StringId;
   return EFI_SUCCESS;
+}
+
+VOID FindInfoLists() {
+  constexpr UINTN kCount = sizeof(kMapLists) / sizeof(kMapLists[0]);
+  PackageListLookup lookups[kCount];
+  for (UINTN i = 0; i < kCount; ++i) lookups[i] = {kMapLists[i], nullptr};
+  gDriver.InfoListsFound = FindPackageLists(lookups, kCount);
+  for (UINTN i = 0; i < kCount; ++i) gDriver.InfoLists[i] = lookups[i].Handle;
+}
+
+VOID ForgetInfoLists() {
+  gDriver.InfoListsFound = FALSE;
+  for (EFI_HII_HANDLE &list : gDriver.InfoLists) list = nullptr;
 }

@@ -27,3 +27,10 @@ extern const InfoStringMap kInfoStringMap;
 //                          its formset GUID (nothing written)
 //   EFI_SUCCESS            *HiiHandle: the first such package list; *StringId
 EFI_STATUS EFIAPI LocateInfoString(UINT32 Id, EFI_HII_HANDLE *HiiHandle, EFI_STRING_ID *StringId);
+
+// Finds the package lists the map names once, and has LocateInfoString
+// answer from them until ForgetInfoLists: every line of a fill looks up one
+// of the same few lists. Without memory to find them, LocateInfoString goes
+// on looking each line up.
+VOID FindInfoLists();
+VOID ForgetInfoLists();

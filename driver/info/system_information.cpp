@@ -7,6 +7,7 @@
 #include "driver/core/globals.h"
 #include "driver/hii/locate.h"
 #include "driver/info/factory_lines.h"
+#include "driver/info/info_string_map.h"
 #include "driver/info/memory_slots.h"
 #include "driver/info/smbios_fill.h"
 
@@ -17,6 +18,9 @@ VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
   VOID *service = smbios != nullptr ? LocateInterface(&kInfoStringServiceProtocolGuid) : nullptr;
   if (service != nullptr) {
     fill.Service = static_cast<InfoStringServiceProtocol *>(service);
+    // The service finds each line through LocateInfoString: the lists are
+    // looked up once for all of them.
+    FindInfoLists();
     WalkSmbiosRecords(static_cast<EFI_SMBIOS_PROTOCOL *>(smbios), &fill);
     gDriver.RuntimeServices->SetVariable(u"VoCpuFlags", &SetupVariableGuid,
                                          EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
@@ -27,6 +31,7 @@ VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
     FillBornOnDate(fill.Service);
     FillMemorySlotLines(fill.Service);
     FillBiosInstallDate(fill.Service);
+    ForgetInfoLists();
   }
   bs->CloseEvent(Event);
 }

@@ -95,52 +95,113 @@ EFI_STATUS ReadSetting(const SetupDefaults *self, const CHAR16 *name, const EFI_
   return EFI_SUCCESS;
 }
 
-// TRUE when Op is the first declaration of its varstore (name and GUID) in
-// the walk, counting only FormsetGuid's formset when one is given.
-BOOLEAN IsFirstDeclaration(const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid, const VarstoreDeclaration &d,
-                           const UINT8 *op) {
-  BOOLEAN first = TRUE;
-  ForEachOpcode(snapshot, [&](const IfrOpcode &other) {
-    if (other.Op == op) return FALSE;
-    if (formsetGuid != nullptr && (other.Formset == nullptr || !GuidEquals(*other.Formset, *formsetGuid))) return TRUE;
-    VarstoreDeclaration e;
-    if (ReadVarstoreDeclaration(other, &e) && GuidEquals(e.Guid, d.Guid) && e.NameLength == d.NameLength &&
-        BytesEqual(e.Name, d.Name, d.NameLength)) {
-      first = FALSE;
-      return FALSE;
-    }
-    return TRUE;
-  });
-  return first;
+// The first declaration of each distinct buffer varstore (name and GUID)
+// of one walk over the forms, in the order met. A hash of the name and GUID
+// finds an earlier declaration, so that the walk is the only pass over the
+// forms however many varstores they declare.
+struct FirstDeclarations {
+  EFI_BOOT_SERVICES *BootServices = nullptr;
+  VarstoreDeclaration *Items = nullptr;
+  UINTN Count = 0;
+  UINTN Capacity = 0;
+  UINTN *Slots = nullptr;  // open addressing: index + 1 into Items, 0 free
+  UINTN SlotCount = 0;     // a power of two, at least twice Count
+
+  FirstDeclarations() = default;
+  FirstDeclarations(const FirstDeclarations &) = delete;
+  FirstDeclarations &operator=(const FirstDeclarations &) = delete;
+  ~FirstDeclarations() {
+    if (BootServices == nullptr) return;
+    FreeIfSet(BootServices, Items);
+    FreeIfSet(BootServices, Slots);
+  }
+};
+
+UINTN DeclarationHash(const VarstoreDeclaration &d) {
+  UINT64 h = 0xCBF29CE484222325ull;  // FNV-1a
+  const UINT8 *guid = reinterpret_cast<const UINT8 *>(&d.Guid);
+  for (UINTN i = 0; i < sizeof(EFI_GUID); ++i) h = (h ^ guid[i]) * 0x100000001B3ull;
+  for (UINTN i = 0; i < d.NameLength; ++i) h = (h ^ d.Name[i]) * 0x100000001B3ull;
+  return static_cast<UINTN>(h);
 }
 
-// Calls Work(guid, name) once per distinct buffer varstore of the snapshot
-// (FormsetGuid's formset only, when given). Stops at EFI_OUT_OF_RESOURCES,
-// from Work or from the name copy, and returns it.
-template <typename F>
-EFI_STATUS ForEachVarstore(const SetupDefaults *self, const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid,
-                           F &&work) {
+BOOLEAN SameVarstore(const VarstoreDeclaration &a, const VarstoreDeclaration &b) {
+  return GuidEquals(a.Guid, b.Guid) && a.NameLength == b.NameLength && BytesEqual(a.Name, b.Name, a.NameLength);
+}
+
+// The slot that holds D's varstore, or the free slot where it belongs.
+UINTN *FindSlot(const FirstDeclarations &index, const VarstoreDeclaration &d) {
+  UINTN mask = index.SlotCount - 1;
+  for (UINTN at = DeclarationHash(d) & mask;; at = (at + 1) & mask) {
+    UINTN *slot = &index.Slots[at];
+    if (*slot == 0 || SameVarstore(index.Items[*slot - 1], d)) return slot;
+  }
+}
+
+// Room for one more declaration; FALSE without memory.
+BOOLEAN Reserve(FirstDeclarations *index) {
+  EFI_BOOT_SERVICES *bs = index->BootServices;
+  if (index->Count == index->Capacity) {
+    UINTN capacity = index->Capacity == 0 ? 64 : index->Capacity * 2;
+    auto *items = static_cast<VarstoreDeclaration *>(AllocateZeroed(bs, capacity * sizeof(VarstoreDeclaration)));
+    if (items == nullptr) return FALSE;
+    if (index->Count != 0) CopyBytes(items, index->Items, index->Count * sizeof(VarstoreDeclaration));
+    FreeIfSet(bs, index->Items);
+    index->Items = items;
+    index->Capacity = capacity;
+  }
+  if (2 * (index->Count + 1) > index->SlotCount) {
+    UINTN slotCount = index->SlotCount == 0 ? 128 : index->SlotCount * 2;
+    auto *slots = static_cast<UINTN *>(AllocateZeroed(bs, slotCount * sizeof(UINTN)));
+    if (slots == nullptr) return FALSE;
+    FreeIfSet(bs, index->Slots);
+    index->Slots = slots;
+    index->SlotCount = slotCount;
+    for (UINTN i = 0; i < index->Count; ++i) *FindSlot(*index, index->Items[i]) = i + 1;
+  }
+  return TRUE;
+}
+
+// Gathers the first declarations of the snapshot's varstores (FormsetGuid's
+// formset only, when given). EFI_OUT_OF_RESOURCES when the index cannot grow.
+EFI_STATUS IndexFirstDeclarations(const SetupDefaults *self, const FormsSnapshot &snapshot,
+                                  const EFI_GUID *formsetGuid, FirstDeclarations *index) {
+  index->BootServices = self->BootServices;
   EFI_STATUS result = EFI_SUCCESS;
   ForEachOpcode(snapshot, [&](const IfrOpcode &op) {
     if (formsetGuid != nullptr && (op.Formset == nullptr || !GuidEquals(*op.Formset, *formsetGuid))) return TRUE;
     VarstoreDeclaration d;
-    if (!ReadVarstoreDeclaration(op, &d) || d.NameLength == 0 || !IsFirstDeclaration(snapshot, formsetGuid, d, op.Op)) {
-      return TRUE;
-    }
-    CHAR16 *name = static_cast<CHAR16 *>(AllocateZeroed(self->BootServices, (d.NameLength + 1) * sizeof(CHAR16)));
-    if (name == nullptr) {
+    if (!ReadVarstoreDeclaration(op, &d) || d.NameLength == 0) return TRUE;
+    if (index->SlotCount != 0 && *FindSlot(*index, d) != 0) return TRUE;
+    if (!Reserve(index)) {
       result = EFI_OUT_OF_RESOURCES;
       return FALSE;
     }
+    index->Items[index->Count++] = d;
+    *FindSlot(*index, d) = index->Count;
+    return TRUE;
+  });
+  return result;
+}
+
+// Calls Work(guid, name) once per distinct buffer varstore of the snapshot
+// (FormsetGuid's formset only, when given), in the order of their first
+// declarations. Stops at EFI_OUT_OF_RESOURCES, from the index, from Work or
+// from the name copy, and returns it.
+template <typename F>
+EFI_STATUS ForEachVarstore(const SetupDefaults *self, const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid,
+                           F &&work) {
+  FirstDeclarations index;
+  EFI_STATUS result = IndexFirstDeclarations(self, snapshot, formsetGuid, &index);
+  for (UINTN k = 0; k < index.Count && !EFI_ERROR(result); ++k) {
+    const VarstoreDeclaration &d = index.Items[k];
+    CHAR16 *name = static_cast<CHAR16 *>(AllocateZeroed(self->BootServices, (d.NameLength + 1) * sizeof(CHAR16)));
+    if (name == nullptr) return EFI_OUT_OF_RESOURCES;
     for (UINTN i = 0; i < d.NameLength; ++i) name[i] = d.Name[i];
     EFI_STATUS status = work(d.Guid, name);
     self->BootServices->FreePool(name);
-    if (status == EFI_OUT_OF_RESOURCES) {
-      result = status;
-      return FALSE;
-    }
-    return TRUE;
-  });
+    if (status == EFI_OUT_OF_RESOURCES) result = status;
+  }
   return result;
 }
 

@@ -137,6 +137,7 @@ EFI_STATUS HiiDatabase::UpdatePackageList(EFI_HII_HANDLE handle, const EFI_HII_P
   if (list == nullptr) return EFI_INVALID_PARAMETER;
   PackageListRecord *record = FindMutable(handle);
   if (record == nullptr) return EFI_NOT_FOUND;
+  WriteStaleStringPackages(*record);
   std::vector<std::vector<UINT8>> incoming;
   if (EFI_STATUS s = SplitPackageList(list, incoming); EFI_ERROR(s)) return s;
   auto replaced = [&](const std::vector<UINT8> &old) {
@@ -211,8 +212,26 @@ std::vector<std::vector<UINT8>> PaddedStringPackages(const std::vector<std::vect
 }  // namespace
 
 const std::vector<UINT8> &HiiDatabase::ExportBytes(const PackageListRecord &record) const {
-  if (!record.ExportCache) record.ExportCache = std::make_shared<const std::vector<UINT8>>(BuildExport(record));
+  if (!record.ExportCache) {
+    WriteStaleStringPackages(record);
+    record.ExportCache = std::make_shared<const std::vector<UINT8>>(BuildExport(record));
+  }
   return *record.ExportCache;
+}
+
+void HiiDatabase::WriteStaleStringPackages(const PackageListRecord &record) const {
+  if (!record.StringCache) return;
+  // Every record is owned, non-const, by lists_; the package bytes change
+  // only in form here (they catch up with the models).
+  PackageListRecord &owned = const_cast<PackageListRecord &>(record);
+  std::vector<StringPackageModel> &models = *record.StringCache;
+  for (size_t k = 0; k < models.size(); ++k) {
+    if (!record.StringCacheStale[k]) continue;
+    std::vector<UINT8> &package = owned.Packages[record.StringCacheIndex[k]];
+    package = BuildStringPackage(models[k]);
+    models[k].EndOffset = package.size() - 1;  // the END block closes the rebuilt package
+    record.StringCacheStale[k] = false;
+  }
 }
 
 std::vector<UINT8> HiiDatabase::BuildExport(const PackageListRecord &record) const {
@@ -294,6 +313,7 @@ const std::vector<StringPackageModel> &HiiDatabase::StringModels(const PackageLi
       models->push_back(std::move(m));
       record.StringCacheIndex.push_back(i);
     }
+    record.StringCacheStale.assign(models->size(), false);
     record.StringCache = std::move(models);
   }
   return *record.StringCache;
@@ -356,18 +376,16 @@ EFI_STATUS HiiDatabase::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, const
   if (language == nullptr || string == nullptr) return EFI_INVALID_PARAMETER;
   PackageListRecord *r = FindMutable(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
-  // The first package of the language takes the text; its parsed model is
-  // changed in place and the package rebuilt from it.
+  // The first package of the language takes the text: one string of its
+  // parsed model changes, and the package is marked to be built again.
   StringModels(*r);
   std::vector<StringPackageModel> &models = *r->StringCache;
   for (size_t k = 0; k < models.size(); ++k) {
     StringPackageModel &m = models[k];
     if (!SameLanguage(m.Language, language)) continue;
     if (id == 0 || id > m.LastId) return EFI_NOT_FOUND;
-    m.Strings[id].Text.assign(string, string + std::char_traits<CHAR16>::length(string));
-    std::vector<UINT8> &package = r->Packages[r->StringCacheIndex[k]];
-    package = BuildStringPackage(m);
-    m.EndOffset = package.size() - 1;  // the END block closes the rebuilt package
+    m.Strings[id].Text.assign(string, std::char_traits<CHAR16>::length(string));
+    r->StringCacheStale[k] = true;
     r->ExportCache.reset();
     return EFI_SUCCESS;
   }
@@ -379,21 +397,22 @@ EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, cons
   if (id == nullptr || language == nullptr || string == nullptr) return EFI_INVALID_PARAMETER;
   PackageListRecord *r = FindMutable(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
-  std::vector<std::pair<size_t, StringPackageModel>> models;
+  StringModels(*r);
+  std::vector<StringPackageModel> &models = *r->StringCache;
   UINT32 last = 0;
-  for (size_t i = 0; i < r->Packages.size(); ++i) {
-    const auto &p = r->Packages[i];
-    if (TypeOf(p) != EFI_HII_PACKAGE_STRINGS) continue;
-    StringPackageModel m;
-    if (EFI_ERROR(ParseStringPackage(p.data(), p.size(), m))) continue;
-    last = std::max<UINT32>(last, m.LastId);
-    models.emplace_back(i, std::move(m));
-  }
+  for (const StringPackageModel &m : models) last = std::max<UINT32>(last, m.LastId);
   if (last >= 0xFFFF) return EFI_OUT_OF_RESOURCES;
   EFI_STRING_ID newId = static_cast<EFI_STRING_ID>(last + 1);
-  StringEntry entry{std::u16string(string, string + std::char_traits<CHAR16>::length(string))};
+  // Firmware hands out the id but adds nothing for a language the list
+  // does not carry.
+  *id = newId;
+  bool carried = std::any_of(models.begin(), models.end(),
+                             [&](const StringPackageModel &m) { return SameLanguage(m.Language, language); });
+  if (!carried) return EFI_INVALID_PARAMETER;
+  StringEntry entry{std::u16string(string, std::char_traits<CHAR16>::length(string))};
   bool placed = false;
-  for (auto &[index, m] : models) {
+  for (size_t k = 0; k < models.size(); ++k) {
+    StringPackageModel &m = models[k];
     // The id is taken in every language: the named one gets the text, the
     // others an empty string, as firmware does.
     if (!placed && SameLanguage(m.Language, language)) {
@@ -403,13 +422,9 @@ EFI_STATUS HiiDatabase::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID *id, cons
       m.Strings[newId] = StringEntry{};
     }
     m.LastId = newId;
+    r->StringCacheStale[k] = true;
   }
-  // Firmware hands out the id but adds nothing for a language the list
-  // does not carry.
-  *id = newId;
-  if (!placed) return EFI_INVALID_PARAMETER;
-  for (auto &[index, m] : models) r->Packages[index] = BuildStringPackage(m);
-  r->Changed();
+  r->ExportCache.reset();
   return EFI_SUCCESS;
 }
 

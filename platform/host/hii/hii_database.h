@@ -31,9 +31,13 @@ struct PackageListRecord {
   std::vector<std::vector<UINT8>> Packages;  // whole packages, registration order, no end package
   std::vector<UINT8> DevicePath;             // the driver handle's device path, end node included
   // Parsed string packages, in package order, and the index in Packages of
-  // each; SetString keeps them up to date, other changes drop them.
+  // each; SetString and NewString change them, other changes drop them.
+  // A changed model marks its package stale: the package bytes are built
+  // again from the model once, when they are next needed (an export, an
+  // update of the list), not at every string set.
   mutable std::shared_ptr<std::vector<StringPackageModel>> StringCache;
   mutable std::vector<size_t> StringCacheIndex;
+  mutable std::vector<bool> StringCacheStale;
   // The exported bytes; rebuilt after any change.
   mutable std::shared_ptr<const std::vector<UINT8>> ExportCache;
   // Drops both caches: called by every change to Packages.
@@ -89,6 +93,8 @@ class HiiDatabase {
 
  private:
   PackageListRecord *FindMutable(EFI_HII_HANDLE handle);
+  // Builds the stale string packages of the record from their models.
+  void WriteStaleStringPackages(const PackageListRecord &record) const;
   std::vector<UINT8> BuildExport(const PackageListRecord &record) const;
 
   std::vector<std::unique_ptr<PackageListRecord>> lists_;

@@ -1,6 +1,7 @@
 // String package parser and builder. Parses outside input: see string_package.h.
 #include "platform/host/hii/string_package.h"
 
+#include <bit>
 #include <cstring>
 
 namespace host {
@@ -13,25 +14,22 @@ UINT32 Rd32(const UINT8 *p) {
   return static_cast<UINT32>(p[0]) | (static_cast<UINT32>(p[1]) << 8) | (static_cast<UINT32>(p[2]) << 16) |
          (static_cast<UINT32>(p[3]) << 24);
 }
-void Wr16(std::vector<UINT8> &v, UINT16 x) {
-  v.push_back(static_cast<UINT8>(x));
-  v.push_back(static_cast<UINT8>(x >> 8));
-}
+static_assert(std::endian::native == std::endian::little, "UCS-2 texts are copied as they lie in memory");
 void Put32(UINT8 *p, UINT32 x) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<UINT8>(x >> (8 * i));
 }
 
-// Reads a NUL-terminated, possibly unaligned UCS-2 string.
+// Reads a NUL-terminated, possibly unaligned UCS-2 string: finds the
+// terminator, then takes the characters in one copy.
 bool ReadUcs2(const UINT8 *p, size_t size, std::u16string &text, size_t &used) {
-  text.clear();
   for (size_t i = 0; i + 1 < size; i += 2) {
-    CHAR16 c = Rd16(p + i);
-    if (c == 0) {
-      used = i + 2;
-      return true;
-    }
-    text.push_back(c);
+    if (p[i] != 0 || p[i + 1] != 0) continue;
+    text.resize(i / 2);
+    std::memcpy(text.data(), p, i);  // UCS-2 is little-endian, as the host is
+    used = i + 2;
+    return true;
   }
+  text.clear();
   return false;
 }
 
@@ -269,41 +267,62 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
   return EFI_INVALID_PARAMETER;  // no END block
 }
 
-std::vector<UINT8> BuildStringPackage(const StringPackageModel &model) {
-  std::vector<UINT8> out = model.Header;
-  for (const auto &ext : model.ExtBlocks) out.insert(out.end(), ext.begin(), ext.end());
+namespace {
+
+// Writes the blocks of a package (extended blocks, strings with skips, END)
+// at `out`, or only counts their bytes when `out` is null; returns the count.
+size_t EmitBlocks(const StringPackageModel &model, UINT8 *out) {
+  size_t at = 0;
+  auto put = [&](const void *bytes, size_t n) {
+    if (out != nullptr) std::memcpy(out + at, bytes, n);
+    at += n;
+  };
+  auto put8 = [&](UINT8 b) { put(&b, 1); };
+  for (const auto &ext : model.ExtBlocks) put(ext.data(), ext.size());
   UINT32 next = 1;
   auto skipTo = [&](UINT32 id) {
     while (next < id) {
       UINT32 gap = id - next;
       if (gap > 0xFF) {
         UINT16 n = static_cast<UINT16>(gap > 0xFFFF ? 0xFFFF : gap);
-        out.push_back(EFI_HII_SIBT_SKIP2);
-        Wr16(out, n);
+        const UINT8 block[3] = {EFI_HII_SIBT_SKIP2, static_cast<UINT8>(n), static_cast<UINT8>(n >> 8)};
+        put(block, sizeof(block));
         next += n;
       } else {
-        out.push_back(EFI_HII_SIBT_SKIP1);
-        out.push_back(static_cast<UINT8>(gap));
+        const UINT8 block[2] = {EFI_HII_SIBT_SKIP1, static_cast<UINT8>(gap)};
+        put(block, sizeof(block));
         next += gap;
       }
     }
   };
+  static constexpr CHAR16 kNul = 0;
   for (const auto &[id, entry] : model.Strings) {
     skipTo(id);
     if (entry.HasFont) {
-      out.push_back(EFI_HII_SIBT_STRING_UCS2_FONT);
-      out.push_back(entry.FontId);
+      const UINT8 block[2] = {EFI_HII_SIBT_STRING_UCS2_FONT, entry.FontId};
+      put(block, sizeof(block));
     } else {
-      out.push_back(EFI_HII_SIBT_STRING_UCS2);
+      put8(EFI_HII_SIBT_STRING_UCS2);
     }
-    for (CHAR16 c : entry.Text) Wr16(out, c);
-    Wr16(out, 0);
+    put(entry.Text.data(), entry.Text.size() * sizeof(CHAR16));
+    put(&kNul, sizeof(kNul));
     next = static_cast<UINT32>(id) + 1;
   }
   skipTo(static_cast<UINT32>(model.LastId) + 1);
-  out.push_back(EFI_HII_SIBT_END);
+  put8(EFI_HII_SIBT_END);
+  return at;
+}
+
+}  // namespace
+
+// Sized once, then written block by block with copies.
+std::vector<UINT8> BuildStringPackage(const StringPackageModel &model) {
+  const size_t header = model.Header.size();
+  std::vector<UINT8> out(header + EmitBlocks(model, nullptr));
+  std::memcpy(out.data(), model.Header.data(), header);
+  EmitBlocks(model, out.data() + header);
   Put32(out.data(), static_cast<UINT32>(out.size()) | (static_cast<UINT32>(EFI_HII_PACKAGE_STRINGS) << 24));
-  Put32(out.data() + 8, static_cast<UINT32>(model.Header.size()));
+  Put32(out.data() + 8, static_cast<UINT32>(header));
   return out;
 }
 
