@@ -63,17 +63,12 @@ EFI_STATUS DecodeHexName(CHAR16 *Buffer, UINTN *Size, const CHAR16 *HexText) {
     return EFI_BUFFER_TOO_SMALL;
   }
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
+  // Every digit of the groups is a hex digit: LeadingHexDigits counted it.
   for (UINTN i = 0; i < count; ++i) {
-    // One group alone, so that the digits after it are not counted.
-    CHAR16 group[5] = {HexText[i * 4], HexText[i * 4 + 1], HexText[i * 4 + 2], HexText[i * 4 + 3], 0};
-    UINT8 bytes[2];
-    UINTN length = sizeof(bytes);
-    EFI_STATUS status = HexToBytes(bytes, &length, group, nullptr);
-    if (EFI_ERROR(status)) {
-      Buffer[i] = 0;
-      return status;
-    }
-    Buffer[i] = static_cast<CHAR16>((bytes[0] << 8) | bytes[1]);
+    const CHAR16 *group = HexText + i * 4;
+    UINTN value = 0;
+    for (UINTN j = 0; j < 4; ++j) value = (value << 4) | static_cast<UINTN>(HexValue(group[j]));
+    Buffer[i] = static_cast<CHAR16>(value);
   }
   Buffer[count] = 0;
   return EFI_SUCCESS;

@@ -49,8 +49,19 @@ EFI_STATUS EFIAPI SignalSetupInfoReady(CompanionControlProtocol *This) {
   if (platform::CurrentSetupAccess() == platform::kSetupAccessUndecided) {
     platform::GrantSetupAccess(platform::AskSetupAccess(instance->SystemTable));
   }
+  // The notifications of the installation run before it returns (the
+  // caller sits below TPL_CALLBACK), so the count covers the fill.
+  UINT64 start = __builtin_ia32_rdtsc();
   EFI_STATUS status = platform::InstallSetupInfoReady(instance->SystemTable);
+  UINT64 cycles[2] = {__builtin_ia32_rdtsc() - start, 0};
   if (!EFI_ERROR(status)) instance->InfoReadySignalled = TRUE;
+  UINT64 rateStart = __builtin_ia32_rdtsc();
+  instance->SystemTable->BootServices->Stall(10000);
+  cycles[1] = __builtin_ia32_rdtsc() - rateStart;
+  EFI_GUID vendor = kCompanionTimingVariableGuid;
+  instance->SystemTable->RuntimeServices->SetVariable(
+      kSetupInfoReadyCyclesName, &vendor,
+      EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof(cycles), cycles);
   return status;
 }
 

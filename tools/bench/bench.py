@@ -12,7 +12,16 @@
 - start-up: wall time of setup-sim to its first screen against an OVMF boot
   under QEMU to the same Main form (median of repeated runs);
 - image: the PE32+ image's sections against its constant payload (strings and
-  forms).
+  forms);
+- fill: instructions of the End-of-DXE System Information fill against those
+  of the host string service's SetString calls it makes, and on OVMF the
+  time-stamp counts over the installation of SetupInfoReadyProtocol (the
+  fill) that the companion keeps (--before-driver IMAGE: also of another
+  SetupDriver.efi, for a before/after pair);
+- growth: setup-sim's first screen (start, fill, first form) and the
+  defaults actions with 0, 10 and 50 other drivers' package lists of about
+  100 KB each registered beside ours, and how the cost per foreign byte
+  changes between the two steps (1.00: linear).
 
 Instruction counts come from callgrind (repeatable for one binary and input);
 wall times from whole processes, so only their ratio means anything. A missing
@@ -22,6 +31,7 @@ input (binary, image, forms or strings array) stops the run.
 import argparse
 import os
 import re
+import shutil
 import statistics
 import struct
 import subprocess
@@ -79,6 +89,28 @@ def served_stores(printed):
     return sides["driver"], sides["routing"]
 
 
+def callgrind_inclusive(command, functions):
+    """One run under callgrind collecting everything: the inclusive
+    instruction count of each named function (0 when it never ran), and the
+    program's standard output."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command,
+                             check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        annotated = subprocess.run(["callgrind_annotate", "--threshold=100", "--auto=no", "--inclusive=yes", out],
+                                   check=True, capture_output=True, text=True).stdout
+    counts = {}
+    for name in functions:
+        # "file:function(args) [binary]" or, for C names, "file:function [binary]"
+        pattern = re.compile(r"[:]" + re.escape(name) + r"(\(| \[)")
+        counts[name] = 0
+        for line in annotated.splitlines():
+            count = re.match(r"\s*([\d,]+)\s", line)
+            if count and pattern.search(line):
+                counts[name] = max(counts[name], int(count.group(1).replace(",", "")))
+    return counts, run.stdout
+
+
 def pe_sections(path):
     """(name, virtual size, raw size) of each section of a PE32+ image."""
     with open(path, "rb") as f:
@@ -115,14 +147,36 @@ def median_time(command, runs, env=None):
     return statistics.median(times)
 
 
+# The companion's record of the SetupInfoReadyProtocol installation.
+TIMING_VARIABLE = ("SetupInfoReadyCycles", "3C1D5A2E-7B64-4F0E-9D21-6A58E30FB497")
+
+
+def fill_cycles(log):
+    """(counts over the installation, counts over 10 ms) from the dmpstore
+    dump of the companion's timing variable in a console log, or None."""
+    at = log.find(TIMING_VARIABLE[0])
+    if at < 0:
+        return None
+    data = []
+    for line in log[at:].splitlines()[1:4]:
+        m = re.match(r"\s*[0-9A-Fa-f]{8}:((?:\s+[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2})?)+)", line)
+        if not m:
+            break
+        data += [int(b, 16) for b in re.findall(r"[0-9A-Fa-f]{2}", m.group(1))]
+    if len(data) < 16:
+        return None
+    return struct.unpack_from("<QQ", bytes(data[:16]))
+
+
 def qemu_to_main_form(images):
+    """Seconds from QEMU's start to the Main form, and the fill's counts."""
     sys.path.insert(0, os.path.join(ROOT, "firmware", "qemu"))
     import run_qemu
     machine = run_qemu.Machine()
     try:
         start = time.monotonic()
         boot = machine.boot(images, ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi", "SetupLauncher.efi",
-                                     "reset -s"])
+                                     "dmpstore %s -guid %s" % TIMING_VARIABLE, "reset -s"])
         boot.wait_screen(r"Choose a menu", timeout=120)
         boot.press("enter")
         boot.wait_screen(r"Save Changes and Exit", timeout=120)
@@ -131,9 +185,42 @@ def qemu_to_main_form(images):
         boot.wait_screen(r"Choose a menu", timeout=60)
         boot.press("esc")
         boot.wait_exit(60)
-        return elapsed
+        return elapsed, fill_cycles(boot.plain_log())
     finally:
         machine.close()
+
+
+def fill_figures(bench):
+    counts, _ = callgrind_inclusive([bench, "fill"], ["FillSystemInformation", "StrSetString"])
+    fill, set_string = counts["FillSystemInformation"], counts["StrSetString"]
+    print("%-52s %14d %14d %8.2f" % ("End-of-DXE fill vs the SetString calls it makes (Ir)", fill, set_string,
+                                       fill / set_string if set_string else float("nan")))
+    print("%-52s %14d %14s %8s" % ("  the fill's own overhead (Ir)", fill - set_string, "", ""))
+
+
+GROWTH_FUNCTIONS = ["FirstScreen", "FillSystemInformation", "DefaultsActions", "BenchSaveCustomDefaults",
+                    "BenchApplyCustomDefaults", "BenchApplyFactoryDefaults", "BenchRestoreSecurityDefaults",
+                    "EnumerateFormsetVarstores"]
+
+
+def growth_figures(bench, steps=(0, 10, 50)):
+    runs = {}
+    for n in steps:
+        counts, out = callgrind_inclusive([bench, "growth", str(n)], GROWTH_FUNCTIONS)
+        m = re.search(r"foreign bytes (\d+)", out)
+        runs[n] = (counts, int(m.group(1)) if m else 0)
+    print("growth with other drivers' package lists (Ir; per foreign KB between steps; step 2 / step 1)")
+    print("  %-30s" % "" + "".join("%14s" % ("%d lists" % n) for n in steps) + "%12s%12s%8s" % (
+        "KB 1", "KB 2", "ratio"))
+    a, b, c = steps
+    bytes_a, bytes_b, bytes_c = (runs[n][1] for n in steps)
+    for name in GROWTH_FUNCTIONS:
+        values = [runs[n][0][name] for n in steps]
+        first = (values[1] - values[0]) * 1024 / max(1, bytes_b - bytes_a)
+        second = (values[2] - values[1]) * 1024 / max(1, bytes_c - bytes_b)
+        ratio = second / first if first > 0 else float("nan")
+        print("  %-30s" % name + "".join("%14d" % v for v in values) + "%12.0f%12.0f%8.2f" % (first, second, ratio))
+    print("  %-30s" % "foreign bytes" + "".join("%14d" % runs[n][1] for n in steps))
 
 
 def main():
@@ -141,6 +228,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--no-qemu", action="store_true")
+    parser.add_argument("--no-growth", action="store_true", help="leave out the growth figures (slow)")
+    parser.add_argument("--before-driver", help="another SetupDriver.efi whose fill on OVMF is timed as well")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     bench = require(os.path.join(build, "tools", "bench", "bench_driver"))
@@ -180,13 +269,38 @@ def main():
             nvram = os.path.join(tmp, "nv")
             sim_time = median_time([sim, "--once", "--nvram", nvram, "--keys", "", "--screen"], args.runs)
         qemu_runs = max(1, args.runs // 2)
-        qemu = statistics.median(qemu_to_main_form(qemu_images) for _ in range(qemu_runs))
+        boots = [qemu_to_main_form(qemu_images) for _ in range(qemu_runs)]
+        qemu = statistics.median(t for t, _ in boots)
         print("%-52s %13.2fs %13.2fs %8.3f" % ("setup-sim first screen vs OVMF boot to Main (wall)", sim_time, qemu,
                                               sim_time / qemu))
+        print("%-52s %13.2fs %13.3fs %8.0f" % ("  OVMF boot to Main vs setup-sim (times faster)", qemu, sim_time,
+                                              qemu / sim_time))
+        cycles = [c for _, c in boots if c]
+        if cycles:
+            fill = statistics.median(c[0] for c in cycles)
+            rate = statistics.median(c[1] for c in cycles) / 10.0  # counts per ms
+            print("%-52s %14d %13.1fms %8s" % ("OVMF SetupInfoReady fill (TSC counts; time)", fill, fill / rate, ""))
+            if args.before_driver:
+                with tempfile.TemporaryDirectory() as tmp:
+                    driver = os.path.join(tmp, "SetupDriver.efi")  # the shell loads it by this name
+                    shutil.copyfile(args.before_driver, driver)
+                    before = [qemu_to_main_form([os.path.join(images, "companion/SetupCompanion.efi"), driver,
+                                                 os.path.join(images, "launcher/SetupLauncher.efi")])[1]
+                              for _ in range(qemu_runs)]
+                before = [c for c in before if c]
+                if before:
+                    old = statistics.median(c[0] for c in before)
+                    old_rate = statistics.median(c[1] for c in before) / 10.0
+                    print("%-52s %13.1fms %13.1fms %8.2f" % ("  OVMF fill, this driver vs the --before-driver (time)",
+                                                             fill / rate, old / old_rate,
+                                                             (fill / rate) / (old / old_rate)))
+        else:
+            print("%-52s %14s" % ("OVMF SetupInfoReady fill (TSC counts)", "not reported"))
     else:
         print("%-52s %14s" % ("setup-sim first screen vs OVMF boot to Main (wall)", "skipped (--no-qemu)"))
 
-    size, sections = pe_sections(efi)
+        boots = [qemu_to_main_form(qemu_images) for _ in range(qemu_runs)]
+        qemu = statistics.median(t for t, _ in boots)
     print("%-52s %14d %14d %8.2f" % ("SetupDriver.efi file vs constant payload (bytes)", size, payload, size / payload))
     for name, vsize, rsize in sections:
         print("  %-50s %14d %14s %8s" % ("section " + name + " (file bytes)", rsize, "", ""))

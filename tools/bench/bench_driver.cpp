@@ -9,7 +9,18 @@
 //   bench_driver config   DriverConfigRoundTrip: ExtractConfig and RouteConfig
 //                         of every varstore of the forms through the driver;
 //                         RoutingRoundTrip: BlockToConfig and ConfigToBlock of
-//                         the same bytes through the routing protocol alone.
+//                         the same bytes through the routing protocol alone;
+//                         the variable reads and header parses of the driver's
+//                         path alone (VariableReads, HeaderParses).
+//   bench_driver fill     SetupDriverEntry, then the End-of-DXE System
+//                         Information fill (FillSystemInformation) and, inside
+//                         it, the host string service's SetString calls.
+//   bench_driver growth N N other drivers' package lists (forms and strings of
+//                         about 100 KB each) registered before the driver;
+//                         then FirstScreen (start, the fill, setup-sim's first
+//                         screen) and DefaultsActions (Save Custom Defaults,
+//                         Apply Custom Defaults, Apply Factory Defaults and
+//                         the security restore, through the defaults service).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,11 +32,18 @@
 #include "driver/content/string_packages.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/defaults/custom_defaults.h"
+#include "driver/defaults/defaults_request.h"
+#include "frontend.h"
+#include "setup_session.h"
 #include "platform/host/boot.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
+#include "platform/host/profile/profile_setup.h"
 #include "platform/host/setup_machine/setup_machine.h"
 #include "tests/support/config_header.h"
+#include "tests/support/ifr_builder.h"
+#include "uefi/platform/setup_defaults_protocol.h"
 
 namespace {
 
@@ -110,12 +128,127 @@ extern "C" __attribute__((noinline)) int RoutingRoundTrip(host::Boot &boot, UINT
   return served;
 }
 
+extern "C" __attribute__((noinline)) int VariableReads(host::Boot &boot) {
+  int read = 0;
+  for (UINTN i = 0; i < kSetupVarstoreCount; ++i) {
+    const SetupVarstore &store = kSetupVarstores[i];
+    std::vector<UINT8> data(store.Size);
+    UINTN size = data.size();
+    if (boot.RuntimeServices()->GetVariable(store.Name, store.Guid, nullptr, &size, data.data()) == EFI_SUCCESS) {
+      ++read;
+    }
+  }
+  return read;
+}
+
+// A string package of `count` English texts of `length` characters.
+ifr_builder::Bytes ForeignStrings(size_t count, size_t length) {
+  using namespace ifr_builder;
+  Bytes blocks;
+  for (size_t i = 0; i < count; ++i) {
+    blocks.push_back(0x14);  // one UCS-2 string
+    for (size_t c = 0; c < length; ++c) AppendU16(blocks, static_cast<UINT16>(u'a' + (i + c) % 26));
+    AppendU16(blocks, 0);
+  }
+  blocks.push_back(0x00);  // END
+  const std::string language = "en-US";
+  const UINT32 header = static_cast<UINT32>(46 + language.size() + 1);
+  Bytes body;
+  AppendU32(body, header);
+  AppendU32(body, header);
+  body.resize(body.size() + 32 + 2, 0);  // language window, language name
+  body.insert(body.end(), language.begin(), language.end());
+  body.push_back(0);
+  Append(body, blocks);
+  return Package(0x04, body);
+}
+
+// Another driver's package list: one formset of four buffer varstores and
+// 3600 checkboxes on one form (about 50 KB), and 500 strings of 48
+// characters (about 50 KB).
+ifr_builder::Bytes ForeignPackageList(UINT32 n) {
+  using namespace ifr_builder;
+  const EFI_GUID guid = {0x5eed0000u + n, 0x1234, 0x5678, {0x9a, 0xbc, 0xde, 0xf0, 0x12, 0x34, 0x56, 0x78}};
+  Bytes ifr = FormSet(guid);
+  for (UINT16 v = 1; v <= 4; ++v) Append(ifr, Varstore(guid, v, 64, "ForeignStore" + std::to_string(v)));
+  Append(ifr, Op(0x01, {1, 0, 0, 0}, true));  // form 1
+  for (UINT16 q = 0; q < 3600; ++q) Append(ifr, Checkbox(static_cast<UINT16>(0x100 + q), 1 + q % 4, q % 64, 0));
+  Append(ifr, End());
+  Append(ifr, End());
+  return PackageList(guid, {FormsPackage(ifr), ForeignStrings(500, 48)});
+}
+
+// Registers the lists in the boot's set-up, before the driver starts, as
+// the drivers loaded before Setup do on a real machine.
+void AddForeignLists(host::Boot &boot, UINT32 count) {
+  boot.AddSetupStep([count](host::Boot &b) {
+    EFI_HII_DATABASE_PROTOCOL *database = host::HiiPlatform::Of(b)->DatabaseProtocol();
+    for (UINT32 n = 0; n < count; ++n) {
+      ifr_builder::Bytes list = ForeignPackageList(n);
+      EFI_HII_HANDLE handle = nullptr;
+      if (database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
+                                   nullptr, &handle) != EFI_SUCCESS) {
+        std::fprintf(stderr, "foreign package list %u refused\n", n);
+        std::exit(1);
+      }
+    }
+  });
+}
+
+extern "C" __attribute__((noinline)) void FirstScreen(host::Boot &boot, setupsim::Frontend &frontend,
+                                                        std::unique_ptr<setupsim::SetupSession> &session) {
+  if (boot.StartDriver() != EFI_SUCCESS) std::exit(1);
+  boot.SignalEndOfDxe();
+  host::SignalSetupInfoReady(boot);
+  session = std::make_unique<setupsim::SetupSession>(boot, frontend);
+  try {
+    session->Run();
+  } catch (const setupsim::ScriptEnd &) {
+    // the first screen is drawn
+  }
+}
+
+SetupDefaultsProtocol *Defaults(host::Boot &boot) {
+  VOID *p = nullptr;
+  boot.BootServices()->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr, &p);
+  return static_cast<SetupDefaultsProtocol *>(p);
+}
+
+extern "C" __attribute__((noinline)) void BenchSaveCustomDefaults() { SaveCurrentAsCustomDefaults(); }
+
+extern "C" __attribute__((noinline)) EFI_STATUS BenchApplyCustomDefaults(SetupDefaultsProtocol *defaults) {
+  InitDefaultsRequest(&gDriver.ApplyCustomDefaultsRequest);
+  return defaults->LoadCustomDefaults(&gDriver.ApplyCustomDefaultsRequest);
+}
+
+extern "C" __attribute__((noinline)) EFI_STATUS BenchApplyFactoryDefaults(SetupDefaultsProtocol *defaults) {
+  InitDefaultsRequest(&gDriver.ApplyFactoryDefaultsRequest);
+  return defaults->LoadFactoryDefaults(&gDriver.ApplyFactoryDefaultsRequest);
+}
+
+extern "C" __attribute__((noinline)) EFI_STATUS BenchRestoreSecurityDefaults(SetupDefaultsProtocol *defaults) {
+  InitDefaultsRequest(&gDriver.RestoreSecurityRequest);
+  return defaults->RestoreSecurityDefaults(&gDriver.RestoreSecurityRequest);
+}
+
+extern "C" __attribute__((noinline)) int DefaultsActions(host::Boot &boot) {
+  SetupDefaultsProtocol *defaults = Defaults(boot);
+  if (defaults == nullptr) return 1;
+  BenchSaveCustomDefaults();
+  int failed = 0;
+  failed += BenchApplyCustomDefaults(defaults) != EFI_SUCCESS;
+  failed += BenchApplyFactoryDefaults(defaults) != EFI_SUCCESS;
+  failed += BenchRestoreSecurityDefaults(defaults) != EFI_SUCCESS;
+  return failed;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "entry" && mode != "config") {
-    std::fprintf(stderr, "usage: bench_driver entry|config\n");
+  if ((mode != "entry" && mode != "config" && mode != "fill" && mode != "growth") ||
+      (mode == "growth") != (argc == 3)) {
+    std::fprintf(stderr, "usage: bench_driver entry|config|fill|growth N\n");
     return 2;
   }
   std::string nv = (std::filesystem::temp_directory_path() / ("bench-nv-" + std::to_string(getpid()))).string();
@@ -130,12 +263,14 @@ int main(int argc, char **argv) {
       EFI_STATUS entry = boot.StartDriver();
       std::printf("entry status %llu, %zu package bytes\n", static_cast<unsigned long long>(entry), copied);
       status = entry == EFI_SUCCESS ? 0 : 1;
-    } else {
+    } else if (mode == "config") {
       if (boot.StartDriver() != EFI_SUCCESS) return 1;
       std::vector<UINT8> driverServed(kSetupVarstoreCount), routingServed(kSetupVarstoreCount);
       int viaDriver = DriverConfigRoundTrip(boot, driverServed.data());
       int viaRouting = RoutingRoundTrip(boot, routingServed.data());
-      std::printf("varstores: %d through the driver, %d through the routing protocol\n", viaDriver, viaRouting);
+      int read = VariableReads(boot);
+      std::printf("varstores: %d through the driver, %d through the routing protocol, %d read\n", viaDriver,
+                  viaRouting, read);
       // The varstore numbers each side carried, for bench.py to compare.
       for (const auto &[side, served] : {std::pair{"driver", &driverServed}, std::pair{"routing", &routingServed}}) {
         std::printf("%s served:", side);
@@ -144,6 +279,22 @@ int main(int argc, char **argv) {
         }
         std::printf("\n");
       }
+    } else if (mode == "fill") {
+      if (boot.StartDriver() != EFI_SUCCESS) return 1;
+      boot.SignalEndOfDxe();
+      host::SignalSetupInfoReady(boot);
+    } else {
+      UINT32 lists = static_cast<UINT32>(std::stoul(argv[2]));
+      AddForeignLists(boot, lists);
+      std::printf("foreign bytes %zu\n", lists * ForeignPackageList(0).size());
+      setupsim::ScriptFrontend frontend({}, 100, 31);
+      std::unique_ptr<setupsim::SetupSession> session;
+      bool reset = boot.RunUntilReset([&] {
+        FirstScreen(boot, frontend, session);
+        status = DefaultsActions(boot);
+      });
+      session.reset();
+      if (reset || !frontend.LastScreen()) status = 1;
     }
   }
   std::filesystem::remove(nv);

@@ -15,3 +15,12 @@ struct CompanionControlProtocol {
   EFI_STATUS(EFIAPI *SignalSetupInfoReady)(CompanionControlProtocol *This);
 };
 static_assert(sizeof(CompanionControlProtocol) == 8);
+
+// The companion times the installation of SetupInfoReadyProtocol (the
+// notifications it runs, the System Information fill among them) with the
+// processor's time-stamp counter and keeps the count in this volatile
+// variable: two UINT64, the counts over the installation and over a 10 ms
+// Stall (the counter's rate).
+constexpr EFI_GUID kCompanionTimingVariableGuid = {
+    0x3c1d5a2e, 0x7b64, 0x4f0e, {0x9d, 0x21, 0x6a, 0x58, 0xe3, 0x0f, 0xb4, 0x97}};
+constexpr const CHAR16 *kSetupInfoReadyCyclesName = u"SetupInfoReadyCycles";

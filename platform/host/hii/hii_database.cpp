@@ -83,11 +83,9 @@ EFI_STATUS SplitPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, std::vector
       case EFI_HII_PACKAGE_FORMS:
         if (EFI_ERROR(CheckFormsPackage(pkg, len))) return EFI_INVALID_PARAMETER;
         break;
-      case EFI_HII_PACKAGE_STRINGS: {
-        StringPackageModel model;
-        if (EFI_ERROR(ParseStringPackage(pkg, len, model))) return EFI_INVALID_PARAMETER;
+      case EFI_HII_PACKAGE_STRINGS:
+        if (EFI_ERROR(CheckStringPackage(pkg, len))) return EFI_INVALID_PARAMETER;
         break;
-      }
       case EFI_HII_PACKAGE_TYPE_GUID:
         if (len < sizeof(EFI_HII_GUID_PACKAGE_HDR)) return EFI_INVALID_PARAMETER;
         break;
@@ -315,6 +313,11 @@ const std::vector<StringPackageModel> &HiiDatabase::StringModels(const PackageLi
     }
     record.StringCacheStale.assign(models->size(), false);
     record.StringCache = std::move(models);
+    record.LanguageList.clear();
+    for (const std::string &l : Languages(record)) {
+      if (!record.LanguageList.empty()) record.LanguageList.push_back(';');
+      record.LanguageList += l;
+    }
   }
   return *record.StringCache;
 }
@@ -432,11 +435,8 @@ EFI_STATUS HiiDatabase::GetLanguages(EFI_HII_HANDLE handle, CHAR8 *languages, UI
   if (languagesSize == nullptr || (languages == nullptr && *languagesSize != 0)) return EFI_INVALID_PARAMETER;
   const PackageListRecord *r = Find(handle);
   if (r == nullptr) return EFI_NOT_FOUND;
-  std::string list;
-  for (const std::string &l : Languages(*r)) {
-    if (!list.empty()) list.push_back(';');
-    list += l;
-  }
+  StringModels(*r);
+  const std::string &list = r->LanguageList;
   UINTN needed = list.size() + 1;
   if (*languagesSize < needed) {
     *languagesSize = needed;

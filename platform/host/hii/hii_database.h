@@ -38,6 +38,8 @@ struct PackageListRecord {
   mutable std::shared_ptr<std::vector<StringPackageModel>> StringCache;
   mutable std::vector<size_t> StringCacheIndex;
   mutable std::vector<bool> StringCacheStale;
+  // GetLanguages' answer, kept with the parsed packages.
+  mutable std::string LanguageList;
   // The exported bytes; rebuilt after any change.
   mutable std::shared_ptr<const std::vector<UINT8>> ExportCache;
   // Drops both caches: called by every change to Packages.

@@ -157,7 +157,11 @@ bool DecodeScsu(const UINT8 *p, size_t size, std::u16string &text, size_t &used)
   return false;
 }
 
-EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageModel &model) {
+namespace {
+
+// The parse of ParseStringPackage; with `keep` false only the checks run
+// and the model gets no strings.
+EFI_STATUS ParseBlocks(const UINT8 *package, size_t size, StringPackageModel &model, bool keep) {
   model = StringPackageModel{};
   if (package == nullptr || size < kHeaderFixed + 1) return EFI_INVALID_PARAMETER;
   UINT32 length = Rd32(package) & 0x00FFFFFF;
@@ -177,18 +181,22 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
   UINT32 id = 1;  // the id the next string block receives
   size_t pos = infoOffset;
   std::map<EFI_STRING_ID, EFI_STRING_ID> duplicates;
-  auto addString = [&](std::u16string text, bool hasFont, UINT8 font) -> bool {
+  // Ids only grow, so each string goes at the end of the map.
+  auto addString = [&](std::u16string &text, bool hasFont, UINT8 font) -> bool {
     if (id > 0xFFFF) return false;
-    model.Strings[static_cast<EFI_STRING_ID>(id)] = StringEntry{std::move(text), hasFont, font};
+    if (keep) {
+      model.Strings.emplace_hint(model.Strings.end(), static_cast<EFI_STRING_ID>(id),
+                                 StringEntry{std::move(text), hasFont, font});
+    }
     ++id;
     return true;
   };
+  std::u16string text;
   while (pos < size) {
     const UINT8 *b = package + pos;
     size_t left = size - pos;
     UINT8 type = b[0];
     size_t used = 0;
-    std::u16string text;
     switch (type) {
       case EFI_HII_SIBT_END:
         for (auto &[dupId, ofId] : duplicates) {
@@ -208,7 +216,7 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
         auto *read = scsu ? DecodeScsu : ReadUcs2;
         size_t fixed = font ? 2 : 1;
         if (left < fixed || !read(b + fixed, left - fixed, text, used)) return EFI_INVALID_PARAMETER;
-        if (!addString(std::move(text), font, font ? b[1] : 0)) return EFI_INVALID_PARAMETER;
+        if (!addString(text, font, font ? b[1] : 0)) return EFI_INVALID_PARAMETER;
         pos += fixed + used;
         break;
       }
@@ -234,7 +242,7 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
       }
       case EFI_HII_SIBT_DUPLICATE:
         if (left < 3 || id > 0xFFFF) return EFI_INVALID_PARAMETER;
-        duplicates[static_cast<EFI_STRING_ID>(id)] = Rd16(b + 1);
+        if (keep) duplicates[static_cast<EFI_STRING_ID>(id)] = Rd16(b + 1);
         ++id;
         pos += 3;
         break;
@@ -265,6 +273,17 @@ EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageMo
     if (id > 0x10000) return EFI_INVALID_PARAMETER;
   }
   return EFI_INVALID_PARAMETER;  // no END block
+}
+
+}  // namespace
+
+EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageModel &model) {
+  return ParseBlocks(package, size, model, true);
+}
+
+EFI_STATUS CheckStringPackage(const UINT8 *package, size_t size) {
+  StringPackageModel checked;
+  return ParseBlocks(package, size, checked, false);
 }
 
 namespace {

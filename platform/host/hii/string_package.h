@@ -33,6 +33,9 @@ struct StringPackageModel {
 // shorter than its own header, ids beyond 0xFFFF, or no END block.
 EFI_STATUS ParseStringPackage(const UINT8 *package, size_t size, StringPackageModel &model);
 
+// The checks of ParseStringPackage alone, keeping no strings.
+EFI_STATUS CheckStringPackage(const UINT8 *package, size_t size);
+
 // Builds a package from the model: the header (lengths updated), the
 // extended blocks, then the strings in id order with skip blocks for the ids
 // that carry none, then END.
