@@ -16,13 +16,25 @@ constexpr UINTN kGuidDigits = 32;
 constexpr UINTN kNameSeparator = 37;  // the "&" before NAME=
 constexpr UINTN kNameStart = 43;      // first name digit
 
-// Value of a hex digit, or -1.
-int HexValue(CHAR16 c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// The value of each ASCII character as a hex digit, or -1: configuration
+// texts are mostly hex digits, read one table look-up each.
+struct HexDigitTable {
+  INT8 Value[128];
+};
+constexpr HexDigitTable BuildHexDigitTable() {
+  HexDigitTable table{};
+  for (int c = 0; c < 128; ++c) {
+    table.Value[c] = static_cast<INT8>(c >= '0' && c <= '9'   ? c - '0'
+                                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                              : -1);
+  }
+  return table;
 }
+constexpr HexDigitTable kHexDigits = BuildHexDigitTable();
+
+// Value of a hex digit, or -1.
+int HexValue(CHAR16 c) { return c < 128 ? kHexDigits.Value[c] : -1; }
 
 UINTN LeadingHexDigits(const CHAR16 *text) {
   UINTN n = 0;

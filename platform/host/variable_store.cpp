@@ -26,9 +26,10 @@ UINT64 Footprint(const Variable &v) {
 
 }  // namespace
 
-const Variable *VariableStore::Find(const std::u16string &name, const EFI_GUID &guid) const {
+const Variable *VariableStore::Find(std::u16string_view name, const EFI_GUID &guid) const {
+  // Lengths first: most names differ in length, and many share a GUID.
   for (const auto &v : variables_) {
-    if (v.name == name && GuidEquals(v.guid, guid)) return &v;
+    if (v.name.size() == name.size() && GuidEquals(v.guid, guid) && v.name == name) return &v;
   }
   return nullptr;
 }
@@ -51,7 +52,7 @@ EFI_STATUS VariableStore::GetVariable(const CHAR16 *name, const EFI_GUID *guid, 
                                       VOID *data) const {
   if (name == nullptr || guid == nullptr || dataSize == nullptr) return EFI_INVALID_PARAMETER;
   if (name[0] == 0) return EFI_NOT_FOUND;
-  const Variable *v = Find(std::u16string(name, NameLength(name, kMaxVariableSize)), *guid);
+  const Variable *v = Find(std::u16string_view(name, NameLength(name, kMaxVariableSize)), *guid);
   if (v == nullptr) return EFI_NOT_FOUND;
   if (*dataSize < v->data.size()) {
     *dataSize = v->data.size();

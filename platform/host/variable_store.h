@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uefi/system_table.h"
@@ -58,7 +59,7 @@ class VariableStore {
 
   // Host-side access.
   const std::vector<Variable> &All() const { return variables_; }
-  const Variable *Find(const std::u16string &name, const EFI_GUID &guid) const;
+  const Variable *Find(std::u16string_view name, const EFI_GUID &guid) const;
   // Replaces the whole content (used when the NV file is loaded).
   void Assign(std::vector<Variable> variables) { variables_ = std::move(variables); }
   void DropVolatile();
