@@ -1,5 +1,5 @@
 // ExtractConfig and RouteConfig. The requests come from the form browser
-// through the routing protocol: outside input, parsed by ParseConfigHeader.
+// through the routing protocol: outside input, parsed by ReadConfigHeader.
 #include "driver/core/config_access.h"
 
 #include "driver/base/memory.h"
@@ -16,6 +16,10 @@
 #include "driver/security/pending_passwords.h"
 
 namespace {
+
+// Variables up to this size are read into the stack in one call (no
+// setting of the forms is larger).
+constexpr UINTN kInlineVariableSize = 512;
 
 bool NameIs(const CHAR16 *name, const CHAR16 *expected) {
   for (;; ++name, ++expected) {
@@ -59,38 +63,46 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
   *Progress = const_cast<CHAR16 *>(Request);
 
   EFI_GUID guid;
-  CHAR16 *name = nullptr;
-  EFI_STATUS status = ParseConfigHeader(Request, &guid, &name);
+  ConfigHeaderName header = {};
+  EFI_STATUS status = ReadConfigHeader(Request, &guid, &header);
   if (EFI_ERROR(status)) {
-    PoolFreeAndClear(&name);
+    PoolFreeAndClear(&header.Pooled);
     return status;
   }
+  const CHAR16 *name = header.Text();
 
-  VOID *data = nullptr;
-  UINTN size = 0;
-  status = ReadVariableAlloc(name, &guid, &data, &size);
-  PoolFreeAndClear(&name);
+  // A variable that fits is read in one call into the stack; a larger one
+  // is read into the pool.
+  UINT8 inlineData[kInlineVariableSize];
+  UINT8 *data = inlineData;
+  VOID *pooled = nullptr;
+  UINTN size = sizeof(inlineData);
+  status = gDriver.RuntimeServices->GetVariable(name, &guid, nullptr, &size, inlineData);
+  if (status == EFI_BUFFER_TOO_SMALL) {
+    status = ReadVariableAlloc(name, &guid, &pooled, &size);
+    data = static_cast<UINT8 *>(pooled);
+  }
+  PoolFreeAndClear(&header.Pooled);
   if (EFI_ERROR(status)) return status;
 
   if (FindOffsetKeyword(Request) != nullptr) {
-    status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, static_cast<UINT8 *>(data),
-                                                     size, Results, Progress);
-    PoolFreeAndClear(&data);
+    status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, data, size, Results, Progress);
+    PoolFreeAndClear(&pooled);
     return status;
   }
 
   CHAR16 *whole = WholeStoreRequest(Request, size);
   if (whole == nullptr) {
-    PoolFreeAndClear(&data);
+    PoolFreeAndClear(&pooled);
     return EFI_OUT_OF_RESOURCES;
   }
   CHAR16 *wholeProgress = nullptr;
-  status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, whole, static_cast<UINT8 *>(data), size,
-                                                   Results, &wholeProgress);
+  status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, whole, data, size, Results,
+                                                   &wholeProgress);
   // Progress points into the caller's request, never into the completed copy.
   if (status == EFI_SUCCESS) *Progress = const_cast<CHAR16 *>(Request) + StrLength(Request);
   PoolFreeAndClear(reinterpret_cast<VOID **>(&whole));
-  PoolFreeAndClear(&data);
+  PoolFreeAndClear(&pooled);
   return status;
 }
 
@@ -100,52 +112,61 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   *Progress = const_cast<CHAR16 *>(Configuration);
 
   EFI_GUID guid;
-  CHAR16 *name = nullptr;
-  EFI_STATUS status = ParseConfigHeader(Configuration, &guid, &name);
+  ConfigHeaderName header = {};
+  EFI_STATUS status = ReadConfigHeader(Configuration, &guid, &header);
   if (EFI_ERROR(status)) {
-    PoolFreeAndClear(&name);
+    PoolFreeAndClear(&header.Pooled);
     return status;
   }
+  const CHAR16 *name = header.Text();
   if (NameIs(name, u"FactoryConfigFlags")) {
-    PoolFreeAndClear(&name);
+    PoolFreeAndClear(&header.Pooled);
     return EFI_SUCCESS;
   }
 
   // Read the variable with its attributes; a missing one is not created.
+  // One block holds the data with one zero character more than the
+  // variable holds (so that the factory texts handed to SMM are always
+  // terminated inside it), then the unchanged copy that tells whether
+  // anything has to be written: on the stack when the variable fits (one
+  // read), else from the pool.
+  UINT8 inlineBlock[2 * kInlineVariableSize + sizeof(CHAR16)];
+  UINT8 *data = inlineBlock;
+  UINT8 *pooled = nullptr;
   UINT32 attributes = 0;
-  UINTN size = 0;
-  status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &size, nullptr);
-  if (status != EFI_BUFFER_TOO_SMALL) {
-    PoolFreeAndClear(&name);
-    return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
+  UINTN size = kInlineVariableSize;
+  status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &size, inlineBlock);
+  if (status == EFI_BUFFER_TOO_SMALL) {
+    if (size > (~static_cast<UINTN>(0) - sizeof(CHAR16)) / 2) {
+      PoolFreeAndClear(&header.Pooled);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    pooled = static_cast<UINT8 *>(PoolAllocZero(2 * size + sizeof(CHAR16)));
+    if (pooled == nullptr) {
+      PoolFreeAndClear(&header.Pooled);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    data = pooled;
+    UINTN readSize = size;
+    status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &readSize, data);
+  } else if (status == EFI_SUCCESS && size == 0) {
+    status = EFI_NOT_FOUND;
   }
-  // One zero character more than the variable holds, so that the factory
-  // texts handed to SMM are always terminated inside this buffer.
-  UINT8 *data = static_cast<UINT8 *>(PoolAllocZero(size + sizeof(CHAR16)));
-  if (data == nullptr) {
-    PoolFreeAndClear(&name);
-    return EFI_OUT_OF_RESOURCES;
-  }
-  UINTN readSize = size;
-  status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &readSize, data);
   if (EFI_ERROR(status)) {
-    PoolFreeAndClear(reinterpret_cast<VOID **>(&data));
-    PoolFreeAndClear(&name);
+    PoolFreeAndClear(reinterpret_cast<VOID **>(&pooled));
+    PoolFreeAndClear(&header.Pooled);
     return status;
   }
+  data[size] = 0;
+  data[size + 1] = 0;
+  UINT8 *original = data + size + sizeof(CHAR16);
 
-  // An unchanged copy tells whether anything has to be written; without it
-  // the data counts as changed.
-  VOID *original = PoolAllocCopy(size, data);
+  MemCopy(original, data, size);
 
   UINTN blockSize = size;
   status = gDriver.HiiConfigRouting->ConfigToBlock(gDriver.HiiConfigRouting, Configuration, data, &blockSize,
                                                    Progress);
-  bool changed = true;
-  if (!EFI_ERROR(status) && original != nullptr) {
-    changed = MemCompare(original, data, size) != 0;
-  }
-  PoolFreeAndClear(&original);
+  bool changed = EFI_ERROR(status) || MemCompare(original, data, size) != 0;
 
   if (!EFI_ERROR(status) && changed) {
     if (NameIs(name, u"FactoryConfig")) {
@@ -167,7 +188,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
     gDriver.PasswordsChanged = FALSE;
   }
 
-  PoolFreeAndClear(reinterpret_cast<VOID **>(&data));
-  PoolFreeAndClear(&name);
+  PoolFreeAndClear(reinterpret_cast<VOID **>(&pooled));
+  PoolFreeAndClear(&header.Pooled);
   return status;
 }

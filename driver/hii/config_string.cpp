@@ -86,41 +86,76 @@ EFI_STATUS DecodeHexName(CHAR16 *Buffer, UINTN *Size, const CHAR16 *HexText) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ParseConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 **Name) {
-  if (Guid == nullptr || Name == nullptr) return EFI_INVALID_PARAMETER;
-  *Name = nullptr;
+namespace {
+
+// The parse behind both header readers: the name goes into Inline (room for
+// InlineSize bytes) when it fits, else into a new pool string in *Pooled.
+EFI_STATUS ParseHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 *Inline, UINTN InlineSize, CHAR16 **Pooled) {
+  *Pooled = nullptr;
   if (Request == nullptr) return EFI_INVALID_PARAMETER;
-  UINTN length = StrLength(Request);
-  if (length <= kNameStart || Request[kNameSeparator] != '&') return EFI_INVALID_PARAMETER;
+  // The header alone is read: the text beyond the name's "&" may be long.
+  for (UINTN i = 0; i <= kNameStart; ++i) {
+    if (Request[i] == 0) return EFI_INVALID_PARAMETER;
+  }
+  if (Request[kNameSeparator] != '&') return EFI_INVALID_PARAMETER;
 
   // The GUID field is exactly 32 hex digits, ending at the "&" of character 37.
   static_assert(kGuidStart + kGuidDigits == kNameSeparator);
   if (LeadingHexDigits(Request + kGuidStart) != kGuidDigits) return EFI_INVALID_PARAMETER;
 
-  // The NAME field is hex digits only, four per character, up to the next "&".
+  // The NAME field is hex digits only, four per character, up to the next
+  // "&": one walk checks them and decodes them into Inline as far as it
+  // holds them.
+  const UINTN inlineChars = InlineSize / sizeof(CHAR16);
   UINTN end = kNameStart;
-  while (end < length && Request[end] != '&') ++end;
-  if (end == length) return EFI_INVALID_PARAMETER;
+  UINTN value = 0;
+  for (; end < kMaxStringLength && Request[end] != 0 && Request[end] != '&'; ++end) {
+    int digit = HexValue(Request[end]);
+    if (digit < 0) return EFI_INVALID_PARAMETER;
+    value = (value << 4) | static_cast<UINTN>(digit);
+    UINTN decoded = end - kNameStart + 1;
+    if (decoded % 4 == 0 && decoded / 4 < inlineChars) Inline[decoded / 4 - 1] = static_cast<CHAR16>(value);
+  }
+  if (end == kMaxStringLength || Request[end] != '&') return EFI_INVALID_PARAMETER;
   UINTN digits = end - kNameStart;
-  if (LeadingHexDigits(Request + kNameStart) != digits || digits % 4 != 0) return EFI_INVALID_PARAMETER;
+  if (digits % 4 != 0) return EFI_INVALID_PARAMETER;
 
   UINT8 guid[sizeof(EFI_GUID)] = {};
   UINTN guidLength = sizeof(guid);
   if (EFI_ERROR(HexToBytes(guid, &guidLength, Request + kGuidStart, nullptr))) return EFI_INVALID_PARAMETER;
   MemCopy(Guid, guid, sizeof(guid));
 
+  if (digits / 4 < inlineChars) {
+    Inline[digits / 4] = 0;
+    return EFI_SUCCESS;
+  }
   UINTN size = digits * 2 + 2;
-  *Name = static_cast<CHAR16 *>(PoolAllocZero(size));
-  if (*Name == nullptr) return EFI_INVALID_PARAMETER;
-  if (EFI_ERROR(DecodeHexName(*Name, &size, Request + kNameStart))) return EFI_INVALID_PARAMETER;
+  *Pooled = static_cast<CHAR16 *>(PoolAllocZero(size));
+  if (*Pooled == nullptr) return EFI_INVALID_PARAMETER;
+  if (EFI_ERROR(DecodeHexName(*Pooled, &size, Request + kNameStart))) return EFI_INVALID_PARAMETER;
   return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS ParseConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 **Name) {
+  if (Guid == nullptr || Name == nullptr) return EFI_INVALID_PARAMETER;
+  *Name = nullptr;
+  return ParseHeader(Request, Guid, nullptr, 0, Name);
+}
+
+EFI_STATUS ReadConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, ConfigHeaderName *Name) {
+  if (Guid == nullptr || Name == nullptr) return EFI_INVALID_PARAMETER;
+  Name->Inline[0] = 0;
+  return ParseHeader(Request, Guid, Name->Inline, sizeof(Name->Inline), &Name->Pooled);
 }
 
 const CHAR16 *FindOffsetKeyword(const CHAR16 *Text) {
   if (Text == nullptr) return nullptr;
   static const CHAR16 kKeyword[] = u"OFFSET";
   for (UINTN i = 0; i < kMaxStringLength && Text[i] != 0; ++i) {
-    UINTN j = 0;
+    if (Text[i] != kKeyword[0]) continue;
+    UINTN j = 1;
     while (kKeyword[j] != 0 && Text[i + j] == kKeyword[j]) ++j;
     if (kKeyword[j] == 0) return Text + i;
   }

@@ -22,6 +22,17 @@ constexpr UINTN kConfigHeaderTemplateLength = 55;
 // decoding; it is null when nothing was allocated. The request is unchanged.
 EFI_STATUS ParseConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 **Name);
 
+// ParseConfigHeader for a caller that only reads the name while it runs:
+// a name that fits goes into Inline, a longer one into a new pool string in
+// Pooled, which the caller frees (also after a failure). The statuses are
+// ParseConfigHeader's.
+struct ConfigHeaderName {
+  CHAR16 Inline[48];
+  CHAR16 *Pooled;
+  const CHAR16 *Text() const { return Pooled != nullptr ? Pooled : Inline; }
+};
+EFI_STATUS ReadConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, ConfigHeaderName *Name);
+
 // Decodes the leading hex digits of Text into Buffer, high nibble first;
 // an odd last digit leaves a zero low nibble. Length is Buffer's size in
 // bytes on entry and the bytes written on success; when the digits need

@@ -3,6 +3,8 @@
 // end-of-DXE refresh and of the driver's own protocols made to fail in turn:
 // the stated status, nothing left allocated that the call should have freed,
 // no variable changed by a failed call. The SMM messages use no pool at all.
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -205,47 +207,72 @@ TEST_F(FailureSweepTest, FirstCallbackLosesOnlyTheRegistrationsThatFail) {
   EXPECT_GT(hits, 0u);
 }
 
+// The variables the config-access sweeps use: VO_BootOptions is read
+// through the stack and allocates nothing of the driver's own; a variable
+// above 512 bytes with a name above 47 characters takes every pool path
+// (the name, the data, the size query).
+struct ConfigSweepCase {
+  const char16_t *name;
+  size_t size;
+  uint64_t extractHits;  // allocations ExtractConfig makes (the results among them)
+  uint64_t routeHits;    // allocations RouteConfig makes
+};
+const ConfigSweepCase kConfigSweepCases[] = {
+    {u"VO_BootOptions", 6, 1, 0},
+    {u"SweepVariableWhoseNameIsLongerThanFortyEightCharacters", 600, 3, 2},
+};
+
 TEST_F(FailureSweepTest, ExtractConfigFreesEverythingOnEveryPath) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[0].ConfigAccess;
-  std::u16string request = BootOptionsRequest(u"&OFFSET=0&WIDTH=6");
-  size_t before = Pool().LiveBlocks();
-  uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
-    CHAR16 *progress = nullptr;
-    CHAR16 *results = nullptr;
-    EFI_STATUS status = access->ExtractConfig(access, request.c_str(), &progress, &results);
-    if (status == EFI_SUCCESS) {
-      ASSERT_NE(nullptr, results);
-      BootServices()->FreePool(results);
-    } else {
-      EXPECT_TRUE(IsAllocationFailureStatus(status)) << "allocation " << nth << ": " << status;
-    }
-    EXPECT_EQ(before, Pool().LiveBlocks()) << "allocation " << nth;
-  });
-  EXPECT_GT(runs, 1u);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(kConfigSweepCases[1].name, SetupVariableGuid, kNvBsRt,
+                                     std::vector<UINT8>(kConfigSweepCases[1].size, 0x5A)));
+  for (const ConfigSweepCase &c : kConfigSweepCases) {
+    char width[32];
+    std::snprintf(width, sizeof(width), "&OFFSET=0&WIDTH=%zx", c.size);
+    std::u16string request = ConfigHeader(SetupVariableGuid, c.name) + std::u16string(width, width + std::strlen(width));
+    size_t before = Pool().LiveBlocks();
+    uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
+      CHAR16 *progress = nullptr;
+      CHAR16 *results = nullptr;
+      EFI_STATUS status = access->ExtractConfig(access, request.c_str(), &progress, &results);
+      if (status == EFI_SUCCESS) {
+        ASSERT_NE(nullptr, results);
+        BootServices()->FreePool(results);
+      } else {
+        EXPECT_TRUE(IsAllocationFailureStatus(status)) << "allocation " << nth << ": " << status;
+      }
+      EXPECT_EQ(before, Pool().LiveBlocks()) << "allocation " << nth;
+    });
+    EXPECT_EQ(c.extractHits, runs) << std::u16string(c.name).size();
+  }
 }
 
 TEST_F(FailureSweepTest, RouteConfigWritesAllOrNothing) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[0].ConfigAccess;
-  auto original = GetVariable(u"VO_BootOptions", SetupVariableGuid);
-  ASSERT_TRUE(original.has_value());
-  std::u16string configuration = BootOptionsRequest(u"&OFFSET=3&WIDTH=1&VALUE=2a");
-  size_t before = Pool().LiveBlocks();
-  uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
-    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_BootOptions", SetupVariableGuid, kNvBsRt, *original));
-    CHAR16 *progress = nullptr;
-    EFI_STATUS status = access->RouteConfig(access, configuration.c_str(), &progress);
-    auto now = GetVariable(u"VO_BootOptions", SetupVariableGuid);
-    if (status == EFI_SUCCESS) {
-      EXPECT_EQ(0x2a, (*now)[3]) << "allocation " << nth;
-    } else {
-      EXPECT_TRUE(IsAllocationFailureStatus(status)) << "allocation " << nth << ": " << status;
-      EXPECT_EQ(original, now) << "allocation " << nth;
-    }
-    EXPECT_EQ(before, Pool().LiveBlocks()) << "allocation " << nth;
-  });
-  EXPECT_GT(runs, 1u);
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(kConfigSweepCases[1].name, SetupVariableGuid, kNvBsRt,
+                                     std::vector<UINT8>(kConfigSweepCases[1].size, 0x5A)));
+  for (const ConfigSweepCase &c : kConfigSweepCases) {
+    auto original = GetVariable(c.name, SetupVariableGuid);
+    ASSERT_TRUE(original.has_value());
+    std::u16string configuration = ConfigHeader(SetupVariableGuid, c.name) + u"&OFFSET=3&WIDTH=1&VALUE=2a";
+    size_t before = Pool().LiveBlocks();
+    uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
+      ASSERT_EQ(EFI_SUCCESS, SetVariable(c.name, SetupVariableGuid, kNvBsRt, *original));
+      CHAR16 *progress = nullptr;
+      EFI_STATUS status = access->RouteConfig(access, configuration.c_str(), &progress);
+      auto now = GetVariable(c.name, SetupVariableGuid);
+      if (status == EFI_SUCCESS) {
+        EXPECT_EQ(0x2a, (*now)[3]) << "allocation " << nth;
+      } else {
+        EXPECT_TRUE(IsAllocationFailureStatus(status)) << "allocation " << nth << ": " << status;
+        EXPECT_EQ(original, now) << "allocation " << nth;
+      }
+      EXPECT_EQ(before, Pool().LiveBlocks()) << "allocation " << nth;
+    });
+    EXPECT_EQ(c.routeHits, runs) << std::u16string(c.name).size();
+  }
 }
 
 TEST_F(FailureSweepTest, EndOfDxeRefreshWritesTheNewBytesOrNothing) {

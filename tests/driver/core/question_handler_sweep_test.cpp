@@ -309,7 +309,8 @@ const Row kRows[] = {
     {"RestoreSecurityEntry", 0x201C, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
     {"RestoreSecurityYes", 0x201D, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
     {"IgnoreChanges", 0x1006, kMain, 0, nullptr, PendingTimeout, {}, false, false},
-    {"SaveChanges", 0x1007, kMain, 0, nullptr, PendingTimeout, kStayInSetup, true, true},
+    // The save reads and routes the small varstores through the stack.
+    {"SaveChanges", 0x1007, kMain, 0, nullptr, PendingTimeout, kStayInSetup, false, true},
     {"AssetTag", 0x2000, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
     {"OwnershipTag", 0x2005, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
     {"CreateAdminPassword", 0x2027, kSecurity, 0, nullptr, TypeNewAdmin, kCreateFailures, true, true},
