@@ -276,6 +276,22 @@ EFI_STATUS WriteSettings(const SetupDefaults *self, const SettingWrites &writes)
   return failure;
 }
 
+// Writes the standard defaults onto the new contents of every gathered
+// setting. EFI_OUT_OF_RESOURCES without the tables for it.
+EFI_STATUS ApplyDefaults(const SetupDefaults *self, const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid,
+                         const SettingWrites &writes) {
+  auto *targets =
+      static_cast<DefaultsTarget *>(AllocateZeroed(self->BootServices, writes.Count * sizeof(DefaultsTarget)));
+  if (targets == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN count = 0;
+  for (const SettingWrite *write = writes.First; write != nullptr; write = write->Next) {
+    targets[count++] = {write->Guid, write->Name, write->Data, write->Before.Size, 0};
+  }
+  EFI_STATUS status = ApplyStandardDefaultsToEach(snapshot, formsetGuid, targets, count);
+  self->BootServices->FreePool(targets);
+  return status;
+}
+
 // Factory values for the varstores of FormsetGuid's formset, or of all.
 // EFI_NOT_FOUND when no setting was found; nothing is written when memory
 // runs out.
@@ -295,9 +311,10 @@ EFI_STATUS LoadFactory(const EFI_GUID *formsetGuid) {
       return EFI_OUT_OF_RESOURCES;
     }
     CopyBytes(data, current.Data, current.Size);
-    ApplyStandardDefaults(snapshot, formsetGuid, guid, name, data, current.Size);
     return AddSettingWrite(self, &writes, name, guid, &current, data);
   });
+  // The defaults of every setting in one more walk of the forms.
+  if (!EFI_ERROR(status) && writes.Count != 0) status = ApplyDefaults(self, snapshot, formsetGuid, writes);
   FreeFormsSnapshot(&snapshot);
   if (!EFI_ERROR(status)) status = writes.Count == 0 ? EFI_NOT_FOUND : WriteSettings(self, writes);
   FreeSettingWrites(self, &writes);

@@ -10,6 +10,12 @@ namespace {
 constexpr UINTN kMaxDepth = 32;     // deeper scopes hold no questions worth a default here
 constexpr UINTN kMaxStoreIds = 16;  // ids one formset gives the same varstore
 
+// A varstore id of the formset being walked and the target it names.
+struct StoreIdPair {
+  UINT16 StoreId;
+  UINTN Target;
+};
+
 // Question header: op header (2), prompt (2), help (2), question id (2),
 // varstore id (2), offset (2), question flags (1); own fields follow.
 constexpr UINTN kQuestionEnd = 13;
@@ -21,6 +27,7 @@ UINT16 ReadU16(const UINT8 *p) { return static_cast<UINT16>(p[0] | p[1] << 8); }
 struct OpenQuestion {
   BOOLEAN Valid;
   UINT8 OpCode;
+  UINT16 StoreId;  // the formset's varstore id it is bound to
   UINT16 Offset;
   UINTN Width;       // storage width of one value; 0 when only DEFAULT sets it
   UINTN Containers;  // ordered list: values that fit
@@ -32,12 +39,13 @@ struct OpenQuestion {
 
 class DefaultsWriter {
  public:
-  DefaultsWriter(const EFI_GUID *formset, const EFI_GUID &guid, const CHAR16 *name, UINT8 *data, UINTN size)
-      : formset_(formset), guid_(guid), name_(name), data_(data), size_(size) {}
+  DefaultsWriter(const EFI_GUID *formset, DefaultsTarget *targets, UINTN count, StoreIdPair *pairs)
+      : formset_(formset), targets_(targets), count_(count), pairs_(pairs) {}
 
   BOOLEAN Visit(const IfrOpcode &op) {
     if (op.Op[0] == EFI_IFR_FORM_SET_OP) {  // varstore ids are the formset's own
-      idCount_ = 0;
+      pairCount_ = 0;
+      for (UINTN t = 0; t < count_; ++t) targets_[t].IdsInFormset = 0;
       for (OpenQuestion &q : open_) q.Valid = FALSE;
       disabledDepth_ = kNotDisabled;
       disableIf_ = kNotDisabled;
@@ -76,22 +84,32 @@ class DefaultsWriter {
   }
 
  private:
-  void Put(UINTN at, const UINT8 *value, UINTN width) {
-    if (width == 0 || at > size_ || width > size_ - at) return;
-    CopyBytes(data_ + at, value, width);
+  // Writes the value into every target the formset bound to the id.
+  void Put(UINT16 storeId, UINTN at, const UINT8 *value, UINTN width) {
+    for (UINTN i = 0; i < pairCount_; ++i) {
+      if (pairs_[i].StoreId != storeId) continue;
+      DefaultsTarget &t = targets_[pairs_[i].Target];
+      if (width == 0 || at > t.Size || width > t.Size - at) continue;
+      CopyBytes(t.Data + at, value, width);
+    }
   }
 
   void Varstore(const IfrOpcode &op) {
     VarstoreDeclaration d;
-    if (!ReadVarstoreDeclaration(op, &d) || !GuidEquals(d.Guid, guid_) || !AsciiNameEquals(d.Name, d.NameLength, name_)) {
-      return;
+    if (!ReadVarstoreDeclaration(op, &d)) return;
+    for (UINTN t = 0; t < count_; ++t) {
+      DefaultsTarget &target = targets_[t];
+      if (!GuidEquals(d.Guid, target.Guid) || !AsciiNameEquals(d.Name, d.NameLength, target.Name)) continue;
+      if (target.IdsInFormset < kMaxStoreIds) {
+        pairs_[pairCount_++] = {d.Id, t};
+        ++target.IdsInFormset;
+      }
     }
-    if (idCount_ < kMaxStoreIds) ids_[idCount_++] = d.Id;
   }
 
   BOOLEAN IsTarget(UINT16 id) const {
-    for (UINTN i = 0; i < idCount_; ++i) {
-      if (ids_[i] == id) return TRUE;
+    for (UINTN i = 0; i < pairCount_; ++i) {
+      if (pairs_[i].StoreId == id) return TRUE;
     }
     return FALSE;
   }
@@ -135,13 +153,13 @@ class DefaultsWriter {
   void Question(const IfrOpcode &op) {
     if (op.Length < kQuestionEnd || !IsTarget(ReadU16(op.Op + 8))) return;
     if (op.Depth >= disabledDepth_) return;
-    OpenQuestion q{TRUE, op.Op[0], ReadU16(op.Op + 10), 0, 0, 0, FALSE, FALSE, FALSE};
+    OpenQuestion q{TRUE, op.Op[0], ReadU16(op.Op + 8), ReadU16(op.Op + 10), 0, 0, 0, FALSE, FALSE, FALSE};
     switch (op.Op[0]) {
       case EFI_IFR_CHECKBOX_OP: {
         if (op.Length < kQuestionEnd + 1) return;
         q.Width = 1;
         UINT8 value = (op.Op[kQuestionEnd] & EFI_IFR_CHECKBOX_DEFAULT) ? 1 : 0;
-        Put(q.Offset, &value, 1);
+        Put(q.StoreId, q.Offset, &value, 1);
         break;
       }
       case EFI_IFR_ONE_OF_OP:
@@ -152,7 +170,7 @@ class DefaultsWriter {
         // A numeric's default of last resort is its minimum, which a DEFAULT
         // opcode in its scope overwrites.
         if (op.Op[0] == EFI_IFR_NUMERIC_OP && op.Length >= kQuestionEnd + 1 + 3 * q.Width) {
-          Put(q.Offset, op.Op + kQuestionEnd + 1, q.Width);
+          Put(q.StoreId, q.Offset, op.Op + kQuestionEnd + 1, q.Width);
         }
         break;
       }
@@ -174,7 +192,7 @@ class DefaultsWriter {
     if (q.OpCode == EFI_IFR_ORDERED_LIST_OP) {
       if (q.Width == 0) q.Width = width;
       if (width != q.Width || q.Placed >= q.Containers) return;
-      Put(q.Offset + q.Placed * width, op.Op + 6, width);
+      Put(q.StoreId, q.Offset + q.Placed * width, op.Op + 6, width);
       ++q.Placed;
       return;
     }
@@ -182,7 +200,7 @@ class DefaultsWriter {
     const BOOLEAN flagged = (op.Op[4] & EFI_IFR_OPTION_DEFAULT) != 0;
     // The first option stands in until a flag or a DEFAULT opcode says otherwise.
     if ((flagged && !q.DefaultOpSeen) || (!q.OptionSeen && !q.DefaultSeen)) {
-      Put(q.Offset, op.Op + 6, width < q.Width ? width : q.Width);
+      Put(q.StoreId, q.Offset, op.Op + 6, width < q.Width ? width : q.Width);
     }
     q.OptionSeen = TRUE;
     if (flagged) q.DefaultSeen = TRUE;
@@ -195,18 +213,16 @@ class DefaultsWriter {
     if (width == 0 || 5 + width > op.Length) return;
     if (q.OpCode == EFI_IFR_ORDERED_LIST_OP) return;  // an ordered list's default is its option order
     if (q.Width != 0 && width > q.Width) width = q.Width;
-    Put(q.Offset, op.Op + 5, width);
+    Put(q.StoreId, q.Offset, op.Op + 5, width);
     q.DefaultOpSeen = TRUE;
     q.DefaultSeen = TRUE;
   }
 
   const EFI_GUID *formset_;
-  const EFI_GUID &guid_;
-  const CHAR16 *name_;
-  UINT8 *data_;
-  UINTN size_;
-  UINT16 ids_[kMaxStoreIds] = {};
-  UINTN idCount_ = 0;
+  DefaultsTarget *targets_;
+  UINTN count_;
+  StoreIdPair *pairs_;  // room for kMaxStoreIds per target
+  UINTN pairCount_ = 0;
   OpenQuestion open_[kMaxDepth] = {};
   UINTN disableIf_ = kNotDisabled;      // depth of a DISABLE_IF whose condition is being read
   BOOLEAN trueSeen_ = FALSE;            // its condition began with TRUE
@@ -218,8 +234,28 @@ class DefaultsWriter {
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size) {
   if (Name == nullptr || Data == nullptr) return;
-  DefaultsWriter writer(FormsetGuid, Guid, Name, Data, Size);
+  DefaultsTarget target = {Guid, Name, Data, Size, 0};
+  StoreIdPair pairs[kMaxStoreIds];
+  DefaultsWriter writer(FormsetGuid, &target, 1, pairs);
   ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
+}
+
+EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
+                                       DefaultsTarget *Targets, UINTN Count) {
+  if (Count == 0) return EFI_SUCCESS;
+  if (Targets == nullptr || Count > ~static_cast<UINTN>(0) / (kMaxStoreIds * sizeof(StoreIdPair))) {
+    return EFI_INVALID_PARAMETER;
+  }
+  for (UINTN t = 0; t < Count; ++t) {
+    if (Targets[t].Name == nullptr || Targets[t].Data == nullptr) return EFI_INVALID_PARAMETER;
+  }
+  auto *pairs =
+      static_cast<StoreIdPair *>(AllocateZeroed(Snapshot.BootServices, Count * kMaxStoreIds * sizeof(StoreIdPair)));
+  if (pairs == nullptr) return EFI_OUT_OF_RESOURCES;
+  DefaultsWriter writer(FormsetGuid, Targets, Count, pairs);
+  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
+  Snapshot.BootServices->FreePool(pairs);
+  return EFI_SUCCESS;
 }
 
 }  // namespace platform

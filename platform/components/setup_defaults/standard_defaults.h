@@ -19,4 +19,19 @@ namespace platform {
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size);
 
+// One varstore for ApplyStandardDefaultsToEach.
+struct DefaultsTarget {
+  EFI_GUID Guid;
+  const CHAR16 *Name;
+  UINT8 *Data;
+  UINTN Size;
+  UINTN IdsInFormset;  // the walk's own
+};
+
+// ApplyStandardDefaults for every target at once, in one walk of the forms.
+// EFI_OUT_OF_RESOURCES (nothing written) when its table of the formsets'
+// varstore ids cannot be had.
+EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
+                                       DefaultsTarget *Targets, UINTN Count);
+
 }  // namespace platform

@@ -143,6 +143,40 @@ TEST_F(SetupDefaultsTest, CustomDefaultsKeepThePublishedCopyOrTheStoredBytes) {
   ExpectUntouched();
 }
 
+std::u16string StoreName(int i) {
+  std::string digits = std::to_string(i);
+  return u"S" + std::u16string(digits.begin(), digits.end());
+}
+
+// Many varstores, declared again by a second formset in another order and
+// under another GUID: each distinct one gets its stored copy.
+TEST_F(SetupDefaultsTest, CustomDefaultsOfManyVarstoresDeclaredTwice) {
+  constexpr EFI_GUID kMany = {0x71717171, 0x7171, 0x4171, {0x91, 0x71, 0x71, 0x71, 0x71, 0x71, 0x71, 0x71}};
+  constexpr EFI_GUID kManyFormset = {0x81818181, 0x8181, 0x4181, {0x91, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81}};
+  constexpr int kCount = 150;
+  Bytes first = FormSet(kManyFormset);
+  Bytes second = FormSet(kOtherFormset);
+  for (int i = 0; i < kCount; ++i) {
+    Append(first, Varstore(kMany, static_cast<UINT16>(i + 1), 1, "S" + std::to_string(i)));
+    Append(second, Varstore(kMany, static_cast<UINT16>(i + 1), 1, "S" + std::to_string(kCount - 1 - i)));
+    Append(second, Varstore(kStoreGuid, static_cast<UINT16>(kCount + i + 1), 1, "S" + std::to_string(i)));
+  }
+  Append(first, End());
+  Append(second, End());
+  Register(PackageList(kManyFormset, {FormsPackage(first), FormsPackage(second)}));
+  for (int i = 0; i < kCount; ++i) {
+    std::u16string name = StoreName(i);
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(name, kMany, kNvBs, {static_cast<UINT8>(i)}));
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(name, kStoreGuid, kNvBs, {static_cast<UINT8>(i + 1)}));
+  }
+  ASSERT_EQ(EFI_SUCCESS, defaults_->SaveCustomDefaults(&request_));
+  for (int i = 0; i < kCount; ++i) {
+    std::u16string name = StoreName(i) + u"_CUSTOM";
+    EXPECT_EQ(Bytes{static_cast<UINT8>(i)}, Get(name, kMany)) << i;
+    EXPECT_EQ(Bytes{static_cast<UINT8>(i + 1)}, Get(name, kStoreGuid)) << i;
+  }
+}
+
 TEST_F(SetupDefaultsTest, MalformedRequestsAreRefused) {
   DefaultsRequestEntry wrongKind = {3, {}};
   DefaultsRequest cases[] = {{0, {}, &entry_}, {2, {}, &entry_}, {1, {}, nullptr}, {1, {}, &wrongKind}};
