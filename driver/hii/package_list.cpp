@@ -102,10 +102,26 @@ EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN 
 EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
   if (Guid == nullptr) return EFI_INVALID_PARAMETER;
   if (OwnListGuid(HiiHandle, Guid)) return EFI_SUCCESS;
+  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  if (database == nullptr) return EFI_NOT_READY;
+  // Firmware fills a buffer that holds only the list header with that
+  // header, though the list does not fit (OVMF does; HiiProbe.efi shows
+  // it): a length field equal to the size reported says it did, and the
+  // GUID is had without a copy of the list. Otherwise the list is exported
+  // whole.
+  EFI_HII_PACKAGE_LIST_HEADER header;
+  MemZero(&header, sizeof(header));
+  UINTN listSize = sizeof(header);
+  EFI_STATUS status = database->ExportPackageLists(database, HiiHandle, &listSize, &header);
+  if (status == EFI_BUFFER_TOO_SMALL && header.PackageLength == listSize && listSize > sizeof(header)) {
+    MemCopy(Guid, &header.PackageListGuid, sizeof(EFI_GUID));
+    return EFI_SUCCESS;
+  }
+  if (status != EFI_BUFFER_TOO_SMALL && status != EFI_SUCCESS) return status;
   UINT8 *raw = nullptr;
   UINTN size = 0;
   UINTN exported = 0;
-  EFI_STATUS status = ExportPackageListAlloc(HiiHandle, &raw, &size, &exported);
+  status = ExportPackageListAlloc(HiiHandle, &raw, &size, &exported);
   if (EFI_ERROR(status)) return status;
   PoolBuffer<UINT8> list(raw);
   if (exported < sizeof(EFI_GUID) || size < sizeof(EFI_GUID)) return EFI_NOT_FOUND;

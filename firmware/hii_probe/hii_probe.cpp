@@ -553,6 +553,23 @@ void Run(Probe &p) {
   }
   p.Out.End();
   if (exported != nullptr) bs->FreePool(exported);
+  // An export into a buffer that holds only the list header: whether the
+  // header (the list's GUID) can be had without the whole list.
+  UINT8 header[sizeof(EFI_HII_PACKAGE_LIST_HEADER)];
+  for (UINT8 &b : header) b = 0xA5;
+  size = sizeof header;
+  s = p.Db->ExportPackageLists(p.Db, p.Hii, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(header));
+  BOOLEAN untouched = TRUE;
+  for (UINT8 b : header) untouched = untouched && b == 0xA5;
+  const UINT8 *guid = reinterpret_cast<const UINT8 *>(&kProbeGuid);
+  BOOLEAN guidWritten = TRUE;
+  for (UINTN i = 0; i < sizeof(EFI_GUID); ++i) guidWritten = guidWritten && header[i] == guid[i];
+  UINT32 length = header[16] | (header[17] << 8) | (header[18] << 16) | (static_cast<UINT32>(header[19]) << 24);
+  Begin(p, "export_header_only");
+  PutStatus(p, s);
+  PutAscii(p, untouched ? " untouched" : guidWritten ? " guid" : " other");
+  if (!untouched) PutAscii(p, length == size ? " length" : " no-length");
+  End(p);
   UINTN handles = 0;
   s = p.Db->ListPackageLists(p.Db, EFI_HII_PACKAGE_TYPE_GUID, nullptr, &handles, nullptr);
   p.Out.Begin("list_guid_null");

@@ -302,6 +302,8 @@ def main():
         boots = [qemu_to_main_form(qemu_images) for _ in range(qemu_runs)]
         qemu = statistics.median(t for t, _ in boots)
     print("%-52s %14d %14d %8.2f" % ("SetupDriver.efi file vs constant payload (bytes)", size, payload, size / payload))
+    print("%-52s %14d %14d %8.2f" % ("  file bytes beyond the payload vs 64 KiB", size - payload, 65536,
+                                       (size - payload) / 65536))
     for name, vsize, rsize in sections:
         print("  %-50s %14d %14s %8s" % ("section " + name + " (file bytes)", rsize, "", ""))
     return 0

@@ -16,9 +16,10 @@
 //                         Information fill (FillSystemInformation) and, inside
 //                         it, the host string service's SetString calls.
 //   bench_driver growth N N other drivers' package lists (forms and strings of
-//                         about 100 KB each) registered before the driver;
-//                         then FirstScreen (start, the fill, setup-sim's first
-//                         screen) and DefaultsActions (Save Custom Defaults,
+//                         about 100 KB each) registered by the platform's
+//                         set-up (not counted); then FirstScreen (the driver's
+//                         start, the fill, setup-sim's first screen) and
+//                         DefaultsActions (Save Custom Defaults,
 //                         Apply Custom Defaults, Apply Factory Defaults and
 //                         the security restore, through the defaults service).
 #include <cstdio>
@@ -290,6 +291,9 @@ int main(int argc, char **argv) {
       setupsim::ScriptFrontend frontend({}, 100, 31);
       std::unique_ptr<setupsim::SetupSession> session;
       bool reset = boot.RunUntilReset([&] {
+        // The platform's set-up, the other drivers' lists among it, comes
+        // before Setup and is not counted.
+        boot.RunSetupSteps();
         FirstScreen(boot, frontend, session);
         status = DefaultsActions(boot);
       });

@@ -272,6 +272,11 @@ EFI_STATUS HiiDatabase::ExportPackageLists(EFI_HII_HANDLE handle, UINTN *bufferS
   if (handle != nullptr && r == nullptr) return EFI_NOT_FOUND;
   const std::vector<UINT8> &bytes = r != nullptr ? ExportBytes(*r) : all;
   if (*bufferSize < bytes.size()) {
+    // As firmware does, a buffer that holds a list header gets the first
+    // list's header (GUID and length) even though the list does not fit.
+    if (*bufferSize >= sizeof(EFI_HII_PACKAGE_LIST_HEADER) && bytes.size() >= sizeof(EFI_HII_PACKAGE_LIST_HEADER)) {
+      std::memcpy(buffer, bytes.data(), sizeof(EFI_HII_PACKAGE_LIST_HEADER));
+    }
     *bufferSize = bytes.size();
     return EFI_BUFFER_TOO_SMALL;
   }

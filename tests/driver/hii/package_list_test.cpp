@@ -16,6 +16,27 @@ class PackageLists : public HiiSupportTest {
   std::vector<UINT8> more_ = BuildStringPackageArray({{"de-DE", {{1, u"Deutsch"}, {2, u"Zwei"}}}});
 };
 
+// The database protocol of `inner`, except that an export into a buffer too
+// small for the list leaves the buffer as it was.
+struct HeaderlessExports {
+  explicit HeaderlessExports(EFI_HII_DATABASE_PROTOCOL *inner) : Protocol(*inner) {
+    gInner = inner;
+    Protocol.ExportPackageLists = Export;
+  }
+  static EFI_STATUS EFIAPI Export(const EFI_HII_DATABASE_PROTOCOL *, EFI_HII_HANDLE handle, UINTN *size,
+                                  EFI_HII_PACKAGE_LIST_HEADER *buffer) {
+    UINTN needed = 0;
+    EFI_STATUS status = gInner->ExportPackageLists(gInner, handle, &needed, nullptr);
+    if (status == EFI_BUFFER_TOO_SMALL && size != nullptr && *size < needed) {
+      *size = needed;
+      return EFI_BUFFER_TOO_SMALL;
+    }
+    return gInner->ExportPackageLists(gInner, handle, size, buffer);
+  }
+  static inline EFI_HII_DATABASE_PROTOCOL *gInner = nullptr;
+  EFI_HII_DATABASE_PROTOCOL Protocol;
+};
+
 size_t Count(const EFI_HII_HANDLE *handles) {
   size_t n = 0;
   while (handles[n] != nullptr) ++n;
@@ -109,10 +130,31 @@ TEST_F(PackageLists, Sweeps) {
     }
     PoolFree(handles);
   });
+  // A database that leaves a buffer too small for the list alone: the GUID
+  // comes from an export of the whole list.
+  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  HeaderlessExports headerless(database);
+  gDriver.HiiDatabase = &headerless.Protocol;
   SweepAllocations([&](uint64_t failing) {
     EFI_GUID guid{};
     EXPECT_EQ(GetPackageListGuid(a, &guid), failing ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
+    if (!failing) EXPECT_TRUE(GuidEquals(guid, kListA));
   });
+  gDriver.HiiDatabase = database;
+}
+
+// The host database, as firmware, writes the list header into a buffer that
+// holds only the header: the GUID is read from it, without pool.
+TEST_F(PackageLists, GuidReadFromTheListHeaderWithoutPool) {
+  EFI_HII_HANDLE a = AddPackageList(&kListA, nullptr, strings_.data(), more_.data(), nullptr);
+  ASSERT_NE(a, nullptr);
+  uint64_t before = Pool().AllocationCount();
+  Pool().FailAllocationsFrom(1);
+  EFI_GUID guid{};
+  EXPECT_EQ(GetPackageListGuid(a, &guid), EFI_SUCCESS);
+  Pool().ClearFailures();
+  EXPECT_TRUE(GuidEquals(guid, kListA));
+  EXPECT_EQ(before, Pool().AllocationCount());
 }
 
 }  // namespace
