@@ -154,7 +154,7 @@ TIMING_VARIABLE = ("SetupInfoReadyCycles", "3C1D5A2E-7B64-4F0E-9D21-6A58E30FB497
 def fill_cycles(log):
     """(counts over the installation, counts over 10 ms) from the dmpstore
     dump of the companion's timing variable in a console log, or None."""
-    at = log.find(TIMING_VARIABLE[0])
+    at = log.find(TIMING_VARIABLE[0] + "' DataSize")
     if at < 0:
         return None
     data = []
