@@ -230,7 +230,8 @@ TEST_F(FailureSweepTest, ExtractConfigFreesEverythingOnEveryPath) {
   for (const ConfigSweepCase &c : kConfigSweepCases) {
     char width[32];
     std::snprintf(width, sizeof(width), "&OFFSET=0&WIDTH=%zx", c.size);
-    std::u16string request = ConfigHeader(SetupVariableGuid, c.name) + std::u16string(width, width + std::strlen(width));
+    std::u16string request =
+        ConfigHeader(SetupVariableGuid, c.name) + std::u16string(width, width + std::strlen(width));
     size_t before = Pool().LiveBlocks();
     uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
       CHAR16 *progress = nullptr;
