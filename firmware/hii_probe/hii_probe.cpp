@@ -565,11 +565,11 @@ void Run(Probe &p) {
   BOOLEAN guidWritten = TRUE;
   for (UINTN i = 0; i < sizeof(EFI_GUID); ++i) guidWritten = guidWritten && header[i] == guid[i];
   UINT32 length = header[16] | (header[17] << 8) | (header[18] << 16) | (static_cast<UINT32>(header[19]) << 24);
-  Begin(p, "export_header_only");
-  PutStatus(p, s);
-  PutAscii(p, untouched ? " untouched" : guidWritten ? " guid" : " other");
-  if (!untouched) PutAscii(p, length == size ? " length" : " no-length");
-  End(p);
+  p.Out.Begin("export_header_only");
+  p.Out.Status(s);
+  p.Out.Ascii(untouched ? " untouched" : guidWritten ? " guid" : " other");
+  if (!untouched) p.Out.Ascii(length == size ? " length" : " no-length");
+  p.Out.End();
   UINTN handles = 0;
   s = p.Db->ListPackageLists(p.Db, EFI_HII_PACKAGE_TYPE_GUID, nullptr, &handles, nullptr);
   p.Out.Begin("list_guid_null");

@@ -299,8 +299,11 @@ def main():
     else:
         print("%-52s %14s" % ("setup-sim first screen vs OVMF boot to Main (wall)", "skipped (--no-qemu)"))
 
-        boots = [qemu_to_main_form(qemu_images) for _ in range(qemu_runs)]
-        qemu = statistics.median(t for t, _ in boots)
+    fill_figures(bench)
+    if not args.no_growth:
+        growth_figures(bench)
+
+    size, sections = pe_sections(efi)
     print("%-52s %14d %14d %8.2f" % ("SetupDriver.efi file vs constant payload (bytes)", size, payload, size / payload))
     print("%-52s %14d %14d %8.2f" % ("  file bytes beyond the payload vs 64 KiB", size - payload, 65536,
                                        (size - payload) / 65536))
