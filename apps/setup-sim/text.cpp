@@ -90,7 +90,7 @@ namespace {
 // and in Japanese the small kana and the prolonged sound mark.
 bool MayNotStartLine(char32_t c) {
   switch (c) {
-    case U':': case U';': case U',': case U'.': case U'!': case U'?': case U')': case U']': case U'}':
+    case U':': case U';': case U',': case U'.': case U'!': case U'?': case U')': case U']': case U'}': case U'>':
     case U'\u00BB': case U'\u2019': case U'\u201D': case U'\u2026':
     case U'\u3001': case U'\u3002': case U'\u300D': case U'\u300F': case U'\u3011': case U'\u3015':
     case U'\u3009': case U'\u300B': case U'\u30FB': case U'\u30FC': case U'\u309D': case U'\u309E':
@@ -121,9 +121,10 @@ bool MayNotEndLine(char32_t c) {
   }
 }
 
-// Pieces of a text that wrapping keeps together: a word, one wide
-// character, or a run of blanks, with the punctuation that may not stand at
-// the start or the end of a line joined to its neighbour.
+// Pieces of a text: runs of blanks, line feeds and words (runs of anything
+// else). Punctuation that may not start a line is joined to the word before
+// it (with the blanks between: "Disable : No"), punctuation that may not end
+// one to the word after it.
 struct Piece {
   std::u32string Text;
   bool Blank = false;
@@ -146,20 +147,14 @@ std::vector<Piece> PiecesOf(std::u32string_view text) {
     }
     if (c == U' ') {
       while (end < text.size() && text[end] == U' ') ++end;
-    } else if (ColumnWidth(c) != 2) {
-      while (end < text.size() && text[end] != U' ' && text[end] != U'\n' && text[end] != U'\r' &&
-             ColumnWidth(text[end]) != 2) {
-        ++end;
-      }
+    } else {
+      while (end < text.size() && text[end] != U' ' && text[end] != U'\n' && text[end] != U'\r') ++end;
     }
     tokens.push_back(Piece{std::u32string(text.substr(i, end - i)), c == U' ', false});
     i = end;
   }
-  // Join: a piece that may not start a line goes with the one before it (and
-  // the blanks between), a piece that may not end one with the one after it.
   std::vector<Piece> pieces;
-  for (size_t k = 0; k < tokens.size(); ++k) {
-    Piece token = tokens[k];
+  for (Piece &token : tokens) {
     if (!token.Blank && !token.LineFeed && MayNotStartLine(token.Text.front())) {
       size_t back = pieces.size();
       while (back > 0 && pieces[back - 1].Blank) --back;
@@ -178,6 +173,24 @@ std::vector<Piece> PiecesOf(std::u32string_view text) {
     pieces.push_back(std::move(token));
   }
   return pieces;
+}
+
+// Whether a line may break inside a word before word[k]: next to a wide
+// character (East Asian text has no blanks between its words), unless the
+// rules of line starts and ends forbid it.
+bool BreakAllowedBefore(std::u32string_view word, size_t k) {
+  if (k == 0 || k >= word.size()) return false;
+  char32_t before = word[k - 1];
+  char32_t after = word[k];
+  if (ColumnWidth(before) != 2 && ColumnWidth(after) != 2) return false;
+  return !MayNotStartLine(after) && !MayNotEndLine(before);
+}
+
+bool HasBreaks(std::u32string_view word) {
+  for (size_t k = 1; k < word.size(); ++k) {
+    if (BreakAllowedBefore(word, k)) return true;
+  }
+  return false;
 }
 
 // A run of one line-drawing character: dashes, equals signs, underscores.
@@ -201,12 +214,38 @@ std::vector<std::u32string> Wrap(std::u32string_view text, size_t width) {
     line.clear();
     lineColumns = 0;
   };
-  auto cut = [&](std::u32string_view piece) {  // longer than a line: break where the line is full
-    for (char32_t t : piece) {
-      size_t w = static_cast<size_t>(ColumnWidth(t));
-      if (lineColumns + w > width && lineColumns > 0) flush();
-      line.push_back(t);
-      lineColumns += w;
+  auto put = [&](std::u32string_view part) {
+    line += part;
+    lineColumns += ColumnsOf(part);
+  };
+  // A word with break points, longer than what is left: as much as fits
+  // up to a break point on each line, the current one first.
+  auto fill = [&](std::u32string_view word) {
+    size_t start = 0;
+    while (start < word.size()) {
+      size_t columns = lineColumns;
+      size_t lastBreak = 0;
+      size_t i = start;
+      for (; i < word.size(); ++i) {
+        size_t w = static_cast<size_t>(ColumnWidth(word[i]));
+        if (columns + w > width) break;
+        columns += w;
+        if (i + 1 < word.size() && BreakAllowedBefore(word, i + 1)) lastBreak = i + 1;
+      }
+      if (i == word.size()) {
+        put(word.substr(start));
+        return;
+      }
+      if (lastBreak > start) {
+        put(word.substr(start, lastBreak - start));
+        start = lastBreak;
+      } else if (lineColumns == 0) {
+        // No break point within a whole line: cut where it is full.
+        size_t cut = i > start ? i : start + 1;
+        put(word.substr(start, cut - start));
+        start = cut;
+      }
+      flush();
     }
   };
   for (const Piece &piece : PiecesOf(text)) {
@@ -226,21 +265,26 @@ std::vector<std::u32string> Wrap(std::u32string_view text, size_t width) {
       continue;
     }
     if (lineColumns + columns <= width) {
-      line += piece.Text;
-      lineColumns += columns;
+      put(piece.Text);
       continue;
     }
     if (IsRule(piece.Text)) {
       // A rule (a heading's line of dashes) ends where the line does.
-      cut(piece.Text.substr(0, width > lineColumns ? width - lineColumns : 0));
+      put(std::u32string_view(piece.Text).substr(0, width > lineColumns ? width - lineColumns : 0));
+      continue;
+    }
+    bool breaks = HasBreaks(piece.Text);
+    // A word that fits a line of its own starts the next line (the blanks
+    // are the better break); a longer one breaks at its break points.
+    if (breaks && columns > width) {
+      fill(piece.Text);
       continue;
     }
     if (lineColumns > 0) flush();
     if (columns <= width) {
-      line = piece.Text;
-      lineColumns = columns;
+      put(piece.Text);
     } else {
-      cut(piece.Text);
+      fill(piece.Text);  // no break points: cut where each line is full
     }
   }
   if (!line.empty() || lines.empty()) flush();

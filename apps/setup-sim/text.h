@@ -19,13 +19,13 @@ std::u16string ToUtf16(std::u32string_view text);
 int ColumnWidth(char32_t c);
 size_t ColumnsOf(std::u32string_view text);
 
-// Breaks text into lines of at most `width` columns: at blanks where it can,
-// inside a word that is longer than a line, between wide characters; line
-// feeds end lines. No line starts with closing punctuation (a colon, a
-// closing bracket, 。、, and in Japanese a small kana or ー) nor ends with
-// opening punctuation, unless a piece is longer than a line. A rule (a run
-// of dashes under a heading) is cut where the line ends, not wrapped.
-// Always at least one line.
+// Breaks text into lines of at most `width` columns: at blanks where it can;
+// a word longer than a line at its break points (next to wide characters,
+// as East Asian text has no blanks between words), or where the line is
+// full when it has none; line feeds end lines. No line starts with closing
+// punctuation (a colon, a closing bracket, 。、, in Japanese a small kana or
+// ー) nor ends with opening punctuation. A rule (a run of dashes under a
+// heading) is cut where the line ends. Always at least one line.
 std::vector<std::u32string> Wrap(std::u32string_view text, size_t width);
 
 }  // namespace setupsim
