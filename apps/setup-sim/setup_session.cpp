@@ -126,7 +126,6 @@ SetupSession::~SetupSession() {
   if (dialog_ != nullptr) platform::SetDialogPresenter(dialog_, nullptr, nullptr);
   if (passwordDialog_ != nullptr) platform::SetPasswordPresenter(passwordDialog_, nullptr);
   boot_.GetConsole().SetKeySource(nullptr);
-  browser_->HoldUnusedStores(false);
   browser_->HoldStoresOf({});
 }
 
@@ -415,13 +414,13 @@ std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, c
 void SetupSession::Run() {
   FindTabs();
   if (tabs_.empty()) throw std::runtime_error("the Setup driver registered no formsets");
-  // The tabs are one browser session: the tab shown holds every varstore
-  // its formset declares and those of the other tabs, so that the driver's
-  // editors find the stores they change (the System IDs of Main edit the
-  // Security formset's VO_TAGS) and a save carries them all.
+  // The tabs are one browser session: the tab shown holds the varstores its
+  // questions bind and those the other tabs bind, so that a save carries
+  // them all. Stores that no question binds are held by none, as on the
+  // firmware's browser: the machine-data editors keep their edits pending
+  // in the driver.
   std::vector<EFI_HII_HANDLE> handles;
   for (const Tab &tab : tabs_) handles.push_back(tab.Handle);
-  browser_->HoldUnusedStores(true);
   browser_->HoldStoresOf(handles);
   OpenTab(0);
   for (;;) {
@@ -762,7 +761,10 @@ bool SetupSession::Escape() {
 bool SetupSession::SaveAndExit() {
   int answer = Ask(U"", {BoxLine{T()(kTextSaveAndExitQuestion), Style::Box}}, {T()(kTextYes), T()(kTextNo)}, 0);
   if (answer != 0) return false;
-  if (EFI_ERROR(browser_->Submit())) {
+  // Leaving Setup saved: everything the session holds goes, as the
+  // platform's exit service saves it, also what the driver wrote into the
+  // browser's data without a question changing (its pending-change mark).
+  if (EFI_ERROR(browser_->SubmitChangedStores())) {
     Tell(U"", {T()(kTextNotSaved)});
     return false;
   }

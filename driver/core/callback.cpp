@@ -3,6 +3,7 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/core/pending_changes.h"
 #include "driver/core/question_table.h"
 #include "driver/hii/locate.h"
 
@@ -41,6 +42,7 @@ EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_
                                 EFI_QUESTION_ID QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE *Value,
                                 EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
   RegisterQuestionHandlers();
+  PendingChangesBeforeCallback(Action);
   if (TextModeUefiDriver()) return EFI_UNSUPPORTED;
 
   HandlerArgs args;
@@ -71,6 +73,7 @@ EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_
       handled = true;
     }
   } while (lookup == EFI_VOLUME_FULL);
+  PendingChangesAfterCallback();
   // A browser takes the value of a default callback that succeeds as the
   // question's default; with nobody to supply one, the form's default must
   // stand.

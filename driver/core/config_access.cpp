@@ -6,38 +6,20 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "uefi/protocol/hii_config_routing.h"
-#include "driver/core/smm_channel.h"
-#include "driver/hii/browser_data.h"
 #include "driver/hii/config_string.h"
 #include "driver/hii/format.h"
 #include "driver/hii/pool.h"
 #include "driver/hii/bounded_string.h"
 #include "driver/hii/variable.h"
-#include "driver/security/pending_passwords.h"
+#include "driver/core/pending_changes.h"
+#include "driver/core/pending_mark.h"
+#include "driver/core/setting_store.h"
 
 namespace {
 
 // Variables up to this size are read into the stack in one call (no
 // setting of the forms is larger).
 constexpr UINTN kInlineVariableSize = 512;
-
-bool NameIs(const CHAR16 *name, const CHAR16 *expected) {
-  for (;; ++name, ++expected) {
-    if (*name != *expected) return false;
-    if (*name == 0) return true;
-  }
-}
-
-// Gives the browser's copy of TpmOptions the stored bytes again: the SMM side
-// may change them when it stores the feature byte.
-void RefreshBrowserTpmOptions() {
-  VOID *data = nullptr;
-  UINTN size = 0;
-  if (ReadVariableAlloc(u"TpmOptions", &SetupVariableGuid, &data, &size) != EFI_SUCCESS) return;
-  // A shorter variable than the four bytes the browser holds is left alone.
-  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, static_cast<const UINT8 *>(data));
-  PoolFreeAndClear(&data);
-}
 
 // The request completed with one element over the whole varstore: a
 // request of the header alone asks for every byte, and BlockToConfig
@@ -85,6 +67,9 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
   PoolFreeAndClear(&header.Pooled);
   if (EFI_ERROR(status)) return status;
 
+  // The browser loads its stores when it opens a formset; the Callback that
+  // follows tells whether a session begins (see pending_changes.h).
+  gDriver.StoresLoaded = TRUE;
   if (FindOffsetKeyword(Request) != nullptr) {
     status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, data, size, Results, Progress);
     PoolFreeAndClear(&pooled);
@@ -119,7 +104,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
     return status;
   }
   const CHAR16 *name = header.Text();
-  if (NameIs(name, u"FactoryConfigFlags")) {
+  if (SettingNameIs(name, u"FactoryConfigFlags")) {
     PoolFreeAndClear(&header.Pooled);
     return EFI_SUCCESS;
   }
@@ -166,27 +151,23 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   UINTN blockSize = size;
   status = gDriver.HiiConfigRouting->ConfigToBlock(gDriver.HiiConfigRouting, Configuration, data, &blockSize,
                                                    Progress);
+  // The mark of pending changes (pending_mark.h) is never stored.
+  BOOLEAN unmarkable = FALSE;
+  const UINT8 marks = EFI_ERROR(status) ? 0 : TakePendingMark(name, &guid, data, size, &unmarkable);
   bool changed = EFI_ERROR(status) || MemCompare(original, data, size) != 0;
 
-  if (!EFI_ERROR(status) && changed) {
-    if (NameIs(name, u"FactoryConfig")) {
-      FactoryDataRequest request = {kFactoryDataStoreFeatureByte, reinterpret_cast<CHAR16 *>(data),
-                                    EFI_INVALID_PARAMETER};
-      status = SubmitFactoryData(&request);
-      RefreshBrowserTpmOptions();
-    } else if (NameIs(name, u"BuildId")) {
-      FactoryDataRequest request = {kFactoryDataStoreBuildId, reinterpret_cast<CHAR16 *>(data),
-                                    EFI_INVALID_PARAMETER};
-      status = SubmitFactoryData(&request);
-    } else {
-      status = gDriver.RuntimeServices->SetVariable(name, &guid, attributes, size, data);
-    }
-  }
+  if (!EFI_ERROR(status) && changed) status = StoreSettingVariable(name, &guid, attributes, size, data);
 
-  if (status == EFI_SUCCESS && gDriver.PasswordsChanged) {
-    FinishPasswordChanges(gDriver.PasswordsChanged);
-    gDriver.PasswordsChanged = FALSE;
-  }
+  // A save reached the driver: what it holds pending is stored with it, when
+  // the session kept the mark (a save that carries the marked store), or
+  // when the browser never held the mark. A failure there is shown to the
+  // user and stays pending; the varstore itself was saved.
+  const BOOLEAN carriesMark = (marks & gDriver.PendingMarkBit) != 0 ? TRUE : FALSE;
+  if (status == EFI_SUCCESS && carriesMark) gDriver.PendingMarkSaved = TRUE;
+  // A marked store that can hold no mark now (F9 gave it 0) no longer tells
+  // a save from a discard: any save commits, as without a mark.
+  if (status == EFI_SUCCESS && unmarkable) gDriver.PendingMarked = FALSE;
+  if (status == EFI_SUCCESS && (carriesMark || !gDriver.PendingMarked)) CommitPendingChanges();
 
   PoolFreeAndClear(reinterpret_cast<VOID **>(&pooled));
   PoolFreeAndClear(&header.Pooled);

@@ -19,6 +19,18 @@ struct CallbackRegistryProtocol;
 struct AudioAlertProtocol;
 struct FormsetPrivate;
 
+// A machine-data variable edited while the browser held no copy of it: kept
+// by the driver until a save stores it or a discard drops it.
+struct PendingVariableEdit {
+  const EFI_GUID *Guid;   // null: the slot is free
+  const CHAR16 *Name;
+  UINT32 Attributes;      // as the variable had them when the edit began
+  UINTN Size;             // bytes of the variable as stored
+  UINT8 *Data;            // Size bytes, then one zero character
+  EFI_STRING_ID TitleId;  // names the edit in a pop-up
+};
+constexpr UINTN kPendingVariableEdits = 4;  // VO_MUD, FactoryConfig, BuildId, VO_TAGS
+
 struct DriverGlobals {
   EFI_HANDLE ImageHandle;
   EFI_SYSTEM_TABLE *SystemTable;
@@ -58,6 +70,22 @@ struct DriverGlobals {
 
   // A password was created, changed or removed and not yet committed.
   BOOLEAN PasswordsChanged;
+  // Machine-data edits the browser holds no copy of, not yet stored.
+  PendingVariableEdit PendingEdits[kPendingVariableEdits];
+  // An ExtractConfig came since the last Callback: a FORM_OPEN now begins a
+  // browser session on freshly loaded stores.
+  BOOLEAN StoresLoaded;
+  // The browser's copy of SetupMiscMemFlags carries the pending-change mark
+  // in this session (pending_mark.h).
+  BOOLEAN PendingMarked;
+  // The mark bit of this session (kPendingMarkFirst or kPendingMarkSecond);
+  // 0 before the first. Stale: switched after a failed commit, set in the
+  // browser at the next callback.
+  UINT8 PendingMarkBit;
+  BOOLEAN PendingMarkStale;
+  // A save carried the mark bit of this session: the browser's saved copy
+  // holds it now.
+  BOOLEAN PendingMarkSaved;
 
   // AudioAlertProtocol and the copy of VO_AudioAlert, kept from their first
   // successful lookup for the driver's life.

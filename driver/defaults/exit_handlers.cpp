@@ -16,6 +16,8 @@
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
 #include "driver/hii/locate.h"
+#include "driver/core/pending_changes.h"
+#include "driver/machine_data/pending_edits.h"
 #include "driver/security/pending_passwords.h"
 #include "driver/security/restricted_setup.h"
 #include "uefi/platform/setup_exit_protocol.h"
@@ -67,20 +69,24 @@ EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
 }
 
 // Nothing of the browser's pending data is written: the restart drops it.
+// What the driver holds is dropped too.
 EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1006};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
   if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  DropPendingEdits();
   FinishPasswordChanges(FALSE);
   ResetCold();
   return EFI_SUCCESS;
 }
 
 // Restarts only when SetupExitProtocol is there and PrepareExit saved.
-// A changed password alters no setting, so when nothing else changed the
-// save routes no configuration and the change would still be pending at the
-// restart, which drops it: what is still pending after a successful save is
-// committed here.
+// A changed password or a machine-data edit the driver holds alters no
+// setting the browser holds, so when nothing else changed the save routes no
+// configuration and the change would still be pending at the restart, which
+// drops it: what is still pending after a successful save is committed here.
+// When that fails the user is told (pop-up) and stays in Setup with the
+// change still pending.
 EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1007};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
@@ -88,10 +94,7 @@ EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
   auto *exit = static_cast<SetupExitProtocol *>(LocateInterface(&kSetupExitProtocolGuid));
   if (exit == nullptr) return EFI_SUCCESS;
   if (exit->PrepareExit(exit) == FALSE) return EFI_SUCCESS;
-  if (gDriver.PasswordsChanged) {
-    FinishPasswordChanges(TRUE);
-    gDriver.PasswordsChanged = FALSE;
-  }
+  if (EFI_ERROR(CommitPendingChanges())) return EFI_SUCCESS;
   ResetCold();
   return EFI_SUCCESS;
 }

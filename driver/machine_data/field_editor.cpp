@@ -4,6 +4,7 @@
 #include "driver/hii/browser_data.h"
 #include "driver/hii/hii_string.h"
 #include "driver/hii/pool.h"
+#include "driver/machine_data/pending_edits.h"
 #include "driver/machine_data/text_entry_dialog.h"
 
 EFI_STATUS EditTextField(const TextField *Field, TextFieldCheck Check) {
@@ -13,7 +14,13 @@ EFI_STATUS EditTextField(const TextField *Field, TextFieldCheck Check) {
   }
   PoolBuffer<UINT8> data(static_cast<UINT8 *>(PoolAllocZero(Field->Size)));
   if (!data) return EFI_OUT_OF_RESOURCES;
-  if (!GetBrowserVarstore(Field->Guid, Field->Name, Field->Size, data.Get())) return EFI_NOT_FOUND;
+  // A browser that holds the varstore gets the edit back as its pending
+  // data; otherwise the driver works on the variable and keeps the edit.
+  const BOOLEAN held = GetBrowserVarstore(Field->Guid, Field->Name, Field->Size, data.Get());
+  if (!held) {
+    EFI_STATUS read = ReadEditedVariable(Field->Guid, Field->Name, Field->Size, data.Get());
+    if (EFI_ERROR(read)) return read;
+  }
 
   PoolBuffer<CHAR16> title(GetDisplayString(gDriver.SharedStringsHandle, Field->TitleId));
   CHAR16 *text = reinterpret_cast<CHAR16 *>(data.Get() + Field->Offset);
@@ -23,5 +30,6 @@ EFI_STATUS EditTextField(const TextField *Field, TextFieldCheck Check) {
     status = Check(text);
     if (EFI_ERROR(status)) return status;
   }
+  if (!held) return KeepPendingEdit(Field->Guid, Field->Name, Field->TitleId, Field->Size, data.Get());
   return SetBrowserVarstore(Field->Guid, Field->Name, Field->Size, data.Get()) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }

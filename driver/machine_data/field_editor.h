@@ -21,9 +21,13 @@ typedef EFI_STATUS (*TextFieldCheck)(CHAR16 *Text);
 
 // Reads the browser's pending data of Field's variable, lets the user retype
 // the field with TextEntryDialog, runs Check (when given) and writes the whole
-// copy back as the pending data. Nothing is stored in the variable here.
+// copy back as the pending data. A browser that holds no copy of the variable
+// (it holds only the varstores its questions bind) leaves the edit to the
+// driver: the variable (or its pending edit) is read, and the edited copy is
+// kept pending until a save stores it (pending_edits.h). Nothing is stored in
+// the variable here.
 //   EFI_OUT_OF_RESOURCES  no memory for the copy
-//   EFI_NOT_FOUND         the browser holds no data for the variable, or
+//   EFI_NOT_FOUND         the variable does not exist, or the browser
 //                         refused the copy written back
 //   the dialog's status   it ended without confirmation (data unchanged)
 //   Check's status        the check refused the text (data unchanged)

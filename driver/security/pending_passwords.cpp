@@ -13,18 +13,18 @@ namespace {
 constexpr UINTN kSecurityOptionsBytes = 15;
 }  // namespace
 
-VOID FinishPasswordChanges(BOOLEAN Commit) {
+EFI_STATUS FinishPasswordChanges(BOOLEAN Commit) {
   VOID *protocol = nullptr;
   if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &protocol)) ||
       protocol == nullptr) {
-    return;
+    return EFI_SUCCESS;
   }
   PasswordServiceProtocol *service = static_cast<PasswordServiceProtocol *>(protocol);
 
   UINT8 gateBefore = ReadMachineDataGate();
-  service->ApplyPendingChanges(Commit, service);
+  EFI_STATUS status = service->ApplyPendingChanges(Commit, service);
   UINT8 gateAfter = ReadMachineDataGate();
-  if (gateBefore != 1 || gateAfter != 0) return;
+  if (gateBefore != 1 || gateAfter != 0) return status;
 
   VOID *options = nullptr;
   UINTN size = 0;
@@ -33,4 +33,5 @@ VOID FinishPasswordChanges(BOOLEAN Commit) {
     SetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", kSecurityOptionsBytes, static_cast<const UINT8 *>(options));
   }
   PoolFreeAndClear(&options);
+  return status;
 }

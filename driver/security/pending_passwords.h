@@ -6,5 +6,7 @@
 
 // TRUE commits, FALSE discards what the password service holds as pending.
 // When the machine-data gate closes across a commit, the browser's copy of
-// VO_SecurityOptions is given the stored policy again.
-VOID FinishPasswordChanges(BOOLEAN Commit);
+// VO_SecurityOptions is given the stored policy again. Returns the service's
+// answer (a failed commit leaves the changes pending there); EFI_SUCCESS
+// without a service, which then holds nothing.
+EFI_STATUS FinishPasswordChanges(BOOLEAN Commit);

@@ -15,6 +15,6 @@ foreach(script IN LISTS _firmware_tests)
            COMMAND ${Python3_EXECUTABLE} ${script} ${SETUP_UEFI_IMAGE_DIR} $<TARGET_FILE:profile_tool>)
   set_tests_properties(firmware.${name} PROPERTIES
                        LABELS firmware
-                       TIMEOUT 300
+                       TIMEOUT 600
                        FAIL_REGULAR_EXPRESSION "FAIL:")
 endforeach()

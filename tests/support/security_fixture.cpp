@@ -101,6 +101,12 @@ void SecurityTest::CreateAdminAndSave(const std::u16string &password) {
   OpenSecurity();
   Type({password, password});
   ASSERT_EQ(EFI_SUCCESS, Press(u"Create BIOS Administrator Password"));
+  SaveWithAChangedSetting();
+}
+
+void SecurityTest::SaveWithAChangedSetting() {
+  ASSERT_TRUE(Browser().SelectPrompt(u"Physical Presence Interface"));
+  ASSERT_EQ(EFI_SUCCESS, Browser().Activate());
   ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
 }
 

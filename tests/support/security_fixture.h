@@ -36,6 +36,10 @@ class SecurityTest : public SetupTest {
   void Keys(const std::u16string &keys);
   // Creates and saves an Administrator password through the browser.
   void CreateAdminAndSave(const std::u16string &password);
+  // F10 as the firmware's browser saves: only when a question changed (a
+  // password alone changes none), so the user also switches "Physical
+  // Presence Interface" on Password Settings first.
+  void SaveWithAChangedSetting();
 
   bool Visible(const std::u16string &prompt);
   bool Grayed(const std::u16string &prompt);

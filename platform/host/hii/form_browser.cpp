@@ -85,10 +85,11 @@ FormBrowser::Store *FormBrowser::StoreOf(EFI_VARSTORE_ID id) {
   return nullptr;
 }
 
-FormBrowser::Store *FormBrowser::FindStore(const EFI_GUID *guid, const CHAR16 *name) {
+FormBrowser::Store *FormBrowser::FindStore(const EFI_GUID *guid, const CHAR16 *name, bool declared) {
   std::u16string wanted = name != nullptr ? std::u16string(name, StrLen16(name)) : std::u16string();
   for (Store &s : stores_) {
     if (s.Decl->Kind == VarstoreKind::NameValue) continue;
+    if (!declared && !s.Used && s.OtherPath == nullptr) continue;  // not held
     if (guid != nullptr && !GuidEquals(s.Decl->Guid, *guid)) continue;
     if (name != nullptr && Widen(s.Decl->Name) != wanted) continue;
     return &s;
@@ -108,8 +109,14 @@ void FormBrowser::AddHeldStores() {
     for (const IfrFormset &fs : list.Formsets) {
       for (const IfrVarstore &vs : fs.Varstores) {
         if (vs.Kind != VarstoreKind::Buffer || vs.Size == 0) continue;
+        // That formset's own browser would hold only the stores it binds.
+        bool bound = false;
+        for (const IfrForm &f : fs.Forms) {
+          for (const IfrStatement &st : f.Statements) bound |= st.IsQuestion && st.VarStoreId == vs.Id;
+        }
+        if (!bound) continue;
         std::u16string name = Widen(vs.Name);
-        if (FindStore(&vs.Guid, name.c_str()) != nullptr) continue;  // declared before
+        if (FindStore(&vs.Guid, name.c_str(), true) != nullptr) continue;  // declared before
         Store s;
         s.Decl = &vs;
         s.Pending.assign(vs.Size, 0);
@@ -146,8 +153,20 @@ std::vector<const IfrStatement *> FormBrowser::QuestionsOf(const Store &store) c
 }
 
 bool FormBrowser::HeldWhole(const Store &store) const {
-  return (store.OtherPath != nullptr || (holdUnusedStores_ && !store.Used)) &&
-         store.Decl->Kind == VarstoreKind::Buffer && !store.Pending.empty();
+  return store.OtherPath != nullptr && store.Decl->Kind == VarstoreKind::Buffer && !store.Pending.empty();
+}
+
+bool FormBrowser::Changed(const Store &store) const {
+  if (store.OtherPath != nullptr) return store.Pending != store.Saved;  // only BrowserCallback changes them
+  for (const IfrStatement *st : touched_) {
+    if (st->VarStoreId != store.Decl->Id || st->Width == 0) continue;
+    if (static_cast<size_t>(st->VarOffset) + st->Width > store.Pending.size()) continue;
+    if (!std::equal(store.Pending.begin() + st->VarOffset, store.Pending.begin() + st->VarOffset + st->Width,
+                    store.Saved.begin() + st->VarOffset)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::u16string FormBrowser::Elements(const Store &store, bool withValues) const {
@@ -282,7 +301,7 @@ bool FormBrowser::QuestionValue(EFI_QUESTION_ID id, UINT64 &value) const {
 
 const std::vector<UINT8> *FormBrowser::PendingData(std::string_view varstoreName) const {
   for (const Store &s : stores_) {
-    if (s.Decl->Name == varstoreName) return &s.Pending;
+    if (s.Decl->Name == varstoreName && (s.Used || s.OtherPath != nullptr)) return &s.Pending;
   }
   return nullptr;
 }
@@ -502,6 +521,7 @@ EFI_STATUS FormBrowser::Open(EFI_HII_HANDLE handle, const EFI_GUID *formsetGuid,
   }
   AddHeldStores();
   local_.clear();
+  touched_.clear();
   requests_.clear();
   toRun_.clear();
   shownLanguage_ = Language();
@@ -523,6 +543,7 @@ void FormBrowser::Exit() {
   forms_.clear();
   selections_.clear();
   local_.clear();
+  touched_.clear();
   formsets_.clear();
   handle_ = nullptr;
   driverHandle_ = nullptr;
@@ -734,7 +755,7 @@ std::vector<BrowserOption> FormBrowser::Options() const {
 }
 
 bool FormBrowser::HasPendingChanges() const {
-  return std::any_of(stores_.begin(), stores_.end(), [](const Store &s) { return s.Pending != s.Saved; });
+  return std::any_of(stores_.begin(), stores_.end(), [&](const Store &s) { return Changed(s); });
 }
 
 // ---------------------------------------------------------------- keys
@@ -759,6 +780,7 @@ EFI_STATUS FormBrowser::Change(const IfrStatement &st, std::vector<UINT8> bytes)
     std::memcpy(bytes.data(), &v, valueBytes);
   }
   WriteBytes(st, bytes);
+  touched_.insert(&st);
   if (Interactive(st)) {
     EFI_IFR_TYPE_VALUE v;
     std::memset(&v, 0, sizeof v);
@@ -887,12 +909,24 @@ EFI_STATUS FormBrowser::Back() {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS FormBrowser::Submit() {
+EFI_STATUS FormBrowser::Submit() { return SubmitStores(false); }
+
+EFI_STATUS FormBrowser::SubmitChangedStores() { return SubmitStores(true); }
+
+EFI_STATUS FormBrowser::SubmitStores(bool withoutChangedQuestion) {
   if (formset_ == nullptr) return EFI_NOT_READY;
+  // As the platform's browser does: nothing when no question changed, else
+  // the stores of the formset (the platform's browser routes every bound
+  // one; those whose data did not change are left out here, which a
+  // driver's RouteConfig cannot tell apart: it writes nothing for them).
+  const bool questionChanged = std::any_of(stores_.begin(), stores_.end(),
+                                           [&](const Store &s) { return s.OtherPath == nullptr && Changed(s); });
   EFI_STATUS status = EFI_SUCCESS;
   bool submitted = false;
   for (Store &store : stores_) {
-    if (store.Pending == store.Saved) continue;
+    if (store.Pending == store.Saved || (store.OtherPath == nullptr && !questionChanged && !withoutChangedQuestion)) {
+      continue;
+    }
     EFI_STATUS s = SubmitStore(store);
     if (EFI_ERROR(s)) {
       status = s;
@@ -900,9 +934,15 @@ EFI_STATUS FormBrowser::Submit() {
       submitted = true;
     }
   }
+  // What was saved is no change any more; a store that failed keeps its.
+  for (auto it = touched_.begin(); it != touched_.end();) {
+    const Store *store = StoreOf((*it)->VarStoreId);
+    it = store == nullptr || store->Pending == store->Saved ? touched_.erase(it) : std::next(it);
+  }
   if (!EFI_ERROR(status) && submitted) {
     for (const IfrForm &form : formset_->Forms) {
       for (const IfrStatement *st : InteractiveOf(form)) {
+        if (st->VarStoreId == 0) continue;
         EFI_IFR_TYPE_VALUE v = ValueOf(*st);
         Callback(EFI_BROWSER_ACTION_SUBMITTED, *st, v);
         if (formset_ == nullptr) return status;
@@ -929,6 +969,7 @@ void FormBrowser::Discard() {
     }
   }
   for (Store &store : stores_) store.Pending = store.Saved;
+  touched_.clear();
   for (const IfrStatement *st : changed) {
     EFI_IFR_TYPE_VALUE v = ValueOf(*st);
     Callback(EFI_BROWSER_ACTION_CHANGED, *st, v);
@@ -995,7 +1036,10 @@ EFI_STATUS FormBrowser::LoadDefaults(EFI_DEFAULT_ID defaultId) {
         value = BytesOf((st.Flags & checkboxFlag) ? 1 : 0, 1);
       }
       if (!value && st.OpCode == EFI_IFR_NUMERIC_OP) value = BytesOf(st.Minimum, st.Width);
-      if (value) WriteBytes(st, *value);
+      if (value) {
+        WriteBytes(st, *value);
+        touched_.insert(&st);
+      }
     }
   }
   RunRequests();

@@ -22,16 +22,24 @@
 //   "H&OFFSET=0&WIDTH=xxxx" for the whole store (H: lower-case header with
 //   the driver handle's device path). EFI variable varstores are read with
 //   GetVariable.
+// - Only the varstores that a question of the formset binds are held; a
+//   declared store that no question binds is neither loaded nor reached by
+//   BrowserCallback.
 // - Questions keep their values in a pending copy of each varstore; every
 //   condition (suppress-if, gray-out-if, disable-if) is evaluated over the
 //   pending values whenever the form is looked at.
+// - Changes are counted per question: a value the user sets, that a
+//   callback writes back through its Value, or that F9 gives. Bytes a driver
+//   writes with BrowserCallback are shown and saved with the store, but on
+//   their own are no change: they make Esc ask nothing and F10 save nothing.
 // - Callbacks go to the EFI_HII_CONFIG_ACCESS_PROTOCOL on the driver handle,
 //   for questions with the interactive flag, with ActionRequest set to 0:
 //   a form opening: FORM_OPEN (zero value) for each, then RETRIEVE (value);
 //   a value change: CHANGING (new value; an error other than EFI_UNSUPPORTED
 //   refuses the change), then CHANGED; an action or ref selected: CHANGING
 //   then CHANGED; after a successful submit: SUBMITTED for each question of
-//   the formset; leaving a form: FORM_CLOSE; discard: CHANGED with the old
+//   the formset that has a varstore; leaving a form (also for a form
+//   opened from it): FORM_CLOSE; discard: CHANGED with the old
 //   value for each question whose value changes back; F9: DEFAULT_STANDARD
 //   (or the action of the default store) per question, and a value written
 //   by a callback that returns EFI_SUCCESS is the default.
@@ -41,10 +49,13 @@
 //   leaves the formset, dropping pending changes; RESET leaves the formset
 //   and resets the system cold (SendForm with an ActionRequest pointer
 //   hands RESET back to its caller instead).
-// - Submit: one RouteConfig per changed varstore carrying an
+// - Submit: when a question changed, one RouteConfig per varstore whose data
+//   changed (by the question or by BrowserCallback), carrying an
 //   OFFSET/WIDTH/VALUE element for every question of the store (first
-//   occurrence, IFR order). A varstore whose RouteConfig fails keeps its
-//   pending changes; the values it had stay the saved ones.
+//   occurrence, IFR order); when no question changed, nothing at all. (The
+//   platform's browser routes every bound store then, changed or not; a
+//   driver writes nothing for the unchanged ones.) A varstore whose RouteConfig fails keeps its pending changes; the
+//   values it had stay the saved ones.
 // - Defaults (F9): one ExtractConfig per varstore with an element per
 //   question, then for every question of the formset whose disable-if does
 //   not hold (suppressed and grayed ones included): the callback's value,
@@ -54,12 +65,13 @@
 // - BrowserCallback: reads ("OFFSET=..&WIDTH=..&VALUE=.." per question, no
 //   header) or replaces the pending data of a varstore of the open formset
 //   by GUID and name; EFI_BUFFER_TOO_SMALL with the size in bytes;
-//   EFI_NOT_FOUND when no open formset declares it (nor, with
-//   HoldStoresOf, another formset of the session).
+//   EFI_NOT_FOUND when no question of the open formset binds it (nor, with
+//   HoldStoresOf, another formset of the session declares it).
 #pragma once
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,12 +158,17 @@ class FormBrowser {
   EFI_STATUS Back();
   EFI_STATUS LoadDefaults(EFI_DEFAULT_ID defaultId = EFI_HII_DEFAULT_CLASS_STANDARD);  // F9
   EFI_STATUS Submit();                                                                  // F10
+  // Saves every store whose data differs from what was loaded, also when no
+  // question changed (data a driver wrote with BrowserCallback): what a
+  // front page's "save and exit" does, as the platform's exit service saves
+  // what the browser holds.
+  EFI_STATUS SubmitChangedStores();
   void Discard();
   bool HasPendingChanges() const;
 
   // The current value of a question (false when it has none).
   bool QuestionValue(EFI_QUESTION_ID id, UINT64 &value) const;
-  // The pending bytes of a varstore by name, or null.
+  // The pending bytes of a varstore the browser holds, by name, or null.
   const std::vector<UINT8> *PendingData(std::string_view varstoreName) const;
 
   // The current form as text: a title line, then one line per visible
@@ -164,20 +181,10 @@ class FormBrowser {
   // SetLanguage overrides it ("" returns to PlatformLang).
   void SetLanguage(std::string language) { language_ = std::move(language); }
 
-  // The platform firmware's browser holds only the buffer varstores that
-  // questions use. With this set (before Open), a declared buffer varstore
-  // that no question uses is held whole as well: loaded with the one
-  // ExtractConfig of the whole store, read and replaced by BrowserCallback as
-  // one OFFSET=0 element of its whole size, and saved, when changed, with one
-  // RouteConfig of that element. Models a browser that keeps every varstore a
-  // formset declares (code that edits such a store through BrowserCallback
-  // needs one).
-  void HoldUnusedStores(bool hold) { holdUnusedStores_ = hold; }
-
   // A Setup front page shows several formsets as tabs of one browser
   // session that loads and saves their data together. With this set (before
-  // Open), the buffer varstores the formsets of these package lists declare
-  // are held beside the open formset's own (its handle in the list is
+  // Open), the buffer varstores that questions of the formsets of these
+  // package lists bind are held beside the open formset's own (its handle in the list is
   // passed over): each loaded whole with one ExtractConfig through config
   // routing, reached by BrowserCallback (GUID and name) when the open
   // formset declares no such store, counted by HasPendingChanges, reset by
@@ -207,15 +214,19 @@ class FormBrowser {
   };
 
   Store *StoreOf(EFI_VARSTORE_ID id);  // the open formset's stores only
-  Store *FindStore(const EFI_GUID *guid, const CHAR16 *name);  // null GUID or name: any
+  // The stores the browser holds (bound ones and those of HoldStoresOf);
+  // with `declared`, also the open formset's stores no question binds.
+  Store *FindStore(const EFI_GUID *guid, const CHAR16 *name, bool declared = false);
   void AddHeldStores();
   const Store *StoreOf(EFI_VARSTORE_ID id) const;
   std::u16string HeaderOf(const Store &store) const;
   std::u16string Elements(const Store &store, bool withValues) const;
   std::vector<const IfrStatement *> QuestionsOf(const Store &store) const;
-  bool HeldWhole(const Store &store) const;  // an unused buffer store held as one element
+  bool HeldWhole(const Store &store) const;  // another formset's store, held as one element
+  bool Changed(const Store &store) const;    // a touched question of it differs from the saved bytes
   void LoadStores();
   EFI_STATUS SubmitStore(Store &store);
+  EFI_STATUS SubmitStores(bool withoutChangedQuestion);
 
   const IfrForm *CurrentForm() const;
   std::vector<const IfrStatement *> Visible() const;
@@ -255,13 +266,13 @@ class FormBrowser {
   std::vector<UINT8> devicePath_;
   std::vector<Store> stores_;
   std::map<EFI_QUESTION_ID, std::vector<UINT8>> local_;  // questions without a varstore
+  std::set<const IfrStatement *> touched_;                // questions the user or a callback's value changed
   std::vector<EFI_FORM_ID> forms_;                        // the current form last
   std::vector<const IfrStatement *> selections_;          // the selection on each of those forms
   std::vector<EFI_BROWSER_ACTION_REQUEST> requests_;
   std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;
   bool inRequests_ = false;
   bool resetOnRequest_ = true;
-  bool holdUnusedStores_ = false;
   std::vector<EFI_HII_HANDLE> heldHandles_;
   std::vector<HeldList> heldLists_;  // reserved before filling: stores point into it
   bool resetRequested_ = false;

@@ -404,6 +404,24 @@ class Passwords(unittest.TestCase):
                 self.assertEqual(not setup_asks, "[Main]" in shown.stdout)
                 self.assertNotIn("Power#77", shown.stdout)
 
+    def test_a_removal_declined_on_leaving_the_tab_is_not_saved_later(self):
+        nvram = self.copy_of_nvram("declined.txt")
+        # Change with two empty entries removes the password (pending); a
+        # setting changed too ("Physical Presence Interface"), so leaving the
+        # tab asks; "No" drops both. Startup Delay is then changed and saved.
+        remove = (f"text:{self.PASSWORD} Enter Right Enter text:{self.PASSWORD} Enter Enter Enter"
+                  " Down Down Down Down Enter")
+        asked = self.run_in_home(nvram, "--keys", remove + " Left", "--screen")
+        self.assertIn("Changes have not saved. Save Changes and exit?", asked.stdout)
+        done = self.run_in_home(nvram, "--keys", remove + " Left text:n Right Right Down Down Enter Enter Down Down Enter"
+                                " F10 Enter")
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(2, nv_bytes(nvram, "VO_BootOptions")[3], "the later save")
+        self.assertEqual(nv_bytes(self.nvram, "PasswordStore"), nv_bytes(nvram, "PasswordStore"))
+        shown = self.run_in_home(nvram, "--keys", f"text:{self.PASSWORD} Enter Right", "--screen")
+        self.assertIn("Change BIOS Administrator Password", shown.stdout)
+        self.assertNotIn("Create BIOS Administrator Password", shown.stdout)
+
     def test_restore_asks_for_the_administrator_password(self):
         nvram = self.copy_of_nvram("restore.txt")
         entry = f"text:{self.PASSWORD} Enter"
@@ -429,10 +447,13 @@ class Passwords(unittest.TestCase):
 
 
 class MachineData(unittest.TestCase):
-    """The driver's text entry for the asset tag, from Main > System IDs: the
-    store it edits (VO_TAGS) belongs to the Security tab of the same session."""
+    """The driver's text entries for the asset tag (Main > System IDs) and the
+    serial number (Main > Set Machine Unique Data). No question binds VO_TAGS
+    or VO_MUD, so the browser holds no copy: the driver keeps the edit until
+    F10 saves it."""
 
     SYSTEM_IDS = "Down Down Down Down Down Enter"  # Main, sixth entry; then Asset Tracking Number
+    SERIAL = "Down Down Down Down Enter Down Down Enter"  # Main, fifth entry; its third
 
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
@@ -440,6 +461,15 @@ class MachineData(unittest.TestCase):
 
     def tearDown(self):
         self.dir.cleanup()
+
+    def test_serial_number_saved_with_f10_and_dropped_when_left_without(self):
+        done = run("--keys", self.SERIAL + " text:SN-SIM-1 Enter Esc F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual("SN-SIM-1".encode("utf-16-le").ljust(66, b"\0"), nv_bytes(self.nvram, "VO_MUD")[:66])
+        # Typed, then Setup left with Esc (nothing to ask): not stored.
+        left = run("--keys", self.SERIAL + " text:SN-DROP Enter Esc Esc", nvram=self.nvram)
+        self.assertEqual(0, left.returncode, left.stderr)
+        self.assertEqual("SN-SIM-1".encode("utf-16-le").ljust(66, b"\0"), nv_bytes(self.nvram, "VO_MUD")[:66])
 
     def test_asset_tag_typed_saved_and_shown_at_the_next_start(self):
         done = run("--keys", self.SYSTEM_IDS + " Enter text:LAB-4711x Backspace Enter F10 Enter", nvram=self.nvram)

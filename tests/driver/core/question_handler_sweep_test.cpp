@@ -17,6 +17,7 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/machine_data/pending_edits.h"
 #include "driver/core/question_table.h"
 #include "driver/hii/browser_data.h"
 #include "platform/components/smm/feature_byte.h"
@@ -59,6 +60,7 @@ struct Outcome {
   std::map<std::pair<std::u16string, std::string>, std::vector<UINT8>> variables;
   std::map<std::string, std::vector<UINT8>> pending;
   BOOLEAN passwordsChanged = FALSE;
+  size_t keptBlocks = 0;  // pool blocks of the driver's pending edits
 };
 
 std::string GuidKey(const EFI_GUID &guid) { return std::string(reinterpret_cast<const char *>(&guid), sizeof(guid)); }
@@ -81,7 +83,6 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
   void Open(const EFI_GUID &formset, EFI_FORM_ID form = 0) {
     if (Browser().IsOpen()) Browser().Exit();
     ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(formset), &formset, form));
-    Browser().HoldUnusedStores(true);
   }
   void TypeText(const std::u16string &text) {
     platform::DialogAnswer answer{EFI_SUCCESS, 0, text.c_str()};
@@ -93,7 +94,7 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
     OpenSecurity();
     Type({password, password});
     ASSERT_EQ(EFI_SUCCESS, Press(prompt));
-    ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+    SaveWithAChangedSetting();
   }
   using SecurityTest::Type;
   using SecurityTest::Browser;
@@ -106,6 +107,17 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
       std::string name = Narrow(store.Name);
       if (const std::vector<UINT8> *data = Browser().PendingData(name)) o.pending[name] = *data;
     }
+    // The driver's mark of pending changes in the browser's SetupMiscMemFlags
+    // (bit 7 of byte 0) is its own bookkeeping, set when it can be.
+    auto flags = o.pending.find("SetupMiscMemFlags");
+    if (flags != o.pending.end() && !flags->second.empty()) flags->second[0] &= 0x7F;
+    // Edits the driver keeps pending (the browser holds no copy of those
+    // variables); each keeps one pool block.
+    for (const PendingVariableEdit &edit : gDriver.PendingEdits) {
+      if (edit.Guid == nullptr) continue;
+      o.pending["driver " + Narrow(edit.Name)] = std::vector<UINT8>(edit.Data, edit.Data + edit.Size);
+      ++o.keptBlocks;
+    }
     o.passwordsChanged = gDriver.PasswordsChanged;
     return o;
   }
@@ -115,6 +127,7 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
   // scripts.
   void Restore(const Row &row, const std::vector<host::Variable> &variables, BOOLEAN passwordsChanged) {
     Machine().Variables().Assign(variables);
+    DropPendingEdits();
     Service()->ApplyPendingChanges(FALSE, Service());
     gDriver.PasswordsChanged = passwordsChanged;
     Open(*row.formset, row.form);
@@ -134,8 +147,8 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
     o.reset = RunUntilReset([&] { o.status = Callback(*row.formset, row.id); });
     *hit = Pool().InjectedFailures() != 0;
     Pool().ClearFailures();
-    *leaked = Pool().LiveBlocks() - live;
     Outcome state = Snapshot();
+    *leaked = Pool().LiveBlocks() - live - (state.keptBlocks - before->keptBlocks);
     o.variables = std::move(state.variables);
     o.pending = std::move(state.pending);
     o.passwordsChanged = state.passwordsChanged;

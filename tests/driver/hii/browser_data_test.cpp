@@ -84,10 +84,14 @@ TEST_F(BrowserData, SetMakesTheBufferThePendingValue) {
   std::vector<UINT8> pending = Pending();
   ASSERT_GE(pending.size(), 6u);
   EXPECT_EQ(std::vector<UINT8>(pending.begin(), pending.begin() + 6), std::vector<UINT8>(data, data + 6));
-  EXPECT_TRUE(Browser().HasPendingChanges());
   UINT64 value = 0;
   ASSERT_TRUE(Browser().QuestionValue(hii_test::kTimeout, value));
   EXPECT_EQ(value, 9u);
+  // Shown, but no change of a question: Esc asks nothing, F10 saves nothing.
+  EXPECT_FALSE(Browser().HasPendingChanges());
+  driver_.routes.clear();
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  EXPECT_TRUE(driver_.routes.empty());
 }
 
 TEST_F(BrowserData, WidthIsSixteenHexDigits) {

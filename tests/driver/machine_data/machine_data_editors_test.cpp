@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/content/setup_variables.h"
+#include "driver/core/pending_changes.h"
 #include "driver/info/info_string_map.h"
 #include "driver/machine_data/machine_data_editor.h"
 #include "driver/machine_data/machine_data_handlers.h"
@@ -54,8 +55,10 @@ TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
   EXPECT_EQ(LineText(shown, 2), u"Current Setting: SN-2026-0042");
   EXPECT_EQ(shown->Lines[4].Kind, kDialogLineHint);
   EXPECT_EQ(shown->MaxChars, 32u);
+  // Held by the driver, not yet stored.
+  EXPECT_EQ(GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>()), before);
 
-  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
   Browser().Exit();
   Reboot();
   std::vector<UINT8> after = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
@@ -70,6 +73,100 @@ TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
   EXPECT_EQ(InfoLine(kSerialNumberLine), u"SN-2026-0042");
 }
 
+TEST_F(MachineDataEditors, EditsReachTheStoreWhenTheUserSavesAndOnlyThen) {
+  const std::vector<UINT8> stored = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
+  auto storedSerial = [&] {
+    return TextAt(GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>()), 0, 33);
+  };
+  const std::u16string before = TextAt(stored, 0, 33);
+
+  // Esc and "No" after a setting changed too: the browser drops its changes,
+  // the driver its edit; a later save in another formset stores nothing of it.
+  OpenMachineDataForm();
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-DISCARDED"));
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(0x11, 1));
+  ASSERT_TRUE(Browser().HasPendingChanges());
+  Browser().Discard();
+  Browser().Exit();
+  EXPECT_FALSE(HasPendingChanges());
+  OpenFormset(kAdvancedFormsetGuid);
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
+  Browser().Exit();
+  EXPECT_EQ(storedSerial(), before);
+
+  // Left without a save (the browser has nothing to ask): the edit is kept
+  // for a later save, here F10 in Advanced.
+  OpenMachineDataForm();
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-KEPT"));
+  EXPECT_FALSE(Browser().HasPendingChanges());
+  ASSERT_EQ(EFI_SUCCESS, Browser().Back());
+  ASSERT_EQ(EFI_SUCCESS, Browser().Back());
+  EXPECT_FALSE(Browser().IsOpen());
+  EXPECT_EQ(storedSerial(), before);
+  OpenFormset(kAdvancedFormsetGuid);
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
+  Browser().Exit();
+  EXPECT_EQ(storedSerial(), u"SN-KEPT");
+
+  // "Ignore Changes and Exit" drops it; "Save Changes and Exit" stores it.
+  struct Case {
+    EFI_QUESTION_ID ref;  // 0: the action on the Main form
+    const char16_t *prompt;
+    const char16_t *serial;
+    const char16_t *expected;
+  } cases[] = {
+      {0xA, u"Yes", u"SN-IGNORED", u"SN-KEPT"},
+      {0, u"Save Changes and Exit", u"SN-SAVED", u"SN-SAVED"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.serial, c.serial + std::char_traits<char16_t>::length(c.serial)));
+    OpenMachineDataForm();
+    ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, c.serial));
+    ASSERT_EQ(EFI_SUCCESS, Browser().Back());
+    if (c.ref != 0) {
+      ASSERT_TRUE(Browser().SelectQuestion(c.ref));
+      ASSERT_EQ(EFI_SUCCESS, Browser().Activate());
+    }
+    ASSERT_TRUE(Browser().SelectPrompt(c.prompt));
+    EXPECT_TRUE(RunUntilReset([&] { Browser().Activate(); }));
+    Reboot();
+    EXPECT_EQ(storedSerial(), c.expected);
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
+    AfterStart();
+  }
+}
+
+TEST_F(MachineDataEditors, AStoreThatFailsIsShownAndTheEditStaysPending) {
+  const std::vector<UINT8> stored = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
+  Machine().Variables().SetWriteFilter([](const std::u16string &name, const EFI_GUID &, UINT32, UINTN) {
+    return name == u"VO_MUD" ? EFI_WRITE_PROTECTED : EFI_SUCCESS;
+  });
+  OpenMachineDataForm();
+  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-LATER"));
+  EXPECT_EQ(EFI_SUCCESS, SaveWithAChangedSetting()) << "the setting itself is saved";
+  ASSERT_EQ(ShownCount(), 1u);
+  EXPECT_EQ(Shown(0)->Type, platform::kShownPopup);
+  EXPECT_EQ(std::u16string(Shown(0)->Title), u"Serial Number");
+  EXPECT_EQ(LineText(Shown(0), 0), u"Write Protected");
+  EXPECT_TRUE(HasPendingChanges());
+  EXPECT_EQ(TextAt(Pending("VO_MUD"), 0, 33), u"SN-LATER");
+
+  // "Save Changes and Exit" that cannot store it stays in Setup.
+  ASSERT_EQ(EFI_SUCCESS, Browser().Back());
+  ASSERT_TRUE(Browser().SelectPrompt(u"Save Changes and Exit"));
+  EXPECT_FALSE(RunUntilReset([&] { Browser().Activate(); }));
+  EXPECT_EQ(ShownCount(), 2u);
+  EXPECT_EQ(GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>()), stored);
+
+  // Once the store takes it, the next save stores it.
+  Machine().Variables().SetWriteFilter(nullptr);
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
+  EXPECT_FALSE(HasPendingChanges());
+  EXPECT_EQ(TextAt(GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>()), 0, 33), u"SN-LATER");
+  EXPECT_EQ(ShownCount(), 2u);
+}
+
 TEST_F(MachineDataEditors, OwnershipTagChangesItsSlotOnly) {
   std::vector<UINT8> tags(324, 0);
   std::vector<UINT8> asset = Slot(u"ASSET-7", 81);
@@ -78,20 +175,14 @@ TEST_F(MachineDataEditors, OwnershipTagChangesItsSlotOnly) {
   std::copy(owner.begin(), owner.end(), tags.begin() + 162);
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_TAGS", SetupVariableGuid, kNvBsRt, tags));
 
-  // Main does not declare VO_TAGS: nothing to edit there, and no dialog.
+  // No formset binds VO_TAGS: the editor of Main's System IDs works on the
+  // variable itself.
   OpenFormset(kMainFormsetGuid);
-  Type(u"Never");
-  EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, 0x2005));
-  EXPECT_EQ(ShownCount(), 0u);
-  platform::ClearShownDialogs(dialog_);  // the unused answer
-  Browser().Exit();
-
-  OpenFormset(kSecurityFormsetGuid);
   Type(u"Research Lab 4");
-  ASSERT_EQ(EFI_SUCCESS, Callback(kSecurityFormsetGuid, 0x2005));
+  ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x2005));
   EXPECT_EQ(LineText(Shown(0), 0), u"Ownership Tag");
   EXPECT_EQ(LineText(Shown(0), 2), u"Current Setting: Old Owner");
-  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
   std::vector<UINT8> stored = GetVariable(u"VO_TAGS", SetupVariableGuid).value_or(std::vector<UINT8>());
   ASSERT_EQ(stored.size(), 324u);
   EXPECT_EQ(Range(stored, 0, 162), Range(tags, 0, 162));
@@ -226,7 +317,7 @@ TEST_F(MachineDataEditors, FactoryConfigAndBuildIdAreStoredThroughSmmOnly) {
   ASSERT_EQ(EFI_SUCCESS, Enter(0x1008, featureByte));
   ASSERT_EQ(EFI_SUCCESS, Enter(0x1009, u"RW16G2-2026.12-B07"));
   EXPECT_EQ(gWrites.insideSmm + gWrites.outsideSmm, 0) << "nothing is stored before the save";
-  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
   Machine().Variables().SetWriteFilter(nullptr);
   smm->Communicate = gCommunicate;
 
@@ -262,15 +353,15 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
   EXPECT_FALSE(Browser().HasPendingChanges());
 }
 
-TEST_F(MachineDataEditors, ABrowserThatHoldsOnlyBoundStoresGivesNothingToEdit) {
-  // As the firmware's browser: no question is bound to these varstores.
-  Browser().HoldUnusedStores(false);
+TEST_F(MachineDataEditors, AVariableThatDoesNotExistIsNotEditedNorCreated) {
+  ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"BuildId", FactoryVariableGuid));
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
-  for (EFI_QUESTION_ID id : {0x1008, 0x1009, 0x100A, 0x100E}) {
-    EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, id)) << id;
-  }
+  Type(u"Never");
+  EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, 0x1009));
   EXPECT_EQ(ShownCount(), 0u);
-  EXPECT_FALSE(Browser().HasPendingChanges());
+  platform::ClearShownDialogs(dialog_);  // the unused answer
+  ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
+  EXPECT_FALSE(GetVariable(u"BuildId", FactoryVariableGuid).has_value());
 }
 
 TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
@@ -327,13 +418,15 @@ TEST_F(MachineDataEditors, FailedAllocationsLeaveThePendingData) {
   std::copy(serial.begin(), serial.end(), edited.begin());
   uint64_t hits = SweepAllocationFailures([&](uint64_t nth) {
     platform::ClearShownDialogs(dialog_);
-    Browser().Discard();
+    DropPendingChanges();
     Type(u"SWEPT");
     size_t live = Pool().LiveBlocks();
     EFI_STATUS status = Callback(kMainFormsetGuid, 0x100A);
-    EXPECT_EQ(Pool().LiveBlocks(), live) << nth;
+    // Only the kept edit stays allocated.
+    EXPECT_EQ(Pool().LiveBlocks(), live + (HasPendingChanges() ? 1 : 0)) << nth;
     EXPECT_EQ(Pending("VO_MUD"), status == EFI_SUCCESS ? edited : before) << nth << " " << status;
   });
+  DropPendingChanges();
   EXPECT_GT(hits, 0u);
 }
 

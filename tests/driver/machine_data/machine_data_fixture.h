@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "platform/host/profile/profile_setup.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "platform/components/dialog/setup_dialog.h"
@@ -17,6 +19,7 @@ class MachineDataTest : public SetupTest {
   void SetUp() override {
     SetupTest::SetUp();
     ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));  // settings may be changed
     AfterStart();
   }
   // Finds the dialog stand-in and prepares the browser; again after a reboot.
@@ -25,7 +28,6 @@ class MachineDataTest : public SetupTest {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, &protocol));
     dialog_ = platform::SetupDialogFromProtocol(static_cast<SetupDialogProtocol *>(protocol));
     ASSERT_NE(dialog_, nullptr);
-    Browser().HoldUnusedStores(true);
   }
 
   // The user's answer to the next text entry: types Text and presses Enter.
@@ -48,6 +50,13 @@ class MachineDataTest : public SetupTest {
   // Opens a formset of the driver in the browser on one of its forms.
   void OpenFormset(const EFI_GUID &formset, EFI_FORM_ID form = 0) {
     ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(formset), &formset, form));
+  }
+
+  // Main, then its "Set Machine Unique Data" form (Esc leads back to Main).
+  void OpenMachineDataForm() {
+    OpenFormset(kMainFormsetGuid);
+    ASSERT_TRUE(Browser().SelectQuestion(0x4));
+    ASSERT_EQ(EFI_SUCCESS, Browser().Activate());
   }
 
   // The question selected on the open form and Enter pressed, the text entry
@@ -75,9 +84,30 @@ class MachineDataTest : public SetupTest {
     return EFI_NOT_FOUND;
   }
 
+  // The variable as the user sees it now: the driver's pending edit, else
+  // the browser's pending copy, else the stored variable.
   std::vector<UINT8> Pending(const char *varstore) {
-    const std::vector<UINT8> *data = Browser().PendingData(varstore);
-    return data != nullptr ? *data : std::vector<UINT8>();
+    std::u16string name(varstore, varstore + std::char_traits<char>::length(varstore));
+    for (const PendingVariableEdit &edit : gDriver.PendingEdits) {
+      if (edit.Guid != nullptr && name == edit.Name) return std::vector<UINT8>(edit.Data, edit.Data + edit.Size);
+    }
+    if (const std::vector<UINT8> *data = Browser().PendingData(varstore)) return *data;
+    const EFI_GUID &guid = name == u"VO_TAGS" ? SetupVariableGuid : FactoryVariableGuid;
+    return GetVariable(name, guid).value_or(std::vector<UINT8>());
+  }
+
+  // F10 as the firmware's browser saves: only when a question changed (an
+  // edit the driver holds changes none), so a setting of the open formset
+  // is switched first: "BIOS Rollback Policy" (Main), "Physical Presence
+  // Interface" (Security) or "Startup Delay (sec.)" (Advanced).
+  EFI_STATUS SaveWithAChangedSetting() {
+    if (Browser().Formset() == nullptr) return EFI_NOT_READY;
+    const EFI_GUID &open = Browser().Formset()->Guid;
+    EFI_QUESTION_ID id = GuidEquals(open, kMainFormsetGuid) ? 0x11 : GuidEquals(open, kSecurityFormsetGuid) ? 0x4 : 0xD;
+    UINT64 value = 0;
+    if (!Browser().QuestionValue(id, value)) return EFI_NOT_FOUND;
+    EFI_STATUS status = Browser().SetQuestionValue(id, value == 0 ? 1 : 0);
+    return EFI_ERROR(status) ? status : Browser().Submit();
   }
 
   // The UCS-2 text at Offset of Bytes, up to its NUL or Chars characters.

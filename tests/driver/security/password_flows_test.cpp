@@ -62,7 +62,7 @@ TEST_F(PasswordFlowsTest, CreatedAdminPasswordIsSavedAndTheNextBootOffersChange)
   // The platform updates the presence byte on the form at once.
   EXPECT_TRUE(Visible(u"Change BIOS Administrator Password"));
 
-  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  SaveWithAChangedSetting();
   EXPECT_FALSE(gDriver.PasswordsChanged);
   platform::PasswordServiceActivity activity{};
   ASSERT_EQ(EFI_SUCCESS, platform::GetPasswordServiceActivity(Service(), &activity));
@@ -179,6 +179,101 @@ TEST_F(PasswordFlowsTest, ChangedPasswordAloneIsCommittedBySaveChangesAndExit) {
   EXPECT_EQ(popups, PopupCount());
 }
 
+TEST_F(PasswordFlowsTest, ChangeRightAfterCreateTakesThePendingPasswordAsTheOldOne) {
+  StartSetup();
+  OpenSecurity();
+  Type({kAdminPassword, kAdminPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Create BIOS Administrator Password"));
+  ASSERT_TRUE(Visible(u"Change BIOS Administrator Password"));
+  UINTN popups = PopupCount();
+  Type({kAdminPassword, kOtherPassword, kOtherPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  EXPECT_EQ(popups, PopupCount()) << "the pending password opens the change";
+  EXPECT_EQ(std::u16string(u"Please re-enter your password to confirm"),
+            PasswordDialog(PasswordDialogCount() - 1)->Lines[0]);
+  SaveWithAChangedSetting();
+
+  RebootSetup({kOtherPassword});
+  OpenSecurity();
+  Type({kAdminPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  EXPECT_EQ(std::vector<std::u16string>{u"Invalid Password"}, LastPopupLines());
+  popups = PopupCount();
+  Type({kOtherPassword});
+  Press(u"Change BIOS Administrator Password");
+  EXPECT_EQ(popups, PopupCount());
+  EXPECT_EQ(std::u16string(u"Please type in your new password"), PasswordDialog(PasswordDialogCount() - 1)->Lines[0]);
+}
+
+TEST_F(PasswordFlowsTest, AChangeTheBrowserDiscardedIsNeverCommittedByALaterSave) {
+  StartSetup();
+  CreateAdminAndSave(kAdminPassword);
+  Type({kAdminPassword, kOtherPassword, kOtherPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  ASSERT_TRUE(gDriver.PasswordsChanged);
+  // A setting changed too, then Esc and "No": the browser drops its changes.
+  ASSERT_TRUE(Browser().SelectPrompt(u"Physical Presence Interface"));
+  ASSERT_EQ(EFI_SUCCESS, Browser().Activate());
+  ASSERT_TRUE(Browser().HasPendingChanges());
+  Browser().Discard();
+  Browser().Exit();
+  EXPECT_FALSE(gDriver.PasswordsChanged);
+  // The same after a save in the same session (the browser's saved copy
+  // then holds what was routed).
+  OpenSecurity();
+  Type({kAdminPassword, kOtherPassword, kOtherPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  SaveWithAChangedSetting();
+  Type({kOtherPassword, kAdminPassword, kAdminPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  ASSERT_TRUE(Browser().SelectPrompt(u"Physical Presence Interface"));
+  ASSERT_EQ(EFI_SUCCESS, Browser().Activate());
+  Browser().Discard();
+  Browser().Exit();
+  EXPECT_FALSE(gDriver.PasswordsChanged);
+  // A later save, with Main's "Save Changes and Exit", commits nothing of it.
+  ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(kMainFormsetGuid), &kMainFormsetGuid));
+  ASSERT_TRUE(Browser().SelectPrompt(u"Save Changes and Exit"));
+  EXPECT_TRUE(RunUntilReset([&] { Browser().Activate(); }));
+
+  // The password saved in between is the one asked for.
+  RebootSetup({kOtherPassword});
+  OpenSecurity();
+  Type({kAdminPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Change BIOS Administrator Password"));
+  EXPECT_EQ(std::vector<std::u16string>{u"Invalid Password"}, LastPopupLines());
+  UINTN popups = PopupCount();
+  Type({kOtherPassword});
+  Press(u"Change BIOS Administrator Password");
+  EXPECT_EQ(popups, PopupCount()) << "the saved password still opens the change";
+}
+
+TEST_F(PasswordFlowsTest, ACommitThatFailsIsShownAndTheChangeStaysPending) {
+  StartSetup();
+  OpenSecurity();
+  Type({kAdminPassword, kAdminPassword});
+  ASSERT_EQ(EFI_SUCCESS, Press(u"Create BIOS Administrator Password"));
+  Machine().Variables().SetWriteFilter([](const std::u16string &name, const EFI_GUID &, UINT32, UINTN) {
+    return name == u"PasswordStore" ? EFI_WRITE_PROTECTED : EFI_SUCCESS;
+  });
+  UINTN popups = PopupCount();
+  SaveWithAChangedSetting();
+  ASSERT_EQ(popups + 1, PopupCount());
+  EXPECT_EQ(std::u16string(u"Password Settings"), LastPopupTitle());
+  EXPECT_EQ(std::vector<std::u16string>{u"Write Protected"}, LastPopupLines());
+  EXPECT_TRUE(gDriver.PasswordsChanged);
+  EXPECT_TRUE(Visible(u"Change BIOS Administrator Password"));
+
+  // The next save stores it.
+  Machine().Variables().SetWriteFilter(nullptr);
+  SaveWithAChangedSetting();
+  EXPECT_FALSE(gDriver.PasswordsChanged);
+  EXPECT_EQ(popups + 1, PopupCount());
+  RebootSetup();
+  OpenSecurity();
+  EXPECT_TRUE(Visible(u"Change BIOS Administrator Password"));
+}
+
 TEST_F(PasswordFlowsTest, TwoEmptyEntriesRemoveThePasswordAndOneDoesNot) {
   StartSetup();
   CreateAdminAndSave(kAdminPassword);
@@ -195,7 +290,7 @@ TEST_F(PasswordFlowsTest, TwoEmptyEntriesRemoveThePasswordAndOneDoesNot) {
   EXPECT_EQ(popups, PopupCount());
   EXPECT_TRUE(gDriver.PasswordsChanged);
   EXPECT_TRUE(Visible(u"Create BIOS Administrator Password"));
-  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  SaveWithAChangedSetting();
 
   RebootSetup();
   OpenSecurity();

@@ -99,9 +99,10 @@ TEST_F(HiiBrowser, OpenChangeCallbackSubmitWritesTheVariable) {
     // One RouteConfig with an element for every question of the store.
     EXPECT_EQ(std::vector<std::u16string>{H() + AllElements(u"01", u"01", u"000a", u"00", u"00")}, driver.routes);
     EXPECT_EQ((std::vector<UINT8>{1, 1, 10, 0, 0, 0, 0, 0}), afterSave);
+    // SUBMITTED goes to the interactive questions that have a varstore, not
+    // to the action (the firmware's browser does the same).
     EXPECT_EQ((std::vector<CallbackRecord>{{EFI_BROWSER_ACTION_SUBMITTED, kFastBoot, kBool, 1},
-                                           {EFI_BROWSER_ACTION_SUBMITTED, kTimeout, kU16, 10},
-                                           {EFI_BROWSER_ACTION_SUBMITTED, kResetNow, kAction, 0}}),
+                                           {EFI_BROWSER_ACTION_SUBMITTED, kTimeout, kU16, 10}}),
               submitted);
     // Leaving the form closes it.
     EXPECT_EQ((std::vector<CallbackRecord>{{EFI_BROWSER_ACTION_FORM_CLOSE, kFastBoot, kBool, 1},

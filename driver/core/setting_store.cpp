@@ -1,0 +1,46 @@
+#include "driver/core/setting_store.h"
+
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/core/smm_channel.h"
+#include "driver/hii/browser_data.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/variable.h"
+
+namespace {
+
+// Gives the browser's copy of TpmOptions the stored bytes again: the SMM side
+// may change them when it stores the feature byte.
+void RefreshBrowserTpmOptions() {
+  VOID *data = nullptr;
+  UINTN size = 0;
+  if (ReadVariableAlloc(u"TpmOptions", &SetupVariableGuid, &data, &size) != EFI_SUCCESS) return;
+  // A shorter variable than the four bytes the browser holds is left alone.
+  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, static_cast<const UINT8 *>(data));
+  PoolFreeAndClear(&data);
+}
+
+}  // namespace
+
+bool SettingNameIs(const CHAR16 *Name, const CHAR16 *Expected) {
+  for (;; ++Name, ++Expected) {
+    if (*Name != *Expected) return false;
+    if (*Name == 0) return true;
+  }
+}
+
+EFI_STATUS StoreSettingVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN Size,
+                                UINT8 *Data) {
+  if (SettingNameIs(Name, u"FactoryConfig")) {
+    FactoryDataRequest request = {kFactoryDataStoreFeatureByte, reinterpret_cast<CHAR16 *>(Data),
+                                  EFI_INVALID_PARAMETER};
+    EFI_STATUS status = SubmitFactoryData(&request);
+    RefreshBrowserTpmOptions();
+    return status;
+  }
+  if (SettingNameIs(Name, u"BuildId")) {
+    FactoryDataRequest request = {kFactoryDataStoreBuildId, reinterpret_cast<CHAR16 *>(Data), EFI_INVALID_PARAMETER};
+    return SubmitFactoryData(&request);
+  }
+  return gDriver.RuntimeServices->SetVariable(Name, Guid, Attributes, Size, Data);
+}

@@ -1,0 +1,122 @@
+#include "driver/machine_data/pending_edits.h"
+
+#include "driver/base/memory.h"
+#include "driver/core/globals.h"
+#include "driver/core/save_failure.h"
+#include "driver/core/setting_store.h"
+#include "driver/hii/pool.h"
+
+namespace {
+
+PendingVariableEdit *FindEdit(const EFI_GUID *guid, const CHAR16 *name) {
+  for (PendingVariableEdit &edit : gDriver.PendingEdits) {
+    if (edit.Guid != nullptr && GuidEquals(*edit.Guid, *guid) && SettingNameIs(edit.Name, name)) return &edit;
+  }
+  return nullptr;
+}
+
+VOID Forget(PendingVariableEdit *edit) {
+  PoolFreeAndClear(reinterpret_cast<VOID **>(&edit->Data));
+  MemZero(edit, sizeof(*edit));
+}
+
+// Reads the stored variable, its size and attributes, into a new pool block
+// with one zero character beyond it.
+EFI_STATUS ReadStored(const EFI_GUID *guid, const CHAR16 *name, UINT8 **data, UINTN *size, UINT32 *attributes) {
+  *data = nullptr;
+  *size = 0;
+  EFI_STATUS status = gDriver.RuntimeServices->GetVariable(name, guid, attributes, size, nullptr);
+  if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
+  UINT8 *block = static_cast<UINT8 *>(PoolAllocZero(*size + sizeof(CHAR16)));
+  if (block == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN read = *size;
+  status = gDriver.RuntimeServices->GetVariable(name, guid, attributes, &read, block);
+  if (EFI_ERROR(status)) {
+    PoolFree(block);
+    return status;
+  }
+  *data = block;
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS ReadEditedVariable(const EFI_GUID *Guid, const CHAR16 *Name, UINTN Size, UINT8 *Buffer) {
+  if (Guid == nullptr || Name == nullptr || Buffer == nullptr) return EFI_INVALID_PARAMETER;
+  if (PendingVariableEdit *edit = FindEdit(Guid, Name)) {
+    MemCopy(Buffer, edit->Data, edit->Size < Size ? edit->Size : Size);
+    return EFI_SUCCESS;
+  }
+  UINT8 *data = nullptr;
+  UINTN size = 0;
+  UINT32 attributes = 0;
+  EFI_STATUS status = ReadStored(Guid, Name, &data, &size, &attributes);
+  if (EFI_ERROR(status)) return status;
+  MemCopy(Buffer, data, size < Size ? size : Size);
+  PoolFree(data);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS KeepPendingEdit(const EFI_GUID *Guid, const CHAR16 *Name, EFI_STRING_ID TitleId, UINTN Size,
+                           const UINT8 *Buffer) {
+  if (Guid == nullptr || Name == nullptr || Buffer == nullptr) return EFI_INVALID_PARAMETER;
+  PendingVariableEdit *edit = FindEdit(Guid, Name);
+  if (edit == nullptr) {
+    for (PendingVariableEdit &free : gDriver.PendingEdits) {
+      if (free.Guid == nullptr) {
+        edit = &free;
+        break;
+      }
+    }
+    if (edit == nullptr) return EFI_OUT_OF_RESOURCES;
+    UINT8 *data = nullptr;
+    UINTN size = 0;
+    UINT32 attributes = 0;
+    EFI_STATUS status = ReadStored(Guid, Name, &data, &size, &attributes);
+    if (EFI_ERROR(status)) return status;
+    if (size < Size) {
+      // A variable shorter than its layout is stored whole: the edited field
+      // may lie beyond its end, and a kept edit must not be cut off.
+      UINT8 *whole = static_cast<UINT8 *>(PoolAllocZero(Size + sizeof(CHAR16)));
+      if (whole == nullptr) {
+        PoolFree(data);
+        return EFI_OUT_OF_RESOURCES;
+      }
+      MemCopy(whole, data, size);
+      PoolFree(data);
+      data = whole;
+      size = Size;
+    }
+    *edit = {Guid, Name, attributes, size, data, TitleId};
+  }
+  MemCopy(edit->Data, Buffer, edit->Size < Size ? edit->Size : Size);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS StorePendingEdits() {
+  EFI_STATUS result = EFI_SUCCESS;
+  for (PendingVariableEdit &edit : gDriver.PendingEdits) {
+    if (edit.Guid == nullptr) continue;
+    EFI_STATUS status = StoreSettingVariable(edit.Name, edit.Guid, edit.Attributes, edit.Size, edit.Data);
+    if (EFI_ERROR(status)) {
+      ShowSaveFailure(edit.TitleId, status);
+      if (!EFI_ERROR(result)) result = status;
+      continue;
+    }
+    Forget(&edit);
+  }
+  return result;
+}
+
+VOID DropPendingEdits() {
+  for (PendingVariableEdit &edit : gDriver.PendingEdits) {
+    if (edit.Guid != nullptr) Forget(&edit);
+  }
+}
+
+BOOLEAN HasPendingEdits() {
+  for (const PendingVariableEdit &edit : gDriver.PendingEdits) {
+    if (edit.Guid != nullptr) return TRUE;
+  }
+  return FALSE;
+}
