@@ -101,6 +101,32 @@ def find_firmware():
     return code, variables
 
 
+def find_secure_boot_firmware():
+    """Returns (code, vars) of the secure-boot build: the firmware that
+    verifies images (it needs SMM) and a variable template with the test key
+    enrolled as PK, KEK and db. SETUP_OVMF_SECBOOT_CODE /
+    SETUP_OVMF_SECBOOT_VARS override."""
+    code = os.environ.get("SETUP_OVMF_SECBOOT_CODE")
+    variables = os.environ.get("SETUP_OVMF_SECBOOT_VARS")
+    candidates = _dpkg_files("ovmf")
+    for folder in ("/usr/share/OVMF", "/usr/share/ovmf"):
+        candidates += [os.path.join(folder, n) for n in ("OVMF_CODE_4M.secboot.fd", "OVMF_VARS_4M.snakeoil.fd")]
+
+    def pick(name):
+        for path in candidates:
+            if os.path.basename(path) == name and os.path.isfile(path):
+                return path
+        return None
+
+    code = code or pick("OVMF_CODE_4M.secboot.fd")
+    variables = variables or pick("OVMF_VARS_4M.snakeoil.fd")
+    if not code or not variables:
+        raise FirmwareError("OVMF_CODE_4M.secboot.fd / OVMF_VARS_4M.snakeoil.fd not found: install the ovmf "
+                            "package (scripts/install-deps) or set SETUP_OVMF_SECBOOT_CODE and "
+                            "SETUP_OVMF_SECBOOT_VARS")
+    return code, variables
+
+
 def find_qemu():
     qemu = os.environ.get("SETUP_QEMU") or shutil.which("qemu-system-x86_64")
     if not qemu:
@@ -537,14 +563,21 @@ class Boot:
 class Machine:
     """A virtual machine with one variable store that lasts across boots."""
 
-    def __init__(self, workdir=None, keep=False, vars_path=None, usb_stick=None):
+    def __init__(self, workdir=None, keep=False, vars_path=None, usb_stick=None, secure_boot=False,
+                 boot_image=None):
         """workdir: where the run's files go (a temporary folder, removed by
         close() unless kept). vars_path: a variable store to use and keep
         (made from the firmware's template when missing); by default a fresh
         copy of the template in workdir. usb_stick: a raw disk image plugged
-        in as a removable USB storage device (kept across boots)."""
+        in as a removable USB storage device (kept across boots). secure_boot:
+        run the secure-boot build (with SMM) on the template with the test
+        keys enrolled; that firmware starts no shell, so boot_image (a signed
+        image that runs startup.nsh, BootScript.efi) goes on the FAT folder
+        as the removable media boot file."""
         self.usb_stick = os.path.abspath(usb_stick) if usb_stick else None
-        self.code, template = find_firmware()
+        self.secure_boot = secure_boot
+        self.boot_image = boot_image
+        self.code, template = find_secure_boot_firmware() if secure_boot else find_firmware()
         self.qemu = find_qemu()
         self.keep = keep or bool(workdir)
         self.workdir = os.path.abspath(workdir) if workdir else tempfile.mkdtemp(prefix="setup-qemu-")
@@ -565,6 +598,12 @@ class Machine:
             if not os.path.isfile(image):
                 raise FirmwareError("image %s is missing: build it with `cmake --build --preset host`" % image)
             shutil.copy(image, fat)
+        if self.boot_image:
+            if not os.path.isfile(self.boot_image):
+                raise FirmwareError("boot image %s is missing: build it with `cmake --build --preset host`"
+                                    % self.boot_image)
+            os.makedirs(os.path.join(fat, "EFI", "BOOT"))
+            shutil.copy(self.boot_image, os.path.join(fat, "EFI", "BOOT", "BOOTX64.EFI"))
         with open(os.path.join(fat, "startup.nsh"), "w", newline="") as f:
             f.write("".join(line + "\r\n" for line in startup))
         return fat
@@ -572,11 +611,17 @@ class Machine:
     def command(self, fat):
         # The virtio RNG device gives the firmware an EFI_RNG_PROTOCOL, which
         # the password service draws its salts from.
-        return [self.qemu, "-machine", "q35", "-m", "512", "-nographic", "-no-reboot", "-net", "none",
-                "-device", "virtio-rng-pci",
-                "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
-                "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars,
-                "-drive", "format=raw,file=fat:rw:%s" % fat] + self.stick_arguments()
+        machine = "q35,smm=on" if self.secure_boot else "q35"
+        command = [self.qemu, "-machine", machine, "-m", "512", "-nographic", "-no-reboot", "-net", "none",
+                   "-device", "virtio-rng-pci",
+                   "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
+                   "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars,
+                   "-drive", "format=raw,file=fat:rw:%s" % fat] + self.stick_arguments()
+        if self.secure_boot:
+            # The variable store answers only to SMM, where the firmware
+            # checks authenticated writes.
+            command += ["-global", "driver=cfi.pflash01,property=secure,value=on"]
+        return command
 
     def stick_arguments(self):
         if not self.usb_stick:
@@ -623,6 +668,9 @@ def main(argv=None):
     parser.add_argument("--interactive", action="store_true", help="attach QEMU to this terminal")
     parser.add_argument("--workdir", help="keep the run's files (variable store, logs) in this folder")
     parser.add_argument("--vars", help="variable store to use and keep across runs (made when missing)")
+    parser.add_argument("--secure-boot", metavar="BOOT_IMAGE",
+                        help="the secure-boot firmware build with the test keys enrolled (images must be signed); "
+                             "BOOT_IMAGE (signed BootScript.efi) runs startup.nsh in place of the shell")
     parser.add_argument("--screen", action="store_true", help="print the last screen instead of the log")
     args = parser.parse_args(argv)
     if args.startup_file:
@@ -633,7 +681,8 @@ def main(argv=None):
     else:
         startup = default_startup(args.image)
     try:
-        machine = Machine(workdir=args.workdir, vars_path=args.vars)
+        machine = Machine(workdir=args.workdir, vars_path=args.vars, secure_boot=bool(args.secure_boot),
+                          boot_image=args.secure_boot)
         try:
             if args.interactive:
                 fat = machine.prepare(args.image, startup)

@@ -313,7 +313,13 @@ const SetupVarstore *FindVarstore(const CHAR16 *name) {
 // The platform's own variables (platform/components/support/platform_state.h).
 constexpr EFI_GUID kPlatformStateGuid = {
     0x3c5e9a47, 0x1d2b, 0x4f80, {0x9e, 0x6a, 0x52, 0x0c, 0xd3, 0x7b, 0x41, 0xe9}};
-constexpr const CHAR16 *kGlobalNames[] = {u"PlatformLang", u"PlatformLangCodes", u"Lang", u"LangCodes"};
+constexpr const CHAR16 *kGlobalNames[] = {u"PlatformLang", u"PlatformLangCodes", u"Lang",   u"LangCodes",
+                                          u"SecureBoot",   u"SetupMode",         u"PK",     u"KEK",
+                                          u"AuditMode",    u"DeployedMode"};
+// The image signature databases.
+constexpr EFI_GUID kImageSecurityDatabaseGuid = {
+    0xd719b2cb, 0x3d3a, 0x4596, {0xa3, 0xbc, 0xda, 0xd0, 0x0e, 0x67, 0x65, 0x6f}};
+constexpr const CHAR16 *kImageSecurityNames[] = {u"db", u"dbx"};
 constexpr const CHAR16 *kPlatformStateNames[] = {u"SecureBootState", u"SetupLanguageChosen"};
 
 // The vendor GUID of a variable to print: the global one for the language
@@ -325,6 +331,9 @@ const EFI_GUID &VariableGuid(const CHAR16 *name) {
   for (const CHAR16 *n : kPlatformStateNames) {
     if (NamesEqual(n, name)) return kPlatformStateGuid;
   }
+  for (const CHAR16 *n : kImageSecurityNames) {
+    if (NamesEqual(n, name)) return kImageSecurityDatabaseGuid;
+  }
   const SetupVarstore *v = FindVarstore(name);
   return v != nullptr ? *v->Guid : SetupVariableGuid;
 }
@@ -332,7 +341,7 @@ const EFI_GUID &VariableGuid(const CHAR16 *name) {
 // Prints "Var:<name> attributes=<hex> data=<hex bytes>" for one setup
 // variable, or "Var:<name> status=<hex>" when it cannot be read.
 void PrintVariable(const Reporter &report, EFI_SYSTEM_TABLE *st, const CHAR16 *name) {
-  UINT8 data[512];
+  static UINT8 data[4096];  // a key database holds certificates
   UINTN size = sizeof(data);
   UINT32 attributes = 0;
   EFI_STATUS status = st->RuntimeServices->GetVariable(name, &VariableGuid(name), &attributes, &size, data);

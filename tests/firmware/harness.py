@@ -125,11 +125,26 @@ def variables(boot):
     return out
 
 
-def main(test):
-    """Runs test(machine) on a fresh machine; exit status 0 on success."""
+def signed_image(name):
+    """Path of the signed copy of a built image (made when sbsign and the
+    firmware's test key are installed)."""
+    path = os.path.join(os.path.dirname(image("SetupDriver.efi")), "signed", os.path.basename(name))
+    if not os.path.isfile(path):
+        raise CheckFailed("%s is not built: the build signs images when sbsign, openssl and the ovmf package's "
+                          "test key are installed (scripts/install-deps)" % path)
+    return path
+
+
+def main(test, secure_boot=False):
+    """Runs test(machine) on a fresh machine; exit status 0 on success.
+    secure_boot: the secure-boot firmware with the test keys enrolled,
+    started through the signed BootScript.efi."""
     try:
-        machine = run_qemu.Machine()
-    except run_qemu.FirmwareError as e:
+        if secure_boot:
+            machine = run_qemu.Machine(secure_boot=True, boot_image=signed_image("BootScript.efi"))
+        else:
+            machine = run_qemu.Machine()
+    except (run_qemu.FirmwareError, CheckFailed) as e:
         print("FAIL: %s" % e)
         return 1
     try:
