@@ -2,13 +2,15 @@
 // around the Setup driver. Loaded before the Setup driver, it creates the
 // built-in machine's variables that are missing, installs the platform
 // components with the machine's answers and the platform's side of Setup's
-// requests (the Setup language in force, the Secure Boot state), brings the saved machine data into the SMBIOS table,
+// requests (the Setup language in force, the Secure Boot state, applied to
+// the firmware's own keys where it has Secure Boot), brings the saved machine data into the SMBIOS table,
 // asks for the power-on password when one is set, and installs
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps (the "ready" signal, which asks for the Administrator
 // password when one is set).
 #include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
+#include "firmware/companion/secure_boot_keys.h"
 #include "platform/components/audio_alert/pc_speaker.h"
 #include "platform/components/dialog/console_presenter.h"
 #include "platform/components/install/default_config.h"
@@ -76,7 +78,9 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, platform::SubmitThroughBrowserCallback, SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(SystemTable);
-  if (!EFI_ERROR(status)) status = platform::InstallSecureBootState(SystemTable);
+  if (!EFI_ERROR(status)) {
+    status = platform::InstallSecureBootStateWithKeys(SystemTable, FirmwareSecureBootKeys(SystemTable));
+  }
   if (!EFI_ERROR(status)) status = platform::InstallReplicatedSetup(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);

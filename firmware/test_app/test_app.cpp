@@ -315,7 +315,7 @@ constexpr EFI_GUID kPlatformStateGuid = {
     0x3c5e9a47, 0x1d2b, 0x4f80, {0x9e, 0x6a, 0x52, 0x0c, 0xd3, 0x7b, 0x41, 0xe9}};
 constexpr const CHAR16 *kGlobalNames[] = {u"PlatformLang", u"PlatformLangCodes", u"Lang",   u"LangCodes",
                                           u"SecureBoot",   u"SetupMode",         u"PK",     u"KEK",
-                                          u"AuditMode",    u"DeployedMode"};
+                                          u"AuditMode",    u"DeployedMode",      u"VendorKeys"};
 // The image signature databases.
 constexpr EFI_GUID kImageSecurityDatabaseGuid = {
     0xd719b2cb, 0x3d3a, 0x4596, {0xa3, 0xbc, 0xda, 0xd0, 0x0e, 0x67, 0x65, 0x6f}};

@@ -2,6 +2,7 @@
 
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
+#include "uefi/global_variable.h"
 #include "uefi/platform/callback_registry_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
 #include "uefi/protocol/simple_text.h"
@@ -28,6 +29,7 @@ constexpr UINT16 kKeyQuestions[] = {0x3019, 0x201a, 0x201b};
 
 struct SecureBootState {
   EFI_SYSTEM_TABLE *SystemTable;
+  const SecureBootKeyStore *Keys;
   EFI_EVENT ReadyEvent;
   VOID *ReadyRegistration;
   BOOLEAN HandlersRegistered;
@@ -78,6 +80,43 @@ VOID Report(EFI_SYSTEM_TABLE *st, const CHAR16 *line) {
   if (st->ConOut != nullptr) st->ConOut->OutputString(st->ConOut, line);
 }
 
+VOID ReportFailure(EFI_SYSTEM_TABLE *st, const CHAR16 *what, EFI_STATUS status) {
+  Report(st, what);
+  CHAR16 digits[] = u" (status 0x00)\r\n";
+  const UINT8 code = static_cast<UINT8>(status & 0xFF);
+  digits[11] = u"0123456789ABCDEF"[code >> 4];
+  digits[12] = u"0123456789ABCDEF"[code & 0xF];
+  Report(st, digits);
+}
+
+// The key actions asked for, carried out on the firmware's databases;
+// true when any of them changed them. An action that fails is reported and
+// taken off the request, the record keeps what the firmware has.
+bool ApplyToFirmware(EFI_SYSTEM_TABLE *st, const SecureBootKeyStore *keys, SecureBootRecord *record) {
+  struct Action {
+    UINT8 Bit;
+    const CHAR16 *Failed;
+  };
+  static const Action kActions[] = {
+      {kSecureBootKeyClear, u"Secure Boot keys could not be cleared"},
+      {kSecureBootKeyImportCustom, u"Custom Secure Boot keys could not be imported"},
+      {kSecureBootKeyResetFactory, u"Secure Boot keys could not be reset to factory defaults"},
+  };
+  bool changed = false;
+  for (const Action &a : kActions) {
+    if ((record->Requested & a.Bit) == 0) continue;
+    const EFI_STATUS status = keys->Apply(keys->Context, a.Bit);
+    if (status == EFI_ALREADY_STARTED) continue;  // done, nothing to change
+    if (EFI_ERROR(status)) {
+      ReportFailure(st, a.Failed, status);
+      record->Requested = static_cast<UINT8>(record->Requested & ~a.Bit);
+    } else {
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 // The key actions asked for, carried out and reported; the record keeps
 // what was done.
 VOID CarryOutKeyActions(EFI_SYSTEM_TABLE *st, SecureBootRecord *record) {
@@ -113,12 +152,25 @@ VOID RegisterHandlers(SecureBootState *state) {
   state->HandlersRegistered = TRUE;
 }
 
+// The firmware's own report: SecureBoot is 1 while it verifies images.
+bool FirmwareSecureBootOn(EFI_RUNTIME_SERVICES *rt) {
+  UINT8 value = 0;
+  UINTN size = sizeof value;
+  return rt->GetVariable(u"SecureBoot", &EFI_GLOBAL_VARIABLE, nullptr, &size, &value) == EFI_SUCCESS && value == 1;
+}
+
 VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
   auto *state = static_cast<SecureBootState *>(Context);
   RegisterHandlers(state);
   EFI_RUNTIME_SERVICES *rt = state->SystemTable->RuntimeServices;
   SecureBootRecord record{};
-  if (!ReadSecureBootRecord(rt, &record)) return;
+  if (!ReadSecureBootRecord(rt, &record)) {
+    // Nothing saved yet: with the firmware's keys the form starts from the
+    // firmware's state, else from the driver's defaults.
+    if (state->Keys == nullptr) return;
+    record.Mode = FirmwareSecureBootOn(rt) ? kModeSecureBootOn : kModeCount;
+  }
+  if (state->Keys != nullptr) record.NoKeys = state->Keys->HasKeys(state->Keys->Context) ? 0 : 1;
   // The key actions belong to the start: the first notification of a boot
   // carries them out, later ones only give the bytes back.
   if (!state->StartDone && (record.Requested != 0 || record.Done != 0)) {
@@ -128,10 +180,33 @@ VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
   state->StartDone = TRUE;
   UINT8 flags[kFlagsSize] = {};
   if (!ReadFlags(rt, flags)) return;  // the driver has not written its flags
-  flags[kModeByte] = record.Mode < kModeCount ? record.Mode : 0;
+  if (record.Mode != kModeCount) flags[kModeByte] = record.Mode < kModeCount ? record.Mode : 0;
   flags[kNoKeysByte] = record.NoKeys != 0 ? 1 : 0;
   flags[kClearByte] = flags[kImportByte] = flags[kResetByte] = 0;
   rt->SetVariable(kFlagsName, &kSetupVariableGuid, kVolatileFlags, sizeof flags, flags);
+}
+
+// The start with the firmware's own keys: the key actions asked for and the
+// saved choice go to the firmware before anything else; true when the
+// firmware's state changed (it takes effect at the next start).
+bool ApplyAtStart(SecureBootState *state) {
+  EFI_SYSTEM_TABLE *st = state->SystemTable;
+  const SecureBootKeyStore *keys = state->Keys;
+  SecureBootRecord record{};
+  if (!ReadSecureBootRecord(st->RuntimeServices, &record)) return false;
+  bool changed = false;
+  if (record.Requested != 0) {
+    changed = ApplyToFirmware(st, keys, &record);
+    CarryOutKeyActions(st, &record);
+  }
+  record.NoKeys = keys->HasKeys(keys->Context) ? 0 : 1;
+  // Secure Boot is on where it was chosen and keys are enrolled to check
+  // images against; a choice the firmware cannot follow is left as saved.
+  const BOOLEAN enable = record.Mode == kModeSecureBootOn && record.NoKeys == 0;
+  if (keys->SetEnabled(keys->Context, enable) == EFI_SUCCESS) changed = true;
+  WriteRecord(st->RuntimeServices, record);
+  state->StartDone = TRUE;
+  return changed;
 }
 
 }  // namespace
@@ -148,6 +223,10 @@ bool ReadSecureBootRecord(EFI_RUNTIME_SERVICES *RuntimeServices, SecureBootRecor
 }
 
 EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable) {
+  return InstallSecureBootStateWithKeys(SystemTable, nullptr);
+}
+
+EFI_STATUS InstallSecureBootStateWithKeys(EFI_SYSTEM_TABLE *SystemTable, const SecureBootKeyStore *Keys) {
   if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
@@ -155,6 +234,7 @@ EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable) {
   auto *state = static_cast<SecureBootState *>(AllocateZeroed(bs, sizeof(SecureBootState)));
   if (state == nullptr) return EFI_OUT_OF_RESOURCES;
   state->SystemTable = SystemTable;
+  state->Keys = Keys;
 
   EFI_STATUS status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupInfoReady, state, &state->ReadyEvent);
   if (!EFI_ERROR(status)) {
@@ -166,6 +246,10 @@ EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable) {
     return status;
   }
   gSecureBoot = state;
+  if (Keys != nullptr && ApplyAtStart(state)) {
+    Report(SystemTable, u"Secure Boot settings changed: restarting.\r\n");
+    SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+  }
   return EFI_SUCCESS;
 }
 

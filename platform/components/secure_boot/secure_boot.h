@@ -38,10 +38,32 @@ constexpr UINT8 kSecureBootKeyClear = 1;
 constexpr UINT8 kSecureBootKeyImportCustom = 2;
 constexpr UINT8 kSecureBootKeyResetFactory = 4;
 
+// The firmware's own Secure Boot keys and switch, where the platform has
+// them (the companion on the firmware's secure-boot build); without one the
+// record alone stands for the keys (the host emulation).
+struct SecureBootKeyStore {
+  VOID *Context;
+  // Carries out one kSecureBootKey* action on the firmware's key databases:
+  // EFI_SUCCESS when done, EFI_ALREADY_STARTED when there was nothing to
+  // change, else the status says what failed.
+  EFI_STATUS (*Apply)(VOID *Context, UINT8 Action);
+  // Turns the firmware's Secure Boot on or off: EFI_SUCCESS when it was
+  // changed, EFI_ALREADY_STARTED when it already was so.
+  EFI_STATUS (*SetEnabled)(VOID *Context, BOOLEAN Enabled);
+  // Whether a platform key is enrolled (else the firmware is in setup mode).
+  BOOLEAN (*HasKeys)(VOID *Context);
+};
+
 // Arms the notification on SetupInfoReadyProtocol. Once per boot.
 // EFI_OUT_OF_RESOURCES when the state cannot be allocated, else the status
 // of arming the notification.
 EFI_STATUS InstallSecureBootState(EFI_SYSTEM_TABLE *SystemTable);
+
+// The same with the firmware's keys (Keys null: as above). The key actions
+// and the saved choice are applied to the firmware at once (this is the
+// start they were asked for); when that changed the firmware's state the
+// machine is reset, so that the firmware starts again under it.
+EFI_STATUS InstallSecureBootStateWithKeys(EFI_SYSTEM_TABLE *SystemTable, const SecureBootKeyStore *Keys);
 
 // The record as stored; false when there is none (nothing saved yet).
 bool ReadSecureBootRecord(EFI_RUNTIME_SERVICES *RuntimeServices, SecureBootRecord *Record);
