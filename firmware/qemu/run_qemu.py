@@ -588,9 +588,10 @@ class Machine:
             os.chmod(self.vars, 0o644)
         self.boots = 0
 
-    def prepare(self, images, startup):
+    def prepare(self, images, startup, files=None):
         """Lays out a fresh FAT folder: the images (copied under their own
-        names) and startup.nsh with the given shell lines."""
+        names), startup.nsh with the given shell lines, and files, a dict of
+        path on the volume ("dir/name") -> file to copy there."""
         self.boots += 1
         fat = os.path.join(self.workdir, "fat%d" % self.boots)
         os.makedirs(fat)
@@ -604,6 +605,10 @@ class Machine:
                                     % self.boot_image)
             os.makedirs(os.path.join(fat, "EFI", "BOOT"))
             shutil.copy(self.boot_image, os.path.join(fat, "EFI", "BOOT", "BOOTX64.EFI"))
+        for target, source in (files or {}).items():
+            path = os.path.join(fat, *target.split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            shutil.copyfile(source, path)
         with open(os.path.join(fat, "startup.nsh"), "w", newline="") as f:
             f.write("".join(line + "\r\n" for line in startup))
         return fat
@@ -630,10 +635,11 @@ class Machine:
                 "-drive", "if=none,id=stick,format=raw,file=%s" % self.usb_stick,
                 "-device", "usb-storage,bus=xhci.0,drive=stick,removable=on"]
 
-    def boot(self, images, startup, timeout=120, skip_countdown=True):
+    def boot(self, images, startup, timeout=120, skip_countdown=True, files=None):
         """Starts QEMU; the returned Boot is running. The console log is
-        written to the work folder when the boot ends."""
-        fat = self.prepare(images, startup)
+        written to the work folder when the boot ends. files: as for
+        prepare()."""
+        fat = self.prepare(images, startup, files)
         log = os.path.join(self.workdir, "console%d.log" % self.boots)
         return Boot(self.command(fat), self.workdir, timeout, log, skip_countdown)
 

@@ -6,11 +6,16 @@ in a reset, and the firmware's SecureBoot and SetupMode show it at the start
 after: clearing the keys leaves no PK (setup mode, Secure Boot off); a reset
 to the factory set with Secure Boot chosen again enrolls the test keys (user
 mode, Secure Boot on: an unsigned image is refused again); Secure Boot
-chosen off with the keys kept turns it off in user mode."""
+chosen off with the keys kept turns it off in user mode; custom keys
+(made here with openssl and efitools) imported from the volume's
+\\SecureBoot folder replace the factory set, with Secure Boot off, and a
+reset to the factory set is then refused by the firmware (the factory
+deletions are not signed by the custom PK) and changes nothing."""
 
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 import harness
@@ -18,6 +23,27 @@ import harness
 NAMES = ("SetupCompanion.efi", "SetupDriver.efi", "SetupLauncher.efi", "SetupTest.efi")
 LOAD = ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi"]
 STATE = "SetupTest.efi SecureBoot SetupMode PK KEK db"
+
+
+def custom_keys(folder):
+    """PK, KEK and db of a new test key, as authenticated writes; returns
+    ({volume path: file}, the certificate in DER)."""
+    key, cert, der = (os.path.join(folder, n) for n in ("custom.key", "custom.pem", "custom.der"))
+    subprocess.run(["openssl", "req", "-new", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650",
+                    "-subj", "/CN=Custom Secure Boot test key", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-in", cert, "-outform", "DER", "-out", der], check=True, capture_output=True)
+    files = {}
+    for name in ("PK", "KEK", "db"):
+        esl = os.path.join(folder, name + ".esl")
+        auth = os.path.join(folder, name + ".auth")
+        subprocess.run(["cert-to-efi-sig-list", "-g", "11111111-2222-3333-4444-555555555555", cert, esl],
+                       check=True, capture_output=True)
+        subprocess.run(["sign-efi-sig-list", "-t", "2026-02-01 00:00:00", "-k", key, "-c", cert, name, esl, auth],
+                       check=True, capture_output=True)
+        files["SecureBoot/%s.auth" % name] = auth
+    with open(der, "rb") as f:
+        return files, f.read()
 
 
 def variable(boot, name):
@@ -125,9 +151,28 @@ def test(machine):
     save_and_reset(boot)
     apply_at_start(machine, images, [])
 
-    boot = machine.boot(images, LOAD + [STATE, "reset -s"], timeout=120)
+    files, certificate = custom_keys(machine.workdir)
+    boot = machine.boot(images, LOAD + [STATE, "SetupLauncher.efi", "reset"], timeout=240, files=files)
     state = firmware_state(boot)
     harness.check(state == (b"\x00", b"\x00", True), "Secure Boot off with the keys kept: %r" % (state,), boot)
+    open_secure_boot_form(boot)
+    tick(boot, IMPORT_CUSTOM)
+    save_and_reset(boot)
+    boot = machine.boot(images, LOAD + ["reset -s"], timeout=120, files=files)
+    harness.wait_log(boot, re.escape("Custom Secure Boot keys imported."))
+    harness.check_ended(boot, 60, "the machine did not reset after the import")
+
+    boot = machine.boot(images, LOAD + [STATE, "SetupLauncher.efi", "reset"], timeout=240)
+    state = firmware_state(boot)
+    harness.check(state == (b"\x00", b"\x00", True), "custom keys, Secure Boot off: %r" % (state,), boot)
+    harness.check(certificate in variable(boot, "PK"), "PK does not hold the custom certificate", boot)
+    open_secure_boot_form(boot)
+    tick(boot, RESET_TO_FACTORY)
+    save_and_reset(boot)
+    boot = machine.boot(images, LOAD + [STATE, "reset -s"], timeout=120)
+    harness.wait_log(boot, re.escape("Secure Boot keys could not be reset to factory defaults (status 0x1A)"))
+    harness.run_app(boot)
+    harness.check(certificate in variable(boot, "PK"), "the refused reset changed PK", boot)
     harness.check_ended(boot, 60, "the machine did not shut down")
 
 
