@@ -11,6 +11,7 @@
 #include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
 #include "firmware/companion/secure_boot_keys.h"
+#include "firmware/companion/tpm.h"
 #include "platform/components/audio_alert/pc_speaker.h"
 #include "platform/components/dialog/console_presenter.h"
 #include "platform/components/install/default_config.h"
@@ -85,6 +86,10 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
+  if (EFI_ERROR(status)) return status;
+  // A "Clear TPM" saved for this start; the forms learn whether there is a TPM.
+  ClearTpmIfRequested(SystemTable);
+  status = ReportTpmPresenceToSetup(SystemTable);
   if (EFI_ERROR(status)) return status;
   // What Setup saved as the machine's identity is what this boot's SMBIOS
   // table reports (the firmware built it from its own data).

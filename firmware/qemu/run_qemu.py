@@ -564,7 +564,7 @@ class Machine:
     """A virtual machine with one variable store that lasts across boots."""
 
     def __init__(self, workdir=None, keep=False, vars_path=None, usb_stick=None, secure_boot=False,
-                 boot_image=None):
+                 boot_image=None, tpm=False):
         """workdir: where the run's files go (a temporary folder, removed by
         close() unless kept). vars_path: a variable store to use and keep
         (made from the firmware's template when missing); by default a fresh
@@ -573,10 +573,14 @@ class Machine:
         run the secure-boot build (with SMM) on the template with the test
         keys enrolled; that firmware starts no shell, so boot_image (a signed
         image that runs startup.nsh, BootScript.efi) goes on the FAT folder
-        as the removable media boot file."""
+        as the removable media boot file. tpm: a software TPM 2.0 (swtpm) on
+        the TPM TIS interface; its state lasts across boots as the variable
+        store does."""
         self.usb_stick = os.path.abspath(usb_stick) if usb_stick else None
         self.secure_boot = secure_boot
         self.boot_image = boot_image
+        self.tpm = tpm
+        self._swtpm = None
         self.code, template = find_secure_boot_firmware() if secure_boot else find_firmware()
         self.qemu = find_qemu()
         self.keep = keep or bool(workdir)
@@ -626,6 +630,9 @@ class Machine:
             # The variable store answers only to SMM, where the firmware
             # checks authenticated writes.
             command += ["-global", "driver=cfi.pflash01,property=secure,value=on"]
+        if self.tpm:
+            command += ["-chardev", "socket,id=chrtpm,path=%s" % self._tpm_socket(),
+                        "-tpmdev", "emulator,id=tpm0,chardev=chrtpm", "-device", "tpm-tis,tpmdev=tpm0"]
         return command
 
     def stick_arguments(self):
@@ -635,15 +642,52 @@ class Machine:
                 "-drive", "if=none,id=stick,format=raw,file=%s" % self.usb_stick,
                 "-device", "usb-storage,bus=xhci.0,drive=stick,removable=on"]
 
+    def _tpm_socket(self):
+        return os.path.join(self.workdir, "swtpm.sock")
+
+    def start_tpm(self):
+        """Starts this machine's swtpm (once per boot: it ends when QEMU
+        lets go of it) on the state folder in workdir."""
+        self.stop_tpm()
+        swtpm = os.environ.get("SETUP_SWTPM") or shutil.which("swtpm")
+        if not swtpm:
+            raise FirmwareError("swtpm not found: install swtpm (scripts/install-deps)")
+        state = os.path.join(self.workdir, "tpm")
+        os.makedirs(state, exist_ok=True)
+        socket = self._tpm_socket()
+        if os.path.exists(socket):
+            os.unlink(socket)
+        self._swtpm = subprocess.Popen([swtpm, "socket", "--tpm2", "--tpmstate", "dir=%s" % state,
+                                        "--ctrl", "type=unixio,path=%s" % socket, "--terminate"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       preexec_fn=_die_with_parent)
+        for _ in range(100):
+            if os.path.exists(socket):
+                return
+            if self._swtpm.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise FirmwareError("swtpm did not start (socket %s)" % socket)
+
+    def stop_tpm(self):
+        if self._swtpm is not None:
+            if self._swtpm.poll() is None:
+                self._swtpm.kill()
+            self._swtpm.wait()
+            self._swtpm = None
+
     def boot(self, images, startup, timeout=120, skip_countdown=True, files=None):
         """Starts QEMU; the returned Boot is running. The console log is
         written to the work folder when the boot ends. files: as for
         prepare()."""
         fat = self.prepare(images, startup, files)
+        if self.tpm:
+            self.start_tpm()
         log = os.path.join(self.workdir, "console%d.log" % self.boots)
         return Boot(self.command(fat), self.workdir, timeout, log, skip_countdown)
 
     def close(self):
+        self.stop_tpm()
         if not self.keep:
             shutil.rmtree(self.workdir, ignore_errors=True)
 

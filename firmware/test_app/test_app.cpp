@@ -8,6 +8,7 @@
 #include "driver/content/setup_variables.h"
 #include "driver/content/string_packages.h"
 #include "firmware/companion/companion_profile.h"
+#include "firmware/companion/tpm.h"
 #include "firmware/runtime/console_writer.h"
 #include "uefi/global_variable.h"
 #include "uefi/platform/companion_control_protocol.h"
@@ -457,6 +458,7 @@ UINT64 ParseHex(const CHAR16 *text) {
 //   route:<formset>:<varstore>:<offset>:<byte>   routing RouteConfig of one byte
 //   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
 //                                     under its attributes
+//   tpm:state   the TPM as the firmware reports it, and its reset count
 //   lang:<tag>   sets PlatformLang (non-volatile, boot and runtime access)
 //   puttext:<varstore>:<offset>:<text>   writes text as UCS-2 with its NUL
 //                                     into the variable at offset, under its
@@ -471,6 +473,30 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
       *c = 0;
       fields[count++] = c + 1;
     }
+  }
+  if (NamesEqual(fields[0], u"tpm") && count == 2) {
+    // tpm:state prints "Tpm:state present=<0|1> resetCount=<n>".
+    VOID *interface = nullptr;
+    EFI_TCG2_PROTOCOL *tcg2 = nullptr;
+    EFI_TCG2_BOOT_SERVICE_CAPABILITY capability{};
+    capability.Size = sizeof capability;
+    if (!EFI_ERROR(st->BootServices->LocateProtocol(&EFI_TCG2_PROTOCOL_GUID, nullptr, &interface))) {
+      tcg2 = static_cast<EFI_TCG2_PROTOCOL *>(interface);
+      if (EFI_ERROR(tcg2->GetCapability(tcg2, &capability))) capability.TPMPresentFlag = 0;
+    }
+    UINT32 resets = 0;
+    const bool counted = capability.TPMPresentFlag && ReadTpmResetCount(tcg2, &resets);
+    report.Text(kPrefix);
+    report.Text(u"Tpm:state present=");
+    report.Decimal(capability.TPMPresentFlag ? 1 : 0);
+    report.Text(u" resetCount=");
+    if (counted) {
+      report.Decimal(resets);
+    } else {
+      report.Text(u"none");
+    }
+    report.Text(u"\r\n");
+    return;
   }
   if (NamesEqual(fields[0], u"lang") && count == 2) {
     CHAR8 tag[16] = {};

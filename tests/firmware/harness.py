@@ -135,15 +135,15 @@ def signed_image(name):
     return path
 
 
-def main(test, secure_boot=False):
+def main(test, secure_boot=False, tpm=False):
     """Runs test(machine) on a fresh machine; exit status 0 on success.
     secure_boot: the secure-boot firmware with the test keys enrolled,
-    started through the signed BootScript.efi."""
+    started through the signed BootScript.efi. tpm: with a software TPM."""
     try:
         if secure_boot:
-            machine = run_qemu.Machine(secure_boot=True, boot_image=signed_image("BootScript.efi"))
+            machine = run_qemu.Machine(secure_boot=True, boot_image=signed_image("BootScript.efi"), tpm=tpm)
         else:
-            machine = run_qemu.Machine()
+            machine = run_qemu.Machine(tpm=tpm)
     except (run_qemu.FirmwareError, CheckFailed) as e:
         print("FAIL: %s" % e)
         return 1
