@@ -260,6 +260,7 @@ void SetupSession::DrawForm(Screen &screen) {
     }
   }
   view.FollowSelection = followSelection_;
+  if (browser_->IsOpen() && browser_->HasPendingChanges()) view.Status = texts(kTextConfigurationChanged);
   DrawSetup(screen, view, top_);
 }
 
@@ -468,12 +469,16 @@ void SetupSession::OpenTab(size_t index) {
 
 void SetupSession::SwitchTab(int delta) {
   if (tabs_.size() < 2) return;
+  // The tabs are one session: what is pending goes along to the next tab
+  // and is saved or discarded with everything else when Setup is left.
+  std::vector<host::FormBrowser::CarriedStore> carried;
   if (browser_->IsOpen()) {
-    if (!SettlePending()) return;
+    carried = browser_->PendingStores();
     browser_->Exit();
   }
   size_t count = tabs_.size();
   OpenTab(delta > 0 ? (tab_ + 1) % count : (tab_ + count - 1) % count);
+  if (browser_->IsOpen()) browser_->CarryPendingStores(carried);
 }
 
 bool SetupSession::SettlePending() {
@@ -481,7 +486,7 @@ bool SetupSession::SettlePending() {
   int answer = Ask(U"", {BoxLine{T()(kTextLeaveWithChanges), Style::Box}}, {T()(kTextYes), T()(kTextNo)}, 0);
   if (answer < 0) return false;
   if (answer == 0) {
-    if (EFI_ERROR(browser_->Submit())) {
+    if (EFI_ERROR(browser_->SubmitChangedStores())) {
       Tell(U"", {T()(kTextNotSaved)});
       return false;
     }
@@ -751,9 +756,16 @@ void SetupSession::EditDateTime(const host::IfrStatement &st, const std::u32stri
 }
 
 bool SetupSession::Escape() {
-  if (browser_->Back() != EFI_NOT_READY) return !browser_->IsOpen();
-  // The top form with changes pending.
-  if (!SettlePending()) return false;
+  if (browser_->FormDepth() > 1 || browser_->HasPendingChanges()) {
+    if (browser_->Back() != EFI_NOT_READY) return !browser_->IsOpen();
+    // The top form with changes pending: save or discard them, or stay.
+    if (!SettlePending()) return false;
+    browser_->Exit();
+    return true;
+  }
+  // Nothing pending: leaving Setup is asked for all the same.
+  int answer = Ask(U"", {BoxLine{T()(kTextExitSetupQuestion), Style::Box}}, {T()(kTextYes), T()(kTextNo)}, 0);
+  if (answer != 0) return false;
   browser_->Exit();
   return true;
 }

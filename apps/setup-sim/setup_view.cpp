@@ -94,6 +94,10 @@ void DrawTitleAndTabs(Screen &screen, const SetupView &view) {
     std::u32string shown = (active ? U"[" : U" ") + view.Tabs[i] + (active ? U"]" : U" ");
     x += screen.Put(1, x, shown, active ? Style::TabActive : Style::Tab) + 1;
   }
+  if (!view.Status.empty()) {
+    int width = static_cast<int>(ColumnsOf(view.Status));
+    if (x + 2 + width < columns) screen.Put(1, columns - width - 1, view.Status, Style::TabActive);
+  }
 }
 
 void DrawLegend(Screen &screen, const std::vector<std::pair<std::u32string, std::u32string>> &items) {

@@ -34,6 +34,8 @@ struct SetupView {
   // False after the view was scrolled past what the selection can reach
   // (text below the last question, say): `top` is then kept as it is.
   bool FollowSelection = true;
+  // Shown at the right of the tab row: that changes are pending.
+  std::u32string Status;
   // The key legend: each key and what it does.
   std::vector<std::pair<std::u32string, std::u32string>> Legend;
 };

@@ -157,7 +157,9 @@ bool FormBrowser::HeldWhole(const Store &store) const {
 }
 
 bool FormBrowser::Changed(const Store &store) const {
-  if (store.OtherPath != nullptr) return store.Pending != store.Saved;  // only BrowserCallback changes them
+  // Stores of other formsets change only through BrowserCallback; carried
+  // ones were changed by a question of another formset of the session.
+  if (store.OtherPath != nullptr || store.Carried) return store.Pending != store.Saved;
   for (const IfrStatement *st : touched_) {
     if (st->VarStoreId != store.Decl->Id || st->Width == 0) continue;
     if (static_cast<size_t>(st->VarOffset) + st->Width > store.Pending.size()) continue;
@@ -951,6 +953,27 @@ EFI_STATUS FormBrowser::SubmitStores(bool withoutChangedQuestion) {
   }
   RunRequests();
   return status;
+}
+
+std::vector<FormBrowser::CarriedStore> FormBrowser::PendingStores() const {
+  std::vector<CarriedStore> out;
+  for (const Store &store : stores_) {
+    if (store.Decl == nullptr || store.Pending == store.Saved) continue;
+    out.push_back(CarriedStore{store.Decl->Guid, store.Decl->Name, store.Pending, Changed(store)});
+  }
+  return out;
+}
+
+void FormBrowser::CarryPendingStores(const std::vector<CarriedStore> &carried) {
+  for (const CarriedStore &c : carried) {
+    for (Store &store : stores_) {
+      if (store.Decl == nullptr || !GuidEquals(store.Decl->Guid, c.Guid) || store.Decl->Name != c.Name) continue;
+      if (store.Pending.size() != c.Pending.size()) break;
+      store.Pending = c.Pending;
+      store.Carried = c.QuestionChanged;
+      break;
+    }
+  }
 }
 
 void FormBrowser::Discard() {

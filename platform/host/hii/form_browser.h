@@ -128,6 +128,9 @@ class FormBrowser {
 
   // --- the current form ---
   EFI_FORM_ID FormId() const;
+  // How many forms Esc goes back through before it leaves the formset (1 on
+  // the form the formset opened on).
+  size_t FormDepth() const { return forms_.size(); }
   std::u16string FormTitle() const;
   std::u16string FormsetTitle() const;
   std::vector<BrowserStatement> Statements() const;  // visible statements, in order
@@ -194,6 +197,22 @@ class FormBrowser {
   // in the order given. Dropped at Exit. An empty list holds none.
   void HoldStoresOf(std::vector<EFI_HII_HANDLE> handles) { heldHandles_ = std::move(handles); }
 
+  // A Setup front page moves between its tabs without a save: the pending
+  // data of the session's stores goes with it. PendingStores gives every
+  // held store whose pending bytes differ from the saved ones; after the
+  // next Open, CarryPendingStores puts them back into the stores of the same
+  // GUID and name that the new formset holds (those a question changed
+  // count as changes there too). The saved bytes are those the new Open
+  // loaded.
+  struct CarriedStore {
+    EFI_GUID Guid;
+    std::string Name;
+    std::vector<UINT8> Pending;
+    bool QuestionChanged = false;
+  };
+  std::vector<CarriedStore> PendingStores() const;
+  void CarryPendingStores(const std::vector<CarriedStore> &carried);
+
   // Action requests the driver's callbacks returned, oldest first.
   const std::vector<EFI_BROWSER_ACTION_REQUEST> &ActionRequests() const { return requests_; }
 
@@ -203,6 +222,7 @@ class FormBrowser {
     std::vector<UINT8> Saved;
     std::vector<UINT8> Pending;
     bool Used = false;  // some question is bound to it
+    bool Carried = false;  // a question changed it before a tab switch (CarryPendingStores)
     // The device path of the driver handle of another formset of the
     // session whose store this is; null for the open formset's stores.
     const std::vector<UINT8> *OtherPath = nullptr;

@@ -184,6 +184,22 @@ class KeyScripts(unittest.TestCase):
                     self.assertIn(text, shown.stdout)
                 self.assertNotIn("Select Item", shown.stdout)
 
+    def test_changes_on_two_tabs_are_saved_by_one_f10(self):
+        startup_delay = "Right Right Down Down Enter Enter Down Enter Esc"  # Advanced > Boot Options: 1
+        system_management = "Left End Up Enter"  # Security: "System Management Command", VO_SecurityOptions 10
+        shown = run("--keys", startup_delay + " " + system_management, "--screen", nvram=self.nvram)
+        self.assertIn("Configuration changed", shown.stdout)
+        done = run("--keys", startup_delay + " " + system_management + " F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(1, nv_bytes(self.nvram, "VO_BootOptions")[3])
+        self.assertEqual(1, nv_bytes(self.nvram, "VO_SecurityOptions")[10])
+
+    def test_leaving_setup_with_nothing_pending_is_asked(self):
+        asked = run("--keys", "Esc", "--screen", nvram=self.nvram)
+        self.assertIn("Exit Setup?", asked.stdout)
+        stays = run("--keys", "Esc text:n Down", "--screen", nvram=self.nvram)
+        self.assertTrue(line_with(stays.stdout, "System Diagnostics").startswith("> "), stays.stdout)
+
     def test_options_say_what_is_wrong(self):
         folder = os.path.join(self.dir.name, "a-folder")
         os.mkdir(folder)
@@ -404,20 +420,19 @@ class Passwords(unittest.TestCase):
                 self.assertEqual(not setup_asks, "[Main]" in shown.stdout)
                 self.assertNotIn("Power#77", shown.stdout)
 
-    def test_a_removal_declined_on_leaving_the_tab_is_not_saved_later(self):
+    def test_a_removal_declined_on_leaving_setup_is_not_saved(self):
         nvram = self.copy_of_nvram("declined.txt")
         # Change with two empty entries removes the password (pending); a
-        # setting changed too ("Physical Presence Interface"), so leaving the
-        # tab asks; "No" drops both. Startup Delay is then changed and saved.
+        # setting changed too ("Physical Presence Interface"). Both go along
+        # to the Main tab; leaving Setup there asks, and "No" drops both.
         remove = (f"text:{self.PASSWORD} Enter Right Enter text:{self.PASSWORD} Enter Enter Enter"
                   " Down Down Down Down Enter")
-        asked = self.run_in_home(nvram, "--keys", remove + " Left", "--screen")
+        asked = self.run_in_home(nvram, "--keys", remove + " Left Esc", "--screen")
         self.assertIn("Changes have not saved. Save Changes and exit?", asked.stdout)
-        done = self.run_in_home(nvram, "--keys", remove + " Left text:n Right Right Down Down Enter Enter Down Down Enter"
-                                " F10 Enter")
+        done = self.run_in_home(nvram, "--keys", remove + " Left Esc text:n")
         self.assertEqual(0, done.returncode, done.stderr)
-        self.assertEqual(2, nv_bytes(nvram, "VO_BootOptions")[3], "the later save")
         self.assertEqual(nv_bytes(self.nvram, "PasswordStore"), nv_bytes(nvram, "PasswordStore"))
+        self.assertEqual(nv_bytes(self.nvram, "A3521D6A"), nv_bytes(nvram, "A3521D6A"))
         shown = self.run_in_home(nvram, "--keys", f"text:{self.PASSWORD} Enter Right", "--screen")
         self.assertIn("Change BIOS Administrator Password", shown.stdout)
         self.assertNotIn("Create BIOS Administrator Password", shown.stdout)
