@@ -5,6 +5,8 @@ through a pseudo-terminal."""
 import curses
 import fcntl
 import os
+import socket
+import threading
 import pty
 import select
 import shutil
@@ -636,6 +638,29 @@ class NetworkSettings(unittest.TestCase):
                          nv_bytes(self.nvram, "VoNetworkTransferOptProxyServer"))
         shown = run("--keys", self.EDIT_PROXY, "--screen", nvram=self.nvram)
         self.assertIn("Current Setting: proxy.example.com:8080", shown.stdout)
+
+    def test_connection_test_reaches_the_typed_proxy_on_loopback(self):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        accepted = []
+        thread = threading.Thread(target=lambda: accepted.append(listener.accept()[0].close()), daemon=True)
+        thread.start()
+        keys = self.EDIT_PROXY + " text:127.0.0.1:%d Enter Down Enter" % port
+        connected = run("--network", "link", "--keys", keys, "--screen", nvram=self.nvram)
+        thread.join(5)
+        listener.close()
+        self.assertEqual(0, connected.returncode, connected.stderr)
+        self.assertEqual(1, len(accepted))
+        self.assertIn("Proxy server 127.0.0.1:%d: connected." % port, connected.stdout)
+
+        refused = run("--network", "link", "--keys", keys, "--screen", nvram=self.nvram)
+        self.assertIn("The server refused the connection or did not answer.", refused.stdout)
+        unplugged = run("--network", "nolink", "--keys", keys, "--screen", nvram=self.nvram)
+        self.assertIn("The network interface has no link", unplugged.stdout)
+        without = run("--keys", keys, "--screen", nvram=self.nvram)
+        self.assertIn("No network interface was found on this machine.", without.stdout)
 
 
 if __name__ == "__main__":

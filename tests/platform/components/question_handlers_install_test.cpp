@@ -32,7 +32,7 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
   } cases[] = {
       {"replicated setup", platform::InstallReplicatedSetup, {0x100F, 0x1010}},
       {"network settings", platform::InstallNetworkSettings,
-       {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005}},
+       {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005, 0x7002, 0x7006}},
       {"electronic labels", platform::InstallElectronicLabels,
        {0x8500, 0x8501, 0x8502, 0x8503, 0x8504, 0x8505, 0x8506, 0x8507, 0x8508}},
       {"storage mode", platform::InstallStorageMode, {0x3010}},
