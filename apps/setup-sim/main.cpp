@@ -19,6 +19,7 @@
 #include "platform/host/profile/profile.h"
 #include "platform/host/profile/profile_json.h"
 #include "platform/host/profile/profile_setup.h"
+#include "platform/host/network/network_connect.h"
 #include "platform/host/removable_volume/removable_volume.h"
 #include "platform/host/setup_machine/setup_machine.h"
 #include "setup_session.h"
@@ -129,6 +130,7 @@ int main(int argc, char **argv) {
     if (options.HostTime) machine.FixHostTime(*options.HostTime);
     AddStartLanguage(machine, options.Language);
     host::PrepareSetupMachine(machine, std::move(profile));
+    if (!options.Network.empty()) host::AddNetwork(machine, {.link = options.Network == "link"});
     if (!options.UsbFolder.empty()) {
       if (!std::filesystem::is_directory(options.UsbFolder)) {
         std::fprintf(stderr, "setup-sim: --usb %s is no folder\n", options.UsbFolder.c_str());

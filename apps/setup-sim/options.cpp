@@ -54,6 +54,13 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
         return false;
       }
       options.UsbFolder = value;
+    } else if (arg == "--network") {
+      if (!takeValue()) return false;
+      if (value != "link" && value != "nolink") {
+        error = "--network needs link or nolink";
+        return false;
+      }
+      options.Network = value;
     } else if (arg == "--lang") {
       if (!takeValue()) return false;
       bool good = !value.empty() && value.size() < 32;
@@ -126,6 +133,8 @@ std::string UsageText() {
          "                    (default: " + DefaultNvPath() + ")\n"
          "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
          "  --usb DIR         plug in a USB stick whose files are those of the folder DIR\n"
+         "  --network link|nolink  give the machine a network interface (over the host's\n"
+         "                    sockets; names other than localhost are not resolved)\n"
          "  --lang TAG        set PlatformLang at every start (a language saved in Setup's\n"
          "                    Display Language wins), one of the languages of the Setup texts:\n"
          "                    " + Joined(SetupLanguages()) + "\n"

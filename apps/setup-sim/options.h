@@ -22,6 +22,7 @@ struct Options {
   int Rows = 25;
   std::string NvPath;               // --nvram FILE (empty: the default location)
   std::string ProfilePath;          // --profile FILE (empty: the built-in machine)
+  std::string Network;              // --network link|nolink (empty: no interface)
   std::string UsbFolder;            // --usb DIR: a USB stick with the folder's files (empty: none)
   std::string Language;             // --lang TAG: PlatformLang
   std::optional<EFI_TIME> HostTime; // --host-time: the host's time stands still at this

@@ -27,6 +27,7 @@
 #include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/storage_mode/storage_mode.h"
+#include "platform/components/platform_devices/platform_devices.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
 #include "platform/components/support/memory.h"
@@ -86,6 +87,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(SystemTable);
   if (EFI_ERROR(status)) return status;
   // A "Clear TPM" saved for this start; the forms learn whether there is a TPM.
   ClearTpmIfRequested(SystemTable);

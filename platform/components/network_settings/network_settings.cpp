@@ -4,6 +4,7 @@
 #include "platform/components/network_settings/network_settings.h"
 
 #include "platform/components/network_settings/typed_addresses.h"
+#include "platform/components/network_settings/update_server.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
@@ -238,10 +239,17 @@ InterfaceCount CountInterfaces(EFI_BOOT_SERVICES *bs) {
   return count;
 }
 
-EFI_STATUS TestConnection() {
+NetworkConnectProtocol *Connector(EFI_BOOT_SERVICES *bs) {
+  VOID *p = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&kNetworkConnectProtocolGuid, nullptr, &p))) return nullptr;
+  return static_cast<NetworkConnectProtocol *>(p);
+}
+
+// The interfaces as EFI_SIMPLE_NETWORK_PROTOCOL shows them: for a platform
+// that offers no connection of its own.
+VOID ReportInterfaces(const CHAR16 *title) {
   NetworkSettings *self = gNetworkSettings;
   InterfaceCount count = CountInterfaces(self->BootServices);
-  const CHAR16 *title = u"Test Network Connection";
   if (count.Found == 0) {
     const CHAR16 *lines[] = {u"No network interface was found on this machine.", u"No connection was tried.",
                              nullptr};
@@ -256,9 +264,140 @@ EFI_STATUS TestConnection() {
     found.AddNumber(count.WithLink).Add(u" with a link");
     if (count.LinkUnknown != 0) found.Add(u", ").AddNumber(count.LinkUnknown).Add(u" that cannot tell");
     found.Add(u".");
-    const CHAR16 *lines[] = {found.Text, u"This BIOS does not connect to the update server from Setup.", nullptr};
+    const CHAR16 *lines[] = {found.Text, u"This platform offers no connection from Setup; none was tried.", nullptr};
     ShowMessage(self->BootServices, title, lines);
   }
+}
+
+// What a failed exchange with Server means, in words.
+const CHAR16 *ExchangeFailure(EFI_STATUS status) {
+  switch (status) {
+    case EFI_NOT_FOUND: return u"No network interface was found on this machine.";
+    case EFI_NO_MEDIA: return u"The network interface has no link: check the network cable.";
+    case EFI_NO_MAPPING: return u"The server's name could not be resolved.";
+    case EFI_TIMEOUT: return u"The server accepted the connection but sent nothing.";
+    default: return u"The server refused the connection or did not answer.";
+  }
+}
+
+LineText ServerLine(const CHAR16 *lead, const ConfiguredServer &server) {
+  LineText line;
+  line.Add(lead).AddAscii(server.Host, sizeof(server.Host)).Add(u":").AddNumber(server.Port);
+  return line;
+}
+
+EFI_STATUS TestConnection() {
+  NetworkSettings *self = gNetworkSettings;
+  const CHAR16 *title = u"Test Network Connection";
+  NetworkConnectProtocol *connector = Connector(self->BootServices);
+  if (connector == nullptr) {
+    ReportInterfaces(title);
+    return EFI_SUCCESS;
+  }
+  ConfiguredServer server;
+  ReadConfiguredServer(self->BootServices, self->RuntimeServices, &server);
+  if (server.Source == ServerSource::None) {
+    const CHAR16 *lines[] = {u"No server is configured: set a proxy server, or a custom URL as the BIOS Source.",
+                             u"No connection was tried.", nullptr};
+    ShowMessage(self->BootServices, title, lines);
+    return EFI_SUCCESS;
+  }
+  UINTN none = 0;
+  EFI_STATUS status = connector->Exchange(connector, server.Host, server.Port, nullptr, 0, nullptr, &none);
+  LineText where = ServerLine(server.Source == ServerSource::Proxy ? u"Proxy server " : u"Update server ", server);
+  if (status == EFI_SUCCESS || status == EFI_TIMEOUT) {
+    where.Add(u": connected.");
+    const CHAR16 *lines[] = {where.Text, nullptr};
+    ShowMessage(self->BootServices, title, lines);
+  } else {
+    where.Add(u":");
+    const CHAR16 *lines[] = {where.Text, ExchangeFailure(status), nullptr};
+    ShowMessage(self->BootServices, title, lines);
+  }
+  return EFI_SUCCESS;
+}
+
+// The request of the listing: the URL's path to the server itself, the whole
+// URL to a proxy.
+UINTN ListingRequest(const ConfiguredServer &server, UINT8 *request, UINTN size) {
+  CHAR8 host[kServerHostSize];
+  UINT16 port = 0;
+  const CHAR8 *path = nullptr;
+  if (!SplitUrl(server.Url, host, sizeof(host), &port, &path)) return 0;
+  const CHAR8 *target = server.Source == ServerSource::Proxy ? server.Url : path;
+  const CHAR8 *parts[] = {"GET ", target, " HTTP/1.0\r\nHost: ", host, "\r\nConnection: close\r\n\r\n"};
+  UINTN used = 0;
+  for (const CHAR8 *part : parts) {
+    for (UINTN i = 0; part[i] != 0; ++i) {
+      if (used == size) return 0;
+      request[used++] = static_cast<UINT8>(part[i]);
+    }
+  }
+  return used;
+}
+
+constexpr UINTN kListingRequestMax = 1024;
+constexpr UINTN kListingResponseMax = 1024;
+
+EFI_STATUS CheckForUpdates(EFI_QUESTION_ID question) {
+  NetworkSettings *self = gNetworkSettings;
+  EFI_BOOT_SERVICES *bs = self->BootServices;
+  const CHAR16 *title = question == kCheckSupportSiteQuestion ? u"Check the Support Site for BIOS Updates"
+                                                              : u"Check the Network for BIOS Updates";
+  if (question == kCheckSupportSiteQuestion) {
+    const CHAR16 *lines[] = {u"This platform has no support site address.",
+                             u"Set the BIOS Source to a custom URL to check a server of your own.",
+                             u"Nothing was checked.", nullptr};
+    ShowMessage(bs, title, lines);
+    return EFI_SUCCESS;
+  }
+  NetworkConnectProtocol *connector = Connector(bs);
+  if (connector == nullptr) {
+    ReportInterfaces(title);
+    return EFI_SUCCESS;
+  }
+  ConfiguredServer server;
+  ReadConfiguredServer(bs, self->RuntimeServices, &server);
+  if (server.Url[0] == 0 || server.Source == ServerSource::None) {
+    const CHAR16 *lines[] = {u"No custom URL is set: edit the custom URL first.", u"Nothing was checked.", nullptr};
+    ShowMessage(bs, title, lines);
+    return EFI_SUCCESS;
+  }
+  auto *request = static_cast<UINT8 *>(AllocateZeroed(bs, kListingRequestMax + kListingResponseMax));
+  if (request == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINT8 *response = request + kListingRequestMax;
+  UINTN requestSize = ListingRequest(server, request, kListingRequestMax);
+  UINTN responseSize = kListingResponseMax;
+  EFI_STATUS status = requestSize == 0 ? EFI_INVALID_PARAMETER
+                                       : connector->Exchange(connector, server.Host, server.Port, request,
+                                                             requestSize, response, &responseSize);
+  UINT16 major = 0, minor = 0;
+  BOOLEAN listed = !EFI_ERROR(status) && ParseListing(response, responseSize, &major, &minor);
+  bs->FreePool(request);
+  LineText where = ServerLine(u"Server ", server);
+  if (EFI_ERROR(status)) {
+    const CHAR16 *lines[] = {where.Text, ExchangeFailure(status), u"Nothing was checked.", nullptr};
+    ShowMessage(bs, title, lines);
+    return EFI_SUCCESS;
+  }
+  if (!listed) {
+    const CHAR16 *lines[] = {where.Text, u"The server lists no BIOS version.", nullptr};
+    ShowMessage(bs, title, lines);
+    return EFI_SUCCESS;
+  }
+  UINT16 installedMajor = 0, installedMinor = 0;
+  BOOLEAN known = InstalledBiosVersion(bs, &installedMajor, &installedMinor);
+  LineText found;
+  found.Add(u"The server lists version ").AddNumber(major).Add(u".").AddNumber(minor);
+  LineText installed;
+  installed.Add(u"Installed: ").AddNumber(installedMajor).Add(u".").AddNumber(installedMinor);
+  BOOLEAN newer = known && (major > installedMajor || (major == installedMajor && minor > installedMinor));
+  const CHAR16 *verdict = !known   ? u"The installed version is not known; nothing was downloaded."
+                          : newer  ? u"A newer BIOS is available; nothing was downloaded."
+                                   : u"No newer BIOS is available.";
+  const CHAR16 *lines[] = {where.Text, found.Text, known ? installed.Text : verdict, known ? verdict : nullptr,
+                           nullptr};
+  ShowMessage(bs, title, lines);
   return EFI_SUCCESS;
 }
 
@@ -279,6 +418,15 @@ EFI_STATUS EFIAPI TestNetworkConnectionHandler(HandlerArgs *Args) {
   return TestConnection();
 }
 
+EFI_STATUS EFIAPI UpdateCheckHandler(HandlerArgs *Args) {
+  if (Args == nullptr || gNetworkSettings == nullptr ||
+      (Args->QuestionId != kCheckSupportSiteQuestion && Args->QuestionId != kCheckNetworkQuestion)) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
+  return CheckForUpdates(Args->QuestionId);
+}
+
 EFI_STATUS InstallNetworkSettings(EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
     return EFI_INVALID_PARAMETER;
@@ -297,8 +445,12 @@ EFI_STATUS InstallNetworkSettings(EFI_SYSTEM_TABLE *SystemTable) {
     status = registry->RegisterQuestionHandler(kEntries[registered].Question, NetworkTextEntryHandler);
   }
   if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kTestNetworkQuestion, TestNetworkConnectionHandler);
+  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kCheckSupportSiteQuestion, UpdateCheckHandler);
+  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kCheckNetworkQuestion, UpdateCheckHandler);
   if (EFI_ERROR(status)) {
     for (const TextEntry &e : kEntries) registry->UnregisterQuestionHandler(e.Question, NetworkTextEntryHandler);
+    registry->UnregisterQuestionHandler(kTestNetworkQuestion, TestNetworkConnectionHandler);
+    registry->UnregisterQuestionHandler(kCheckSupportSiteQuestion, UpdateCheckHandler);
     bs->FreePool(self);
     return status;
   }

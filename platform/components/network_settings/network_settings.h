@@ -17,10 +17,17 @@
 // nothing. The value is written when it is confirmed: no question is bound
 // to these stores, so the browser holds no copy of them to save later.
 //
-// 0x7005 "Test Network Connection" tells what the platform has: no network
-// interface, an interface without a link, or an interface with a link
-// (whether the configured server answers is not tried: see the closing
-// message). Handlers act on the user's selection (CHANGING) only.
+// 0x7005 "Test Network Connection" connects to the configured server
+// (update_server.h) through the platform's NetworkConnectProtocol and says
+// what happened: connected, refused or unanswered, no interface, no link.
+// 0x7006 "Check the Network for BIOS Updates" asks the custom URL's server
+// for its listing and says whether it names a newer version than the
+// installed one; nothing is downloaded or run. 0x7002 "Check the Support
+// Site for BIOS Updates" says that this platform has no support site. A
+// platform without NetworkConnectProtocol gets the interfaces that
+// EFI_SIMPLE_NETWORK_PROTOCOL shows (none on a machine without a network
+// card) and no connection is tried. Handlers act on the user's selection
+// (CHANGING) only.
 #pragma once
 
 #include "uefi/platform/callback_registry_protocol.h"
@@ -36,6 +43,8 @@ constexpr EFI_QUESTION_ID kIpv4MaskQuestion = 0x7104;
 constexpr EFI_QUESTION_ID kIpv4GatewayQuestion = 0x7105;
 constexpr EFI_QUESTION_ID kMinimumBiosVersionQuestion = 0x3017;
 constexpr EFI_QUESTION_ID kTestNetworkQuestion = 0x7005;
+constexpr EFI_QUESTION_ID kCheckSupportSiteQuestion = 0x7002;
+constexpr EFI_QUESTION_ID kCheckNetworkQuestion = 0x7006;
 
 // Registers the handlers with the callback registry (installed before).
 // Once per boot; a failed registration leaves none registered.
@@ -44,5 +53,6 @@ EFI_STATUS InstallNetworkSettings(EFI_SYSTEM_TABLE *SystemTable);
 // The handlers as registered (tests call them directly).
 EFI_STATUS EFIAPI NetworkTextEntryHandler(HandlerArgs *Args);
 EFI_STATUS EFIAPI TestNetworkConnectionHandler(HandlerArgs *Args);
+EFI_STATUS EFIAPI UpdateCheckHandler(HandlerArgs *Args);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 // or, for the flag variables, the Setup driver rewrites at every start).
 #pragma once
 
-#include "uefi/base.h"
+#include "uefi/system_table.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 // Parses outside input (profile files): every value is checked for type and
 // range before it is used.
+#include "platform/components/support/platform_state.h"
 #include "platform/host/profile/profile_json.h"
 
 #include <algorithm>
@@ -147,6 +148,7 @@ const GuidName kGuidNames[] = {
     {"theft-recovery", kTheftRecoveryVariableGuid},
     {"network-dns", kNetworkDnsVariableGuid},
     {"global", kGlobalVariableGuid},
+    {"platform-state", platform::kPlatformStateGuid},
 };
 
 std::string GuidText(const EFI_GUID &g) {

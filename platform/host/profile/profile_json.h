@@ -38,7 +38,8 @@
 // Hex texts are pairs of hex digits, blanks allowed between bytes. Numbers
 // are JSON numbers or "0x..." strings. A variable's "guid" is a GUID in the
 // usual 8-4-4-4-12 form or one of the names setup, factory, theft-recovery,
-// network-dns, global. Its bytes are "size" zero bytes (default: just enough
+// network-dns, global, platform-state (the platform's own state:
+// device descriptions, electronic labels). Its bytes are "size" zero bytes (default: just enough
 // for the data) overlaid with the data: "hex", "text" (UCS-2 with its NUL)
 // or "ascii" (8-bit, no NUL) at offset 0, and each entry of "fields" at its
 // "offset". Data that runs past "size" is refused.

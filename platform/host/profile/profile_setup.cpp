@@ -11,6 +11,7 @@
 #include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/storage_mode/storage_mode.h"
+#include "platform/components/platform_devices/platform_devices.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
@@ -70,6 +71,7 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(boot.SystemTable());
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;

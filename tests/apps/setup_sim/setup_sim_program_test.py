@@ -4,7 +4,10 @@ through a pseudo-terminal."""
 
 import curses
 import fcntl
+import json
 import os
+import socket
+import threading
 import pty
 import select
 import shutil
@@ -651,6 +654,71 @@ class NetworkSettings(unittest.TestCase):
                          nv_bytes(self.nvram, "VoNetworkTransferOptProxyServer"))
         shown = run("--keys", self.EDIT_PROXY, "--screen", nvram=self.nvram)
         self.assertIn("Current Setting: proxy.example.com:8080", shown.stdout)
+
+    def test_connection_test_reaches_the_typed_proxy_on_loopback(self):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        accepted = []
+        thread = threading.Thread(target=lambda: accepted.append(listener.accept()[0].close()), daemon=True)
+        thread.start()
+        keys = self.EDIT_PROXY + " text:127.0.0.1:%d Enter Down Enter" % port
+        connected = run("--network", "link", "--keys", keys, "--screen", nvram=self.nvram)
+        thread.join(5)
+        listener.close()
+        self.assertEqual(0, connected.returncode, connected.stderr)
+        self.assertEqual(1, len(accepted))
+        self.assertIn("Proxy server 127.0.0.1:%d: connected." % port, connected.stdout)
+
+        refused = run("--network", "link", "--keys", keys, "--screen", nvram=self.nvram)
+        self.assertIn("The server refused the connection or did not answer.", refused.stdout)
+        unplugged = run("--network", "nolink", "--keys", keys, "--screen", nvram=self.nvram)
+        self.assertIn("The network interface has no link", unplugged.stdout)
+        without = run("--keys", keys, "--screen", nvram=self.nvram)
+        self.assertIn("No network interface was found on this machine.", without.stdout)
+
+
+class PlatformDevices(unittest.TestCase):
+    """Advanced's device entries on a machine whose profile brings the devices
+    (the built-in profile from profile_tool, with platform-state variables)."""
+
+    POWER_OPTIONS = "Right Right Down Down Down Down Down Down Down Down Enter"  # Power Management Options
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+        tool = os.path.join(os.path.dirname(PROGRAM), "..", "..", "tools", "profile", "profile_tool")
+        self.profile = json.loads(subprocess.run([tool, "default"], capture_output=True, text=True,
+                                                 check=True).stdout)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def run_with(self, devices, *args):
+        profile = dict(self.profile)
+        profile["variables"] = self.profile["variables"] + [
+            {"name": name, "guid": "platform-state", "attributes": 3, "hex": data} for name, data in devices]
+        path = os.path.join(self.dir.name, "profile.json")
+        with open(path, "w") as f:
+            json.dump(profile, f)
+        return run("--profile", path, *args, nvram=self.nvram)
+
+    def test_power_control_shown_with_the_device_and_kept_at_the_next_start(self):
+        without = self.run_with([], "--keys", self.POWER_OPTIONS, "--screen")
+        self.assertEqual(0, without.returncode, without.stderr)
+        self.assertIn("Power Management Options", without.stdout)
+        self.assertNotIn("Power Control", without.stdout)
+        os.remove(self.nvram)
+
+        device = [("DevicePowerControl", "01")]
+        shown = self.run_with(device, "--keys", self.POWER_OPTIONS + " Down Down Enter F10 Enter", "--screen")
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertIn("Power Control", shown.stdout)
+        self.assertEqual(b"\x01", nv_bytes(self.nvram, "PowerControl"))
+        again = self.run_with(device, "--keys", self.POWER_OPTIONS, "--screen")
+        self.assertRegex(again.stdout, r"Power Control +\[X\]")
+        self.assertEqual(b"\x01", nv_bytes(self.nvram, "PowerControlState"))
 
 
 if __name__ == "__main__":

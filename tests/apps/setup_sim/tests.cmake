@@ -5,7 +5,7 @@ if(TARGET tests_apps_setup_sim AND TARGET setup_sim_core)
   target_link_libraries(tests_apps_setup_sim PRIVATE setup_sim_core)
 endif()
 if(TARGET setup-sim)
-  foreach(group KeyScripts Terminal Passwords MachineData PlatformRequests ReplicatedSetup NetworkSettings)
+  foreach(group KeyScripts Terminal Passwords MachineData PlatformRequests ReplicatedSetup NetworkSettings PlatformDevices)
     add_test(NAME apps/setup_sim.${group}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/setup_sim_program_test.py
                      $<TARGET_FILE:setup-sim> ${group})

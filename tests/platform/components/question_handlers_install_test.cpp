@@ -1,5 +1,5 @@
 // The installs of the platform's Replicated Setup, network settings,
-// electronic label and storage mode handlers with every allocation failing in turn (the firmware services
+// electronic label, storage mode and device handlers with every allocation failing in turn (the firmware services
 // counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler
 // registered; a whole install registers every one of its questions.
 #include <vector>
@@ -8,6 +8,7 @@
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
+#include "platform/components/platform_devices/platform_devices.h"
 #include "platform/components/storage_mode/storage_mode.h"
 #include "tests/support/host_fixture.h"
 
@@ -31,10 +32,11 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
   } cases[] = {
       {"replicated setup", platform::InstallReplicatedSetup, {0x100F, 0x1010}},
       {"network settings", platform::InstallNetworkSettings,
-       {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005}},
+       {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005, 0x7002, 0x7006}},
       {"electronic labels", platform::InstallElectronicLabels,
        {0x8500, 0x8501, 0x8502, 0x8503, 0x8504, 0x8505, 0x8506, 0x8507, 0x8508}},
       {"storage mode", platform::InstallStorageMode, {0x3010}},
+      {"platform devices", platform::InstallPlatformDevices, {0x860a, 0x850c, 0x8514}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
