@@ -1,6 +1,6 @@
 // The applications the Setup driver starts from the firmware volume, as
 // stand-ins for the platform's own: each clears the screen, says who it is
-// and what load options it got, and returns to Setup. Every line starts
+// and what load options it got, and returns to Setup on a key. Every line starts
 // with "LAUNCHAPP: " so that the firmware tests find it on the serial
 // console.
 #include "uefi/protocol/loaded_image.h"
@@ -46,6 +46,16 @@ void ReportOptions(EFI_HANDLE image, EFI_SYSTEM_TABLE *st, const CHAR16 *name) {
   Print(st, u"\r\n");
 }
 
+// "Press any key": waits for a key, at most half a minute, and takes it.
+void WaitForAnyKey(EFI_SYSTEM_TABLE *st) {
+  Print(st, u"Press any key to return to Setup.\r\n");
+  for (UINTN tenths = 0; tenths < 300; ++tenths) {
+    EFI_INPUT_KEY key;
+    if (!EFI_ERROR(st->ConIn->ReadKeyStroke(st->ConIn, &key))) return;
+    st->BootServices->Stall(100000);
+  }
+}
+
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI DiagnosticsAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
@@ -54,7 +64,7 @@ extern "C" EFI_STATUS EFIAPI DiagnosticsAppEntry(EFI_HANDLE ImageHandle, EFI_SYS
   Print(SystemTable, u"  Memory test ................ Passed\r\n");
   Print(SystemTable, u"  Processor check ............ Passed\r\n\r\n");
   ReportOptions(ImageHandle, SystemTable, u"diagnostics");
-  SystemTable->BootServices->Stall(500000);
+  WaitForAnyKey(SystemTable);
   return EFI_SUCCESS;
 }
 
@@ -63,6 +73,6 @@ extern "C" EFI_STATUS EFIAPI UpdateAppEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   Print(SystemTable, u"BIOS Update from Local Media\r\n\r\n");
   Print(SystemTable, u"  No update image found on local media.\r\n\r\n");
   ReportOptions(ImageHandle, SystemTable, u"update");
-  SystemTable->BootServices->Stall(500000);
+  WaitForAnyKey(SystemTable);
   return EFI_SUCCESS;
 }

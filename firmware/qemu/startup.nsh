@@ -1,4 +1,5 @@
 fs0:
 load SetupCompanion.efi
 load SetupDriver.efi
+load LaunchVolume.efi
 SetupLauncher.efi

@@ -28,6 +28,8 @@ def test(machine):
     harness.select(boot, "System Diagnostics")
     boot.press("enter")
     harness.wait_log(boot, r"LAUNCHAPP: diagnostics options 0\b")
+    harness.wait_screen(boot, r"Press any key to return to Setup")
+    boot.press("enter")
     harness.wait_screen(boot, r"Save Changes and Exit")
     boot.settle()
     harness.check(boot.plain_log().count("LAUNCHAPP:") == 1, "the diagnostics ran more than once", boot)
