@@ -14,6 +14,7 @@
 #include "driver/core/pending_changes.h"
 #include "driver/core/pending_mark.h"
 #include "driver/core/setting_store.h"
+#include "driver/core/varstore_image.h"
 
 namespace {
 
@@ -64,6 +65,18 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
     status = ReadVariableAlloc(name, &guid, &pooled, &size);
     data = static_cast<UINT8 *>(pooled);
   }
+  if (!EFI_ERROR(status)) {
+    // A variable shorter than its varstore's layout is answered with zeros
+    // for the missing bytes, a text varstore without the half character an
+    // odd size ends with (see varstore_image.h). Every layout fits the
+    // stack block; a pooled variable is longer than any.
+    UINTN imageSize = VarstoreImageSize(&guid, name, size);
+    DropHalfCharacter(name, data, size);
+    if (data == inlineData && imageSize <= sizeof(inlineData)) {
+      MemZero(inlineData + size, imageSize - size);
+      size = imageSize;
+    }
+  }
   PoolFreeAndClear(&header.Pooled);
   if (EFI_ERROR(status)) return status;
 
@@ -110,23 +123,27 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   }
 
   // Read the variable with its attributes; a missing one is not created.
-  // One block holds the data with one zero character more than the
-  // variable holds (so that the factory texts handed to SMM are always
-  // terminated inside it), then the unchanged copy that tells whether
-  // anything has to be written: on the stack when the variable fits (one
-  // read), else from the pool.
-  UINT8 inlineBlock[2 * kInlineVariableSize + sizeof(CHAR16)];
+  // One block holds the data to merge, a zero character after it at an even
+  // offset, then the unchanged copy that tells whether anything has to be
+  // written: on the stack when the variable fits (one read), else from the
+  // pool. The factory texts go to SMM as texts, not as the variable's bytes:
+  // they are merged over their whole layout (a shorter variable counts as
+  // zeros beyond its size, half a character at an odd end as none), so that
+  // the text handed on ends inside the block whatever the variable's size.
+  const BOOLEAN factoryText = IsFactoryTextVarstore(name);
+  UINT8 inlineBlock[2 * kInlineVariableSize + 2 * sizeof(CHAR16)];
   UINT8 *data = inlineBlock;
   UINT8 *pooled = nullptr;
   UINT32 attributes = 0;
   UINTN size = kInlineVariableSize;
   status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &size, inlineBlock);
   if (status == EFI_BUFFER_TOO_SMALL) {
-    if (size > (~static_cast<UINTN>(0) - sizeof(CHAR16)) / 2) {
+    UINTN merged = factoryText ? VarstoreImageSize(&guid, name, size) : size;
+    if (merged > (~static_cast<UINTN>(0) - 2 * sizeof(CHAR16)) / 2) {
       PoolFreeAndClear(&header.Pooled);
       return EFI_OUT_OF_RESOURCES;
     }
-    pooled = static_cast<UINT8 *>(PoolAllocZero(2 * size + sizeof(CHAR16)));
+    pooled = static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(merged) + merged));
     if (pooled == nullptr) {
       PoolFreeAndClear(&header.Pooled);
       return EFI_OUT_OF_RESOURCES;
@@ -142,21 +159,24 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
     PoolFreeAndClear(&header.Pooled);
     return status;
   }
-  data[size] = 0;
-  data[size + 1] = 0;
-  UINT8 *original = data + size + sizeof(CHAR16);
+  const UINTN mergedSize = factoryText ? VarstoreImageSize(&guid, name, size) : size;
+  const UINTN textBlock = TextBufferSize(mergedSize);
+  MemZero(data + size, textBlock - size);
+  if (factoryText) DropHalfCharacter(name, data, size);
+  UINT8 *original = data + textBlock;
+  MemCopy(original, data, mergedSize);
 
-  MemCopy(original, data, size);
-
-  UINTN blockSize = size;
+  UINTN blockSize = mergedSize;
   status = gDriver.HiiConfigRouting->ConfigToBlock(gDriver.HiiConfigRouting, Configuration, data, &blockSize,
                                                    Progress);
   // The mark of pending changes (pending_mark.h) is never stored.
   BOOLEAN unmarkable = FALSE;
-  const UINT8 marks = EFI_ERROR(status) ? 0 : TakePendingMark(name, &guid, data, size, &unmarkable);
-  bool changed = EFI_ERROR(status) || MemCompare(original, data, size) != 0;
+  const UINT8 marks = EFI_ERROR(status) ? 0 : TakePendingMark(name, &guid, data, mergedSize, &unmarkable);
+  bool changed = EFI_ERROR(status) || MemCompare(original, data, mergedSize) != 0;
 
-  if (!EFI_ERROR(status) && changed) status = StoreSettingVariable(name, &guid, attributes, size, data);
+  // The factory texts are stored over their merged layout (the SMM side
+  // takes them as texts); every other setting keeps its own size.
+  if (!EFI_ERROR(status) && changed) status = StoreSettingVariable(name, &guid, attributes, mergedSize, data);
 
   // A save reached the driver: what it holds pending is stored with it, when
   // the session kept the mark (a save that carries the marked store), or

@@ -25,9 +25,10 @@ constexpr UINT16 kSizeUnknown = 0xFFFF;
 constexpr UINT16 kSizeExtended = 0x7FFF;
 constexpr UINT16 kSizeInKilobytes = 0x8000;
 
-// Devices 9 to 16 of an array fall onto lines 1 to 8 again; later ones have
-// no line.
-constexpr UINTN kLastDeviceWithLine = 2 * kMemorySlotLines;
+// The first eight devices of an array have the eight lines; later ones are
+// left out rather than written over the lines of the first ones (a board
+// with sixteen slots shows slots 1 to 8).
+constexpr UINTN kLastDeviceWithLine = kMemorySlotLines;
 
 constexpr UINTN kSizeTextLength = 7;
 constexpr UINTN kArraysCounted = 2;
@@ -97,7 +98,7 @@ VOID TakeMemoryDevice(SlotWalk *walk, const SmbiosRecordView &record) {
   if (walk->DeviceNumber < 0xFF) ++walk->DeviceNumber;
   UINTN n = walk->DeviceNumber;
   if (n > kLastDeviceWithLine) return;
-  UINTN line = n > kMemorySlotLines ? n - kMemorySlotLines : n;
+  UINTN line = n;
   walk->Sizes[line - 1] = GigabytesOf(record);
   UINT16 gigabytes = walk->Sizes[line - 1];
 

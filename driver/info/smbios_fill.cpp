@@ -8,6 +8,7 @@
 #include "driver/core/globals.h"
 #include "driver/hii/format.h"
 #include "driver/hii/pool.h"
+#include "driver/hii/variable.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/spread_lines.h"
 
@@ -33,6 +34,9 @@ constexpr UINTN kConfiguredClockSpeed = 0x20;
 // Memory Array Mapped Address (type 19).
 constexpr UINTN kStartingAddress = 0x04;
 constexpr UINTN kEndingAddress = 0x08;
+constexpr UINTN kExtendedStartingAddress = 0x0F;
+constexpr UINTN kExtendedEndingAddress = 0x17;
+constexpr UINT32 kAddressInExtendedField = 0xFFFFFFFF;
 // Portable Battery (type 22).
 constexpr UINTN kSbdsSerialNumber = 0x10;
 constexpr UINTN kSbdsManufactureDate = 0x12;
@@ -83,12 +87,17 @@ VOID FillEnclosureLines(InfoStringServiceProtocol *service, const SmbiosRecordVi
     SpreadOverTwoLines(chassisTag.Get(), info_id::kChassisAssetTag, info_id::kChassisAssetTagContinuation);
   }
 
+  // The variable is measured within its bytes: a shorter one ends where it
+  // ends (a last odd byte is half a character), a longer one is read as far
+  // as its layout.
   CHAR16 tags[setup_variable_size::kVO_TAGS / sizeof(CHAR16)];
   MemZero(tags, sizeof(tags));
-  UINTN size = sizeof(tags);
-  if (EFI_ERROR(gDriver.RuntimeServices->GetVariable(u"VO_TAGS", &SetupVariableGuid, nullptr, &size, tags))) {
-    MemZero(tags, sizeof(tags));
+  VOID *stored = nullptr;
+  UINTN size = 0;
+  if (!EFI_ERROR(ReadVariableAlloc(u"VO_TAGS", &SetupVariableGuid, &stored, &size))) {
+    MemCopy(tags, stored, (size < sizeof(tags) ? size : sizeof(tags)) & ~UINTN{1});
   }
+  PoolFreeAndClear(&stored);
   // The field ends at its 81st character even when the stored text has no
   // terminator there (the copy only; the ownership tag that follows is not
   // shown).
@@ -105,13 +114,30 @@ VOID FillMemorySpeed(InfoStringServiceProtocol *service, const SmbiosRecordView 
   service->SetInfoString(info_id::kMemorySpeed, text);
 }
 
-// Addresses in kilobytes; the size in megabytes, computed in 32 bits.
-VOID FillMemorySize(InfoStringServiceProtocol *service, const SmbiosRecordView &record) {
+// The line shows the sum of every range seen so far, in megabytes, counted
+// in 64 bits: a board maps its memory in several ranges (below and above
+// 4 GB), and ranges past 4 TB use the extended addresses, in bytes, which
+// the record holds when both 32-bit fields read 0xFFFFFFFF. A range that
+// ends before it starts counts nothing.
+VOID FillMemorySize(SmbiosFill *fill, const SmbiosRecordView &record) {
   if (!record.Has(kEndingAddress, 4)) return;
-  UINT32 kilobytes = record.Dword(kEndingAddress) - record.Dword(kStartingAddress) + 1;
+  UINT32 start = record.Dword(kStartingAddress);
+  UINT32 end = record.Dword(kEndingAddress);
+  UINT64 kilobytes = 0;
+  if (start == kAddressInExtendedField && end == kAddressInExtendedField) {
+    if (!record.Has(kExtendedEndingAddress, 8)) return;
+    UINT64 startBytes = record.Dword(kExtendedStartingAddress) |
+                        static_cast<UINT64>(record.Dword(kExtendedStartingAddress + 4)) << 32;
+    UINT64 endBytes = record.Dword(kExtendedEndingAddress) |
+                      static_cast<UINT64>(record.Dword(kExtendedEndingAddress + 4)) << 32;
+    if (endBytes >= startBytes) kilobytes = ((endBytes - startBytes) >> 10) + 1;
+  } else if (end >= start) {
+    kilobytes = static_cast<UINT64>(end) - start + 1;
+  }
+  fill->MemoryKilobytes += kilobytes;
   CHAR16 text[kShortTextBytes / sizeof(CHAR16)];
-  FormatWide(text, sizeof(text), u"%d MB", UINT64{kilobytes >> 10});
-  service->SetInfoString(info_id::kMemorySize, text);
+  FormatWide(text, sizeof(text), u"%Ld MB", fill->MemoryKilobytes >> 10);
+  fill->Service->SetInfoString(info_id::kMemorySize, text);
 }
 
 // SBDS serial number and manufacture date (bits 15..9 year - 1980, 8..5
@@ -159,7 +185,7 @@ VOID WalkSmbiosRecords(EFI_SMBIOS_PROTOCOL *Smbios, SmbiosFill *Fill) {
         FillMemorySpeed(Fill->Service, record);
         break;
       case EFI_SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS:
-        FillMemorySize(Fill->Service, record);
+        FillMemorySize(Fill, record);
         break;
       case EFI_SMBIOS_TYPE_PORTABLE_BATTERY:
         FillBatteryLine(Fill, record);

@@ -18,6 +18,7 @@ struct SmbiosFill {
   SmbiosRecordView Processors[kProcessorsShown];
   UINTN ProcessorCount;
   UINTN BatteryCount;
+  UINT64 MemoryKilobytes;  // the type 19 ranges seen so far
   CacheLists Caches;
 };
 

@@ -6,6 +6,7 @@
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "platform/components/password_service/password_service.h"
+#include "platform/host/hii/config_string.h"
 #include "tests/support/config_header.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/platform/password_service_protocol.h"
@@ -217,6 +218,52 @@ TEST_F(ConfigAccessTest, FeatureByteAndBuildIdGoToTheSmmSide) {
   auto [badHex, badWidth] = valueOf(u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.00");
   EXPECT_NE(EFI_SUCCESS, Route(Header(FactoryVariableGuid, u"FactoryConfig") + element(badWidth) + badHex));
   EXPECT_EQ(stored, GetVariable(u"FactoryConfig", FactoryVariableGuid));
+}
+
+}  // namespace
+
+namespace {
+
+// The factory texts of any size, whole characters or not, terminated or not:
+// ExtractConfig gives the text within the variable's bytes (a last odd byte is
+// half a character; beyond the variable, zeros), and a text routed back is
+// handed to the SMM side, which stores it, without a read outside any buffer.
+TEST_F(ConfigAccessTest, FactoryTextsOfAnySizeAreMeasuredWithinTheirBytes) {
+  struct Store {
+    const char16_t *name;
+    size_t layout;
+    std::u16string routed;  // a text the SMM side accepts
+  } stores[] = {{u"BuildId", 112, u"XQ"}, {u"FactoryConfig", 500, u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F"}};
+  for (const Store &store : stores) {
+    for (size_t size : {size_t{1}, size_t{7}, size_t{8}, store.layout - 1, store.layout + 1}) {
+      SCOPED_TRACE(std::string(store.name, store.name + std::char_traits<char16_t>::length(store.name)) + " of " +
+                   std::to_string(size) + " bytes");
+      std::vector<UINT8> stored(size);
+      for (size_t i = 0; i < size; ++i) stored[i] = i % 2 != 0 ? 0 : "A1B"[i / 2 % 3];
+      ASSERT_EQ(EFI_SUCCESS, SetVariable(store.name, FactoryVariableGuid, kNvBsRt, stored));
+
+      std::vector<UINT8> expected(store.layout, 0);
+      for (size_t i = 0; i + 1 < size && i + 1 < store.layout; i += 2) expected[i] = stored[i];
+      std::u16string results;
+      ASSERT_EQ(EFI_SUCCESS, Extract(Header(FactoryVariableGuid, store.name) +
+                                         host::BuildRequestElement(0, store.layout), &results));
+      EXPECT_NE(std::u16string::npos,
+                results.find(host::BuildRequestElement(0, store.layout) + u"&VALUE=" +
+                             host::HexValue(expected.data(), expected.size())));
+
+      std::vector<UINT8> text;
+      for (char16_t c : store.routed + u'\0') {
+        text.push_back(static_cast<UINT8>(c));
+        text.push_back(static_cast<UINT8>(c >> 8));
+      }
+      ASSERT_EQ(EFI_SUCCESS, Route(Header(FactoryVariableGuid, store.name) + host::BuildRequestElement(0, text.size()) +
+                                   u"&VALUE=" + host::HexValue(text.data(), text.size())));
+      auto now = GetVariable(store.name, FactoryVariableGuid);
+      ASSERT_TRUE(now.has_value());
+      ASSERT_GE(now->size(), text.size());
+      EXPECT_TRUE(std::equal(text.begin(), text.end(), now->begin()));
+    }
+  }
 }
 
 }  // namespace

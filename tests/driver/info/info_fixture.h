@@ -60,7 +60,7 @@ class InfoTest : public SetupTest {
 
   host::SmbiosTable &Smbios() { return *host::SmbiosTable::Of(Boot()); }
   // Replaces every record of the table.
-  void SetRecords(std::initializer_list<host::SmbiosRecord> records) {
+  void SetRecords(const std::vector<host::SmbiosRecord> &records) {
     EFI_SMBIOS_HANDLE handle = SMBIOS_HANDLE_PI_RESERVED;
     EFI_SMBIOS_TABLE_HEADER *header = nullptr;
     std::vector<EFI_SMBIOS_HANDLE> handles;

@@ -106,22 +106,29 @@ TEST_F(MemorySlotsTest, DevicesOfTheArraysTakeTheirLines) {
   }
 }
 
-// Devices 9 to 16 fall onto lines 1 to 8 again, later ones have no line,
-// and no size is stored outside the eight-entry table.
-TEST_F(MemorySlotsTest, MoreThanEightDevices) {
-  std::vector<host::SmbiosRecord> records = {Array(0x1000, 20)};
-  for (uint16_t i = 0; i < 20; ++i) {
+// A sixteen-slot board shows its first eight slots on the eight lines;
+// devices 9 to 16 are left out rather than written over them, and no size is
+// stored outside the eight-entry table.
+TEST_F(MemorySlotsTest, MoreThanEightDevicesShowTheFirstEight) {
+  std::vector<host::SmbiosRecord> records = {Array(0x1000, 16)};
+  for (uint16_t i = 0; i < 16; ++i) {
     records.push_back(Device(static_cast<uint16_t>(0x1100 + i), 0x1000, static_cast<uint16_t>((i + 1) * 1024), 0,
                              "D" + std::to_string(i + 1), "M"));
   }
   FillWith(records);
-  EXPECT_EQ(20, CpuFlags()[2]);
-  EXPECT_EQ(u"D9", Got(52));
-  EXPECT_EQ(u"9 GB M", Got(68));
-  EXPECT_EQ(u"D16", Got(59));
-  EXPECT_EQ(u"16 GB M", Got(75));
-  // Nothing of devices 17 to 20 anywhere.
-  for (const auto &[id, text] : service_.Lines) EXPECT_EQ(std::u16string::npos, text.find(u"D17")) << id;
+  EXPECT_EQ(16, CpuFlags()[2]);
+  EXPECT_EQ(u"D1", Got(52));
+  EXPECT_EQ(u"1 GB M", Got(68));
+  EXPECT_EQ(u"D8", Got(59));
+  EXPECT_EQ(u"8 GB M", Got(75));
+  // Nothing of devices 9 to 16 anywhere.
+  for (const auto &[id, text] : service_.Lines) {
+    for (int device = 9; device <= 16; ++device) {
+      std::string number = std::to_string(device);
+      EXPECT_NE(std::u16string(u"D") + std::u16string(number.begin(), number.end()), text) << id;
+      EXPECT_NE(std::u16string(number.begin(), number.end()) + u" GB M", text) << id;
+    }
+  }
 }
 
 // Without VoCpuFlags at an array record, that record and the rest are

@@ -130,10 +130,43 @@ TEST_F(SmbiosFillTest, BatteriesMemorySizeAndSpeed) {
   Fill();
   EXPECT_EQ(u"00042 2017/01/01", Got(28));
   EXPECT_EQ(u"65535 2107/12/31", Got(29));  // the third battery is not shown
-  // The second mapped range alone: 2 GB.
-  EXPECT_EQ(u"2048 MB", Got(14));
+  // Both mapped ranges: 4 GB and 2 GB.
+  EXPECT_EQ(u"6144 MB", Got(14));
   // The device with speed 0 does not overwrite the line.
   EXPECT_EQ(u"2933 MHz", Got(51));
+}
+
+// Memory Size is the sum of every mapped range, in 64 bits; a range past
+// the 32-bit fields gives its extended addresses (bytes).
+TEST_F(SmbiosFillTest, MemorySizeSumsEveryMappedRange) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  auto extended = [](uint16_t handle, uint64_t start, uint64_t end) {
+    return Record(19, handle).Dword(0xFFFFFFFF).Dword(0xFFFFFFFF).Word(0x1000).Byte(1).Qword(start).Qword(end).Done();
+  };
+  struct Case {
+    const char *what;
+    std::vector<host::SmbiosRecord> records;
+    std::u16string line;
+  } cases[] = {
+      {"3 GB below 4 GB, 69 GB above",
+       {MappedAddress(0x1300, 0, 0x2FFFFF), MappedAddress(0x1301, 0x400000, 0x400000 + 69 * 0x100000 - 1)},
+       u"73728 MB"},
+      {"extended addresses, 3 GB and 8 TB",
+       {MappedAddress(0x1300, 0, 0x2FFFFF), extended(0x1301, 4 * kGiB, 4 * kGiB + 8192 * kGiB - 1)},
+       u"8391680 MB"},
+      {"a range that ends before it starts counts nothing",
+       {MappedAddress(0x1300, 0x200000, 0x1FFFFF), MappedAddress(0x1301, 0, 0xFFFFF)},
+       u"1024 MB"},
+  };
+  for (const Case &c : cases) {
+    SetRecords(c.records);
+    Fill();
+    EXPECT_EQ(c.line, Got(14)) << c.what;
+    // The fill runs once per event: arm a new one for the next case.
+    Reboot();
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    UseService(service_);
+  }
 }
 
 TEST_F(SmbiosFillTest, SystemBoardAndEnclosureStrings) {

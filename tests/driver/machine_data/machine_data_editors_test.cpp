@@ -410,6 +410,30 @@ TEST_F(MachineDataEditors, ShortVariableAndUnterminatedTextsAreReadWithinTheirSl
   EXPECT_EQ(Pending("FactoryConfig"), Slot(valid, 250)) << "checked and written back ended in its slot";
 }
 
+// A factory text of odd size (7 bytes: "A1B" and half a character) is
+// shown as the System Information page shows it, and a text typed over it
+// is saved.
+TEST_F(MachineDataEditors, OddSizedFactoryTextsShowTheirWholeCharacters) {
+  const std::vector<UINT8> sevenBytes = {'A', 0, '1', 0, 'B', 0, 'C'};
+  struct Case {
+    UINT16 id;
+    const char16_t *name;
+    std::u16string typed;
+  } cases[] = {{0x1009, u"BuildId", u"XQ"}, {0x1008, u"FactoryConfig", ValidFeatureByte(8)}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(c.name, FactoryVariableGuid, kNvBsRt, sevenBytes));
+    OpenFormset(kMainFormsetGuid, kMachineDataForm);
+    Type(c.typed);
+    EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, c.id));
+    EXPECT_EQ(LineText(Shown(ShownCount() - 1), 2), u"Current Setting: A1B");
+    ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+    auto stored = GetVariable(c.name, FactoryVariableGuid);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(TextAt(*stored, 0, c.typed.size() + 1), c.typed);
+    Browser().Exit();
+  }
+}
+
 TEST_F(MachineDataEditors, FailedAllocationsLeaveThePendingData) {
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   std::vector<UINT8> before = Pending("VO_MUD");
