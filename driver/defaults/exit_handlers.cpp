@@ -18,6 +18,7 @@
 #include "driver/hii/locate.h"
 #include "driver/core/pending_changes.h"
 #include "driver/machine_data/pending_edits.h"
+#include "driver/launch/cmos_handlers.h"
 #include "driver/security/pending_passwords.h"
 #include "driver/security/restricted_setup.h"
 #include "uefi/platform/setup_exit_protocol.h"
@@ -41,7 +42,8 @@ EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
 }
 
 // The two Apply handlers restart whether or not the service was there and
-// whatever it answered; in the restricted Setup they refuse and stay.
+// whatever it answered; in the restricted Setup they refuse and stay. The
+// fast-boot flag in CMOS follows what is stored by then.
 EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
   static constexpr UINT16 kIds[] = {0x1004};
   if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
@@ -51,6 +53,7 @@ EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
     InitDefaultsRequest(&gDriver.ApplyCustomDefaultsRequest);
     defaults->LoadCustomDefaults(&gDriver.ApplyCustomDefaultsRequest);
   }
+  MirrorStoredFastBoot();
   ResetCold();
   return EFI_SUCCESS;
 }
@@ -64,6 +67,7 @@ EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
     InitDefaultsRequest(&gDriver.ApplyFactoryDefaultsRequest);
     defaults->LoadFactoryDefaults(&gDriver.ApplyFactoryDefaultsRequest);
   }
+  MirrorStoredFastBoot();
   ResetCold();
   return EFI_SUCCESS;
 }

@@ -13,6 +13,8 @@
 #include "driver/core/question_table.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/locate.h"
+#include "driver/hii/pool.h"
+#include "driver/hii/variable.h"
 #include "driver/launch/cmos.h"
 #include "uefi/platform/setup_exit_protocol.h"
 #include "uefi/protocol/hii_config_access.h"
@@ -21,6 +23,18 @@ namespace {
 
 // VO_BootOptions byte 2: the "Fast Boot" checkbox.
 constexpr UINTN kBootOptionsFastBoot = 2;
+
+// Bit 0 of the boot flags follows the checkbox: set only for the value 1;
+// bits 1 to 7 stay.
+VOID WriteFastBootFlag(UINT8 checkbox) {
+  UINT8 flags = ReadCmosByte(kCmosBootFlags);
+  if (checkbox == 1) {
+    flags = static_cast<UINT8>(flags | kCmosFastBootBit);
+  } else {
+    flags = static_cast<UINT8>(flags & ~kCmosFastBootBit);
+  }
+  WriteCmosByte(kCmosBootFlags, &flags);
+}
 
 }  // namespace
 
@@ -51,14 +65,20 @@ EFI_STATUS EFIAPI FastBootHandler(HandlerArgs *Args) {
   const SetupVarstore &store = SetupVarstoreOf(SetupVarstoreIndex::VO_BootOptions);
   UINT8 bootOptions[setup_variable_size::kVO_BootOptions] = {};
   if (!GetBrowserVarstore(store.Guid, store.Name, sizeof(bootOptions), bootOptions)) return EFI_NOT_FOUND;
-  UINT8 flags = ReadCmosByte(kCmosBootFlags);
-  if (bootOptions[kBootOptionsFastBoot] == 1) {
-    flags = static_cast<UINT8>(flags | kCmosFastBootBit);
-  } else {
-    flags = static_cast<UINT8>(flags & ~kCmosFastBootBit);
-  }
-  WriteCmosByte(kCmosBootFlags, &flags);
+  WriteFastBootFlag(bootOptions[kBootOptionsFastBoot]);
   return EFI_SUCCESS;
+}
+
+VOID MirrorStoredFastBoot() {
+  const SetupVarstore &store = SetupVarstoreOf(SetupVarstoreIndex::VO_BootOptions);
+  VOID *data = nullptr;
+  UINTN size = 0;
+  UINT8 fastBoot = 0;
+  if (!EFI_ERROR(ReadVariableAlloc(store.Name, store.Guid, &data, &size)) && size > kBootOptionsFastBoot) {
+    fastBoot = static_cast<const UINT8 *>(data)[kBootOptionsFastBoot];
+  }
+  PoolFreeAndClear(&data);
+  WriteFastBootFlag(fastBoot);
 }
 
 // With the consent of SetupExitProtocol (located afresh), writes the

@@ -9,6 +9,7 @@
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/setup_exit/browser_submit.h"
 #include "platform/components/setup_exit/setup_exit.h"
+#include "platform/host/cmos/cmos_bank.h"
 #include "platform/host/hii/config_string.h"
 #include "tests/support/setup_fixture.h"
 
@@ -108,6 +109,54 @@ TEST_F(ExitScenario, ApplyFactoryDefaultsBringsTheFormDefault) {
   Reboot();
   EXPECT_EQ(30, StoredTimeout());
   EXPECT_EQ(factoryConfig, GetVariable(u"FactoryConfig", FactoryVariableGuid));  // machine data is kept
+}
+
+// Early boot reads Fast Boot from CMOS 0xEB bit 0: every defaults action
+// leaves the bit as the Fast Boot setting (VO_BootOptions byte 2) it stores.
+TEST_F(ExitScenario, CmosFollowsTheFastBootSettingOfEachDefaultsAction) {
+  constexpr UINT8 kFastBootDefault = 0;  // the forms' default of the checkbox
+  // A started machine with Fast Boot stored and mirrored as Value, and the
+  // Main formset open.
+  auto startWithFastBoot = [&](UINT8 value, const EFI_GUID &formset = kMainFormsetGuid, EFI_FORM_ID form = 0) {
+    ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    UINT32 attributes = 0;
+    auto options = GetVariable(u"VO_BootOptions", SetupVariableGuid, &attributes);
+    ASSERT_TRUE(options.has_value());
+    (*options)[2] = value;
+    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_BootOptions", SetupVariableGuid, attributes, *options));
+    host::SecondCmosBank(Machine()).SetByte(0xEB, static_cast<UINT8>(0x40 | value));
+    ASSERT_EQ(EFI_SUCCESS, Browser().Open(FormsetHandle(formset), &formset, form));
+  };
+  auto stored = [&] { return (*GetVariable(u"VO_BootOptions", SetupVariableGuid))[2]; };
+  auto cmosBit = [&] { return host::SecondCmosBank(Machine()).Byte(0xEB) & 1; };
+
+  // Apply Factory Defaults.
+  startWithFastBoot(1);
+  EXPECT_TRUE(Choose(kApplyFactoryRef, kApplyFactoryYes));
+  Reboot();
+  EXPECT_EQ(kFastBootDefault, stored());
+  EXPECT_EQ(kFastBootDefault, cmosBit());
+  EXPECT_EQ(0x40, host::SecondCmosBank(Machine()).Byte(0xEB) & 0xFE);  // the other bits stay
+
+  // Apply Custom Defaults, with custom defaults saved while Fast Boot was on.
+  startWithFastBoot(1);
+  EXPECT_FALSE(Choose(kSaveCustomRef, kSaveCustomYes));
+  Browser().Exit();
+  Reboot();
+  startWithFastBoot(0);
+  EXPECT_TRUE(Choose(kApplyCustomRef, kApplyCustomYes));
+  Reboot();
+  EXPECT_EQ(1, stored());
+  EXPECT_EQ(1, cmosBit());
+
+  // F9 on the Boot Options form, then F10.
+  Reboot();
+  startWithFastBoot(1, kAdvancedFormsetGuid, 0x2);
+  ASSERT_EQ(EFI_SUCCESS, Browser().LoadDefaults());
+  ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+  Browser().Exit();
+  EXPECT_EQ(kFastBootDefault, stored());
+  EXPECT_EQ(kFastBootDefault, cmosBit());
 }
 
 // The platform creates the varstores with the forms' defaults before Setup
