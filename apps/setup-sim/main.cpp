@@ -44,8 +44,9 @@ void AddStartLanguage(host::Machine &machine, const std::string &language) {
 // One boot: the platform, the driver, the power-on password when one is
 // set, Setup (which asks for the Administrator password when one is set).
 // True when a reset ended it; Halted is set when the power-on prompt halted
-// the machine (the keys then only end the run).
-bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, bool &halted) {
+// the machine (the keys then only end the run). Each save that failed there
+// is counted in *FailedSaves.
+bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, bool &halted, size_t *failedSaves) {
   host::Boot boot(machine);
   return boot.RunUntilReset([&] {
     EFI_STATUS status = boot.StartDriver();
@@ -57,6 +58,7 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, bool &halted)
     }
     // The session draws the platform's password prompts too.
     setupsim::SetupSession session(boot, frontend);
+    session.CountFailedSavesIn(failedSaves);
     if (platform::AskPowerOnPassword(boot.SystemTable()) == EFI_SECURITY_VIOLATION) {
       halted = true;
       session.Halt(U"System halted", {U"Three wrong passwords were entered at power-on.",
@@ -148,9 +150,10 @@ int main(int argc, char **argv) {
       frontend = terminal.get();
     }
     bool endedByReset = false;
+    size_t failedSaves = 0;
     try {
       for (;;) {
-        bool reset = RunBoot(machine, *frontend, halted);
+        bool reset = RunBoot(machine, *frontend, halted, &failedSaves);
         if (reset && options.Once) endedByReset = true;
         if (!reset || options.Once) break;
         frontend->Notice(U"The machine restarts.");
@@ -158,14 +161,20 @@ int main(int argc, char **argv) {
     } catch (const setupsim::ScriptEnd &) {
       // The keys are played: the screen shown now is the result.
     }
-    if (!machine.NvWriteError().empty()) {
-      terminal.reset();
-      std::fprintf(stderr, "setup-sim: the NV file was not written: %s\n", machine.NvWriteError().c_str());
+    // The last screen is printed whatever the status, so that a script sees
+    // the message that tells why it failed.
+    terminal.reset();
+    PrintLastScreen(options, script.get());
+    if (!machine.LastNvWriteFailure().empty()) {
+      std::fprintf(stderr, "setup-sim: the NV file was not written: %s\n", machine.LastNvWriteFailure().c_str());
+      return 1;
+    }
+    if (failedSaves != 0) {
+      std::fprintf(stderr, "setup-sim: %zu save%s failed; the changes were not stored\n", failedSaves,
+                   failedSaves == 1 ? "" : "s");
       return 1;
     }
     if (endedByReset) {
-      terminal.reset();
-      PrintLastScreen(options, script.get());
       std::fprintf(stderr, "setup-sim: the machine was reset (--once)\n");
       return kExitResetOnce;
     }
@@ -186,8 +195,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "setup-sim: %s\n", e.what());
     return 1;
   }
-  terminal.reset();
-  PrintLastScreen(options, script.get());
   if (halted) {
     std::fprintf(stderr, "setup-sim: the machine halted: three wrong passwords at power-on\n");
     return kExitHalted;

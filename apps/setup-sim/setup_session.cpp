@@ -1,6 +1,7 @@
 #include "setup_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -318,6 +319,47 @@ int SetupSession::Ask(const std::u32string &title, const std::vector<BoxLine> &l
   }
 }
 
+namespace {
+
+// Why a store refused a write, in words.
+std::u32string Reason(const Texts &texts, EFI_STATUS status) {
+  switch (status) {
+    case EFI_DEVICE_ERROR: return texts(kTextReasonDeviceError);
+    case EFI_OUT_OF_RESOURCES: return texts(kTextReasonStoreFull);
+    case EFI_WRITE_PROTECTED: return texts(kTextReasonWriteProtected);
+    case EFI_NOT_FOUND: return texts(kTextReasonNotFound);
+    case EFI_INVALID_PARAMETER: return texts(kTextReasonInvalid);
+    case EFI_SECURITY_VIOLATION: return texts(kTextReasonNotAuthorised);
+    case EFI_UNSUPPORTED: return texts(kTextReasonUnsupported);
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(status));
+      return texts(kTextReasonStatus, FromUtf8(text));
+    }
+  }
+}
+
+}  // namespace
+
+void SetupSession::ReportFailedSaves() {
+  const auto &failures = browser_->SubmitFailures();
+  if (failures.size() <= failuresTold_) return;
+  std::vector<std::u32string> lines = {T()(kTextNotSaved)};
+  bool storeFailed = false;
+  for (size_t i = failuresTold_; i < failures.size(); ++i) {
+    lines.push_back(T()(kTextNotStoredBecause, FromUtf8(failures[i].Varstore), Reason(T(), failures[i].Status)));
+    storeFailed |= failures[i].Status == EFI_DEVICE_ERROR;
+  }
+  // The host store says why the NV file was not written (the file, and
+  // what the system answered).
+  const std::string &nvError = boot_.GetMachine().LastNvWriteFailure();
+  if (storeFailed && !nvError.empty()) lines.push_back(FromUtf8(nvError));
+  lines.push_back(T()(kTextStillPending));
+  failuresTold_ = failures.size();
+  if (failedSaves_ != nullptr) ++*failedSaves_;
+  Tell(U"", lines);
+}
+
 void SetupSession::Tell(const std::u32string &title, const std::vector<std::u32string> &lines) {
   std::vector<BoxLine> boxLines;
   for (const std::u32string &line : lines) boxLines.push_back(BoxLine{line, Style::Box});
@@ -426,6 +468,7 @@ void SetupSession::Run() {
   OpenTab(0);
   for (;;) {
     if (!browser_->IsOpen()) return;  // left by a callback's request
+    ReportFailedSaves();  // a save the driver started (Save Changes and Exit) included
     Key key = WaitKey();
     switch (key.Code) {
       case KeyCode::Up:
@@ -487,7 +530,7 @@ bool SetupSession::SettlePending() {
   if (answer < 0) return false;
   if (answer == 0) {
     if (EFI_ERROR(browser_->SubmitChangedStores())) {
-      Tell(U"", {T()(kTextNotSaved)});
+      ReportFailedSaves();
       return false;
     }
   } else {
@@ -777,7 +820,7 @@ bool SetupSession::SaveAndExit() {
   // platform's exit service saves it, also what the driver wrote into the
   // browser's data without a question changing (its pending-change mark).
   if (EFI_ERROR(browser_->SubmitChangedStores())) {
-    Tell(U"", {T()(kTextNotSaved)});
+    ReportFailedSaves();
     return false;
   }
   if (browser_->IsOpen()) browser_->Exit();

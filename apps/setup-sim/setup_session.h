@@ -54,6 +54,10 @@ class SetupSession {
   // interrupt leaves it.
   [[noreturn]] void Halt(const std::u32string &title, const std::vector<std::u32string> &lines);
 
+  // Every save of this visit that failed (told to the user in a pop-up)
+  // is counted in *Count as well, which outlives the session.
+  void CountFailedSavesIn(size_t *count) { failedSaves_ = count; }
+
   // Text of a string of a package list in the language Setup is shown in.
   std::u32string String(EFI_HII_HANDLE handle, EFI_STRING_ID id) const;
 
@@ -114,6 +118,9 @@ class SetupSession {
   // Asks about pending changes before the formset is left: true when it may
   // be left (saved or discarded), false to stay.
   bool SettlePending();
+  // Tells, in one pop-up, what the saves since the last report failed to
+  // store and why; nothing when every save went through.
+  void ReportFailedSaves();
 
   // --- dialogs of the driver ---
   static VOID Present(VOID *context, const platform::ShownDialog *dialog, platform::DialogAnswer *answer);
@@ -139,6 +146,8 @@ class SetupSession {
   bool followSelection_ = true;    // false once the keys scrolled past the questions
   EFI_FORM_ID topForm_ = 0;        // the form top_ belongs to
   std::u16string typed_;           // the text handed back to the dialog stand-in
+  size_t failuresTold_ = 0;        // browser save failures already reported
+  size_t *failedSaves_ = nullptr;
 };
 
 }  // namespace setupsim

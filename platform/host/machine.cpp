@@ -91,8 +91,12 @@ RtcOffset ReadOffset(const VariableStore &store) {
 }  // namespace
 
 Machine::Machine(std::string nvPath) : nvPath_(std::move(nvPath)) {
-  if (!nvPath_.empty()) variables_.Assign(LoadNvFile(nvPath_));
+  bool outdated = false;
+  if (!nvPath_.empty()) variables_.Assign(LoadNvFile(nvPath_, &outdated));
   variables_.SetNvChangeHandler([this] { return PersistNv(); });
+  // A file of an older version is written again at once in the current
+  // form (with its trailer); when it cannot be, it stays as it was.
+  if (outdated) PersistNv();
 }
 
 Machine::~Machine() = default;
@@ -100,7 +104,9 @@ Machine::~Machine() = default;
 bool Machine::PersistNv() {
   if (nvPath_.empty()) return true;
   nvError_.clear();
-  return SaveNvFile(nvPath_, variables_.All(), &nvError_);
+  if (SaveNvFile(nvPath_, variables_.All(), &nvError_)) return true;
+  nvLastFailure_ = nvError_;
+  return false;
 }
 
 EFI_TIME Machine::Clock() const {

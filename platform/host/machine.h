@@ -56,6 +56,9 @@ class Machine {
   const std::string &NvPath() const { return nvPath_; }
   // Why the last write of the NV file failed; empty when it succeeded.
   const std::string &NvWriteError() const { return nvError_; }
+  // Why the latest write of the NV file that failed did so (kept after
+  // later writes succeed); empty when none failed.
+  const std::string &LastNvWriteFailure() const { return nvLastFailure_; }
 
   // The real-time clock GetTime reads and SetTime sets. It runs as a
   // battery-backed clock does: the host's local time plus the offset that the
@@ -105,6 +108,7 @@ class Machine {
 
   std::string nvPath_;
   std::string nvError_;
+  std::string nvLastFailure_;
   VariableStore variables_;
   std::optional<int64_t> fixedHostTime_;  // seconds of a civil date, as the clock counts them
   EFI_STATUS clockFailure_ = EFI_SUCCESS;

@@ -1,6 +1,7 @@
 #include "platform/host/nv_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,9 @@ namespace host {
 namespace {
 
 constexpr const char *kMagic = "host-nv-variables";
-constexpr const char *kVersion = "1";
+constexpr const char *kVersion = "2";
+constexpr const char *kVersionWithoutTrailer = "1";
+constexpr const char *kTrailer = "end";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -106,30 +109,70 @@ bool NameFromText(const std::string &text, std::u16string *name) {
   return !name->empty();
 }
 
-std::vector<Variable> LoadNvFile(const std::string &path) {
+uint32_t Crc32(const std::string &bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void RemoveStaleTemporary(const std::string &path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path + ".tmp", ec)) std::filesystem::remove(path + ".tmp", ec);
+}
+
+std::vector<Variable> LoadNvFile(const std::string &path, bool *outdated) {
+  if (outdated != nullptr) *outdated = false;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   if (std::filesystem::is_directory(path, ec)) throw NvFileError("NV file " + path + ": is a folder, not a file");
-  std::ifstream in(path);
+  RemoveStaleTemporary(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw NvFileError("NV file " + path + ": cannot be read");
+  std::stringstream whole;
+  whole << in.rdbuf();
+  if (in.bad()) throw NvFileError("NV file " + path + ": read error");
+  const std::string content = whole.str();
+
   std::vector<Variable> out;
-  std::string line;
   size_t number = 0;
   bool headerSeen = false;
+  bool withTrailer = false;
+  bool trailerSeen = false;
   auto fail = [&](const std::string &what) {
     throw NvFileError("NV file " + path + " line " + std::to_string(number) + ": " + what);
   };
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < content.size();) {
+    size_t end = content.find('\n', at);
+    const size_t lineStart = at;
+    std::string line = content.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? content.size() : end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (trailerSeen) {
+      if (line.empty()) continue;
+      fail("text after the trailer");
+    }
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     std::vector<std::string> parts;
     for (std::string part; fields >> part;) parts.push_back(part);
     if (!headerSeen) {
-      if (parts.size() != 2 || parts[0] != kMagic) fail(std::string("expected the header \"") + kMagic + " 1\"");
-      if (parts[1] != kVersion) fail("unsupported version " + parts[1]);
+      if (parts.size() != 2 || parts[0] != kMagic) fail(std::string("expected the header \"") + kMagic + " 2\"");
+      if (parts[1] != kVersion && parts[1] != kVersionWithoutTrailer) fail("unsupported version " + parts[1]);
+      withTrailer = parts[1] == kVersion;
       headerSeen = true;
+      continue;
+    }
+    if (withTrailer && !parts.empty() && parts[0] == kTrailer) {
+      uint64_t checksum = 0;
+      if (parts.size() != 3 || parts[1] != std::to_string(out.size()) || !ParseHex(parts[2], 8, &checksum)) {
+        fail("the trailer does not match the " + std::to_string(out.size()) + " variables before it");
+      }
+      if (checksum != Crc32(content.substr(0, lineStart))) fail("the checksum does not match the content");
+      trailerSeen = true;
       continue;
     }
     if (parts.size() != 4) fail("expected four fields: name GUID attributes data");
@@ -150,24 +193,48 @@ std::vector<Variable> LoadNvFile(const std::string &path) {
     }
     out.push_back(std::move(v));
   }
-  if (in.bad()) fail("read error");
   if (!headerSeen) throw NvFileError("NV file " + path + ": empty, the header is missing");
+  if (withTrailer && !trailerSeen) {
+    throw NvFileError("NV file " + path + ": cut short, the trailer (\"end\", the count and the checksum) is missing");
+  }
+  if (outdated != nullptr) *outdated = !withTrailer;
   return out;
 }
 
-bool SaveNvFile(const std::string &path, const std::vector<Variable> &variables, std::string *error) {
-  std::ostringstream text;
-  text << kMagic << ' ' << kVersion << "\n# name GUID attributes data\n";
-  for (const auto &v : variables) {
-    if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
-    char attributes[16];
-    std::snprintf(attributes, sizeof(attributes), "0x%08X", v.attributes);
-    text << NameToText(v.name) << ' ' << GuidToText(v.guid) << ' ' << attributes << ' ';
-    static const char kHex[] = "0123456789abcdef";
-    for (UINT8 b : v.data) text << kHex[b >> 4] << kHex[b & 15];
-    text << '\n';
+namespace {
+
+// Why a file at Path (or a new one there) may not be written, or empty.
+// The mode bits decide, not only access(): the superuser may write any file,
+// yet a file or folder marked read-only is one its owner means to keep.
+std::string ReadOnlyReason(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return path + " is a folder, not a file";
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
+      char mode[16];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      return path + " is read-only (mode " + mode + ")";
+    }
   }
-  const std::string content = text.str();
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(folder.c_str(), W_OK) != 0)) {
+    return "cannot write " + path + ": its folder " + folder + " is read-only";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string &path, const std::string &content, std::string *error) {
+  std::string readOnly = ReadOnlyReason(path);
+  if (!readOnly.empty()) {
+    *error = readOnly;
+    return false;
+  }
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   const std::string temporary = path + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -186,7 +253,14 @@ bool SaveNvFile(const std::string &path, const std::vector<Variable> &variables,
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  // The new file keeps the mode of the one it replaces.
+  if ((exists && ::fchmod(fd, st.st_mode & 07777) != 0) || ::fsync(fd) != 0) {
+    *error = "cannot flush " + temporary + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  if (::close(fd) != 0) {
     *error = "cannot flush " + temporary + ": " + std::strerror(errno);
     ::unlink(temporary.c_str());
     return false;
@@ -196,7 +270,35 @@ bool SaveNvFile(const std::string &path, const std::vector<Variable> &variables,
     ::unlink(temporary.c_str());
     return false;
   }
+  // The rename itself is made durable with the folder.
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   return true;
+}
+
+bool SaveNvFile(const std::string &path, const std::vector<Variable> &variables, std::string *error) {
+  std::ostringstream text;
+  text << kMagic << ' ' << kVersion << "\n# name GUID attributes data\n";
+  size_t count = 0;
+  for (const auto &v : variables) {
+    if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
+    char attributes[16];
+    std::snprintf(attributes, sizeof(attributes), "0x%08X", v.attributes);
+    text << NameToText(v.name) << ' ' << GuidToText(v.guid) << ' ' << attributes << ' ';
+    static const char kHex[] = "0123456789abcdef";
+    for (UINT8 b : v.data) text << kHex[b >> 4] << kHex[b & 15];
+    text << '\n';
+    ++count;
+  }
+  std::string content = text.str();
+  char trailer[48];
+  std::snprintf(trailer, sizeof trailer, "%s %zu %08x\n", kTrailer, count, Crc32(content));
+  content += trailer;
+  return WriteFileAtomically(path, content, error);
 }
 
 }  // namespace host

@@ -3,19 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
-
-std::string TemporaryNvPath() {
-  static unsigned counter = 0;
-  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-  for (char &c : name) {
-    if (c == '/') c = '_';
-  }
-  return ::testing::TempDir() + "nv_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name +
-         ".txt";
-}
 
 // The host's time in every test: the clock shows it until a test sets or
 // advances it, whenever the test runs.
@@ -23,9 +13,34 @@ constexpr EFI_TIME kHostTestTime = {2026, 1, 1, 12, 0, 0, 0, 0, 2047, 0, 0};
 
 }  // namespace
 
+ScratchFolder::ScratchFolder() {
+  static unsigned counter = 0;
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+  for (char &c : name) {
+    if (c == '/') c = '_';
+  }
+  std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                 ("test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  path_ = folder.string();
+}
+
+ScratchFolder::~ScratchFolder() {
+  // A test may have left the folder read-only.
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ScratchFolder::File(const std::string &name) const {
+  return (std::filesystem::path(path_) / name).string();
+}
+
 void HostTest::SetUp() {
-  nvPath_ = TemporaryNvPath();
-  std::remove(nvPath_.c_str());
+  folder_ = std::make_unique<ScratchFolder>();
+  nvPath_ = folder_->File("nv.txt");
   machine_ = std::make_unique<host::Machine>(nvPath_);
   machine_->FixHostTime(kHostTestTime);
   PrepareMachine(*machine_);
@@ -35,8 +50,7 @@ void HostTest::SetUp() {
 void HostTest::TearDown() {
   EndBoot();
   machine_.reset();
-  std::remove(nvPath_.c_str());
-  std::remove((nvPath_ + ".tmp").c_str());
+  folder_.reset();
 }
 
 void HostTest::EndBoot() {

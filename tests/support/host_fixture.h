@@ -27,6 +27,22 @@
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
 
+// A folder of the running test's own under the temporary folder, removed
+// with everything in it when the holder goes (at the end of the test,
+// whatever its outcome), so that no run leaves files behind.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ScratchFolder(const ScratchFolder &) = delete;
+  ScratchFolder &operator=(const ScratchFolder &) = delete;
+  ~ScratchFolder();
+  const std::string &Path() const { return path_; }
+  std::string File(const std::string &name) const;
+
+ private:
+  std::string path_;
+};
+
 class HostTest : public ::testing::Test {
  protected:
   static constexpr UINT32 kBs = EFI_VARIABLE_BOOTSERVICE_ACCESS;
@@ -46,6 +62,9 @@ class HostTest : public ::testing::Test {
   EFI_RUNTIME_SERVICES *RuntimeServices() { return boot_->RuntimeServices(); }
   host::Pool &Pool() { return boot_->GetPool(); }
   const std::string &NvPath() const { return nvPath_; }
+  // The test's own folder, which holds the NV file; removed with all it
+  // holds when the test ends.
+  const ScratchFolder &Folder() const { return *folder_; }
 
   // Runs the set-up steps and the driver's entry point.
   EFI_STATUS StartDriver(EFI_IMAGE_ENTRY_POINT entry = &SetupDriverEntry) { return boot_->StartDriver(entry); }
@@ -88,6 +107,7 @@ class HostTest : public ::testing::Test {
  private:
   void EndBoot();
 
+  std::unique_ptr<ScratchFolder> folder_;
   std::string nvPath_;
   std::unique_ptr<host::Machine> machine_;
   std::unique_ptr<host::Boot> boot_;

@@ -931,6 +931,7 @@ EFI_STATUS FormBrowser::SubmitStores(bool withoutChangedQuestion) {
     }
     EFI_STATUS s = SubmitStore(store);
     if (EFI_ERROR(s)) {
+      submitFailures_.push_back({store.Decl->Name, s});
       status = s;
     } else {
       submitted = true;

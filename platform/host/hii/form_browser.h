@@ -166,6 +166,15 @@ class FormBrowser {
   // front page's "save and exit" does, as the platform's exit service saves
   // what the browser holds.
   EFI_STATUS SubmitChangedStores();
+  // A varstore a save could not store, with the status it got.
+  struct SubmitFailure {
+    std::string Varstore;
+    EFI_STATUS Status;
+  };
+  // Every varstore a Submit of this browser failed to store, in order (a
+  // Submit that the driver starts through the exit service included), so
+  // that the front end can tell the user what failed.
+  const std::vector<SubmitFailure> &SubmitFailures() const { return submitFailures_; }
   void Discard();
   bool HasPendingChanges() const;
 
@@ -293,6 +302,7 @@ class FormBrowser {
   std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;
   bool inRequests_ = false;
   bool resetOnRequest_ = true;
+  std::vector<SubmitFailure> submitFailures_;
   std::vector<EFI_HII_HANDLE> heldHandles_;
   std::vector<HeldList> heldLists_;  // reserved before filling: stores point into it
   bool resetRequested_ = false;

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,13 +47,15 @@ TEST_F(NvFile, NonVolatileVariablesSurviveBootsAndVolatileOnesDoNot) {
 TEST_F(NvFile, FileIsReadableTextAndWrittenThroughATemporaryFile) {
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SetupMemFlags", kGuid, kNvBsRt, {0x01, 0xA0, 0xFF}));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Volatile", kGuid, kBs, {1}));
+  // The trailer holds the count and the CRC-32 of the lines before it.
   EXPECT_EQ(
-      "host-nv-variables 1\n# name GUID attributes data\n"
-      "SetupMemFlags FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000007 01a0ff\n",
+      "host-nv-variables 2\n# name GUID attributes data\n"
+      "SetupMemFlags FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000007 01a0ff\n"
+      "end 1 9550931e\n",
       ReadFile());
   EXPECT_FALSE(std::ifstream(NvPath() + ".tmp").good());
   ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"SetupMemFlags", kGuid));
-  EXPECT_EQ("host-nv-variables 1\n# name GUID attributes data\n", ReadFile());
+  EXPECT_EQ("host-nv-variables 2\n# name GUID attributes data\nend 0 64fbfc91\n", ReadFile());
 }
 
 TEST_F(NvFile, DamagedFileIsRefusedWithItsLineAndLeftAlone) {
@@ -64,7 +67,13 @@ TEST_F(NvFile, DamagedFileIsRefusedWithItsLineAndLeftAlone) {
   } const cases[] = {
       {"", "header is missing"},
       {"nv 1\n", "line 1: expected the header"},
-      {"host-nv-variables 2\n", "line 1: unsupported version 2"},
+      {"host-nv-variables 3\n", "line 1: unsupported version 3"},
+      // Version 2 ends with its trailer: a file cut anywhere is refused.
+      {"host-nv-variables 2\n", "cut short"},
+      {"host-nv-variables 2\n" + good, "cut short"},
+      {"host-nv-variables 2\n" + good + "end 2 25aa63f5\n", "line 3: the trailer does not match the 1 variables"},
+      {"host-nv-variables 2\n" + good + "end 1 25aa63f6\n", "line 3: the checksum does not match"},
+      {"host-nv-variables 2\n" + good + "end 1 25aa63f5\n" + good, "line 4: text after the trailer"},
       {header + good + "Short FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003\n", "line 3: expected four fields"},
       {header + "Bad FB3B9ECE-4ABA-4933-B49D 0x00000003 01\n", "line 2: bad GUID"},
       {header + "Bad FB3B9ECE-4ABA-4933-B49D-B4D67D892351 7 01\n", "line 2: bad attributes"},
@@ -88,7 +97,8 @@ TEST_F(NvFile, DamagedFileIsRefusedWithItsLineAndLeftAlone) {
 }
 
 TEST(NvFileFolder, AFolderInPlaceOfTheFileIsRefusedByName) {
-  const std::string folder = ::testing::TempDir() + "nv-file-that-is-a-folder";
+  ScratchFolder scratch;
+  const std::string folder = scratch.File("nv-file-that-is-a-folder");
   std::filesystem::create_directories(folder);
   try {
     host::Machine machine(folder);
@@ -96,7 +106,62 @@ TEST(NvFileFolder, AFolderInPlaceOfTheFileIsRefusedByName) {
   } catch (const host::NvFileError &e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find(folder + ": is a folder, not a file")) << e.what();
   }
-  std::filesystem::remove_all(folder);
+}
+
+// A file written before the trailer existed loads once and is written
+// again with it.
+TEST_F(NvFile, FileWithoutTrailerLoadsOnceAndGetsItsTrailer) {
+  const std::string good = "Good FB3B9ECE-4ABA-4933-B49D-B4D67D892351 0x00000003 01\n";
+  WriteFile("host-nv-variables 1\n" + good);
+  host::Machine machine(NvPath());
+  EXPECT_NE(nullptr, machine.Variables().Find(u"Good", kGuid));
+  EXPECT_EQ("host-nv-variables 2\n# name GUID attributes data\n" + good + "end 1 " +
+                [&] {
+                  char crc[16];
+                  std::snprintf(crc, sizeof crc, "%08x",
+                                host::Crc32("host-nv-variables 2\n# name GUID attributes data\n" + good));
+                  return std::string(crc);
+                }() + "\n",
+            ReadFile());
+}
+
+// A read-only NV file, or one in a read-only folder, is not replaced: the
+// write fails, the file keeps its content and mode, and the message names
+// the file and the reason.
+TEST_F(NvFile, ReadOnlyFileOrFolderRefusesTheWrite) {
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Kept", kGuid, kNvBsRt, {1}));
+  const std::string folder = Folder().Path();
+  struct Case {
+    const char *what;
+    std::string chmodPath;
+    mode_t mode;
+    std::string reason;
+  } cases[] = {
+      {"read-only file", NvPath(), 0444, NvPath() + " is read-only (mode 0444)"},
+      {"read-only folder", folder, 0555, "its folder " + folder + " is read-only"},
+  };
+  for (const Case &c : cases) {
+    const std::string before = ReadFile();
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(c.chmodPath.c_str(), &st));
+    ASSERT_EQ(0, ::chmod(c.chmodPath.c_str(), c.mode));
+    struct stat fileBefore {};
+    ASSERT_EQ(0, ::stat(NvPath().c_str(), &fileBefore));
+    EXPECT_EQ(EFI_DEVICE_ERROR, SetVariable(u"Kept", kGuid, kNvBsRt, {2})) << c.what;
+    EXPECT_NE(std::string::npos, Machine().NvWriteError().find(c.reason)) << Machine().NvWriteError();
+    EXPECT_EQ((std::vector<UINT8>{1}), GetVariable(u"Kept", kGuid)) << c.what;
+    EXPECT_EQ(before, ReadFile()) << c.what;
+    struct stat fileAfter {};
+    ASSERT_EQ(0, ::stat(NvPath().c_str(), &fileAfter));
+    EXPECT_EQ(fileBefore.st_mode, fileAfter.st_mode) << c.what;
+    ASSERT_EQ(0, ::chmod(c.chmodPath.c_str(), st.st_mode & 07777));
+  }
+  // Writable again, the store is written and the file keeps the mode it had.
+  ASSERT_EQ(0, ::chmod(NvPath().c_str(), 0600));
+  EXPECT_EQ(EFI_SUCCESS, SetVariable(u"Kept", kGuid, kNvBsRt, {3}));
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(NvPath().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
 TEST(NvFileText, NamesAndGuidsRoundTrip) {
@@ -132,7 +197,8 @@ TEST(NvFileWrite, FailedWriteLeavesTheVariableUnchanged) {
 // throughout, and is killed at a random point; the file then loads and
 // holds exactly one generation.
 TEST(NvFileWrite, WriterKilledMidWriteLeavesTheOldOrTheNewStoreWhole) {
-  const std::string path = ::testing::TempDir() + "nv_killed_writer_" + std::to_string(::getpid()) + ".txt";
+  ScratchFolder folder;
+  const std::string path = folder.File("nv.txt");
   constexpr size_t kBytes = 32 * 1024;
   constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
   auto generation = [&](UINT8 value) {
@@ -164,8 +230,6 @@ TEST(NvFileWrite, WriterKilledMidWriteLeavesTheOldOrTheNewStoreWhole) {
       EXPECT_EQ(std::vector<UINT8>(kBytes, value), variable.data) << "round " << round;
     }
   }
-  std::remove(path.c_str());
-  std::remove((path + ".tmp").c_str());
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ TEST(Profile, RefusesMalformedProfilesWithTheReason) {
 }
 
 TEST(Profile, LoadsAFileAndNamesItInErrors) {
-  std::string path = ::testing::TempDir() + "profile_test_machine.json";
+  ScratchFolder folder;
+  std::string path = folder.File("machine.profile.json");
   {
     std::ofstream out(path);
     out << host::ProfileToJson(host::DefaultProfile());
