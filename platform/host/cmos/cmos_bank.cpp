@@ -1,10 +1,22 @@
 #include "platform/host/cmos/cmos_bank.h"
 
-#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/nv_file.h"
+
 namespace host {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
 
 void CmosBank::WriteData(uint8_t value) {
   bytes_[index_ % kSize] = value;
@@ -18,33 +30,48 @@ void CmosBank::SetByte(uint8_t index, uint8_t value) {
 }
 
 void CmosBank::Attach(std::string file) {
+  bytes_.fill(0);
+  if (!file.empty()) {
+    auto fail = [&](const std::string &what) { throw CmosFileError("CMOS file " + file + ": " + what); };
+    std::error_code ec;
+    RemoveStaleTemporary(file);
+    if (std::filesystem::is_directory(file, ec)) fail("is a folder, not a file");
+    if (std::filesystem::exists(file, ec)) {
+      std::ifstream in(file, std::ios::binary);
+      std::stringstream whole;
+      whole << in.rdbuf();
+      if (!in) fail("cannot be read");
+      std::string text = whole.str();
+      if (text.empty()) fail("empty (expected one line of " + std::to_string(2 * kSize) + " hex digits)");
+      if (text.back() != '\n') fail("cut short (the line has no end)");
+      text.pop_back();
+      if (text.size() != 2 * kSize) {
+        fail("expected one line of " + std::to_string(2 * kSize) + " hex digits, found " +
+             std::to_string(text.size()) + " characters");
+      }
+      std::array<uint8_t, kSize> bytes{};
+      for (size_t i = 0; i < kSize; ++i) {
+        int hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) fail("a character that is not a hex digit at column " + std::to_string(2 * i + 1));
+        bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
+      }
+      bytes_ = bytes;
+    }
+  }
   file_ = std::move(file);
   attached_ = true;
-  bytes_.fill(0);
-  if (file_.empty()) return;
-  std::ifstream in(file_);
-  std::string line;
-  if (!in || !std::getline(in, line)) return;
-  if (line.size() != 2 * kSize) return;
-  std::array<uint8_t, kSize> bytes{};
-  for (size_t i = 0; i < kSize; ++i) {
-    std::string pair = line.substr(2 * i, 2);
-    if (!isxdigit(static_cast<unsigned char>(pair[0])) || !isxdigit(static_cast<unsigned char>(pair[1]))) return;
-    bytes[i] = static_cast<uint8_t>(std::stoul(pair, nullptr, 16));
-  }
-  bytes_ = bytes;
 }
 
-void CmosBank::Persist() const {
+void CmosBank::Persist() {
   if (file_.empty()) return;
-  std::ofstream out(file_, std::ios::trunc);
   static const char kHex[] = "0123456789abcdef";
   std::string line;
   for (uint8_t b : bytes_) {
     line.push_back(kHex[b >> 4]);
     line.push_back(kHex[b & 0xF]);
   }
-  out << line << "\n";
+  writeError_.clear();
+  WriteFileAtomically(file_, line + "\n", &writeError_);
 }
 
 CmosBank &SecondCmosBank(Machine &machine) {

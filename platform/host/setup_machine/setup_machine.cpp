@@ -1,6 +1,7 @@
 #include "platform/host/setup_machine/setup_machine.h"
 
 #include "driver/content/form_packages.h"
+#include "platform/host/cmos/cmos_bank.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/profile/form_defaults.h"
 #include "platform/host/profile/profile_setup.h"
@@ -18,6 +19,9 @@ PlatformProfile WithSetupFormDefaults(PlatformProfile profile) {
 }
 
 void PrepareSetupMachine(Machine &machine, PlatformProfile profile) {
+  // The CMOS file is read now, so that a damaged one is refused before any
+  // boot, as a damaged NV file is.
+  SecondCmosBank(machine);
   AddHiiPlatform(machine);
   AddPlatformSetup(machine, WithSetupFormDefaults(std::move(profile)));
 }
