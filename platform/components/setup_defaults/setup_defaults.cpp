@@ -5,6 +5,7 @@
 
 #include "platform/components/setup_defaults/forms_snapshot.h"
 #include "platform/components/setup_defaults/standard_defaults.h"
+#include "platform/components/setup_defaults/variable_set_journal.h"
 #include "platform/components/smm/factory_variables.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/protocol_instance.h"
@@ -262,18 +263,17 @@ VOID FreeSettingWrites(const SetupDefaults *self, SettingWrites *writes) {
   writes->Count = 0;
 }
 
-// Writes each gathered setting that changed, under its attributes; returns
+// Writes each gathered setting that changed, under its attributes, as one
+// set (all or nothing across a crash, see variable_set_journal.h); returns
 // the first failure of SetVariable (the others are still written).
 EFI_STATUS WriteSettings(const SetupDefaults *self, const SettingWrites &writes) {
-  EFI_STATUS failure = EFI_SUCCESS;
+  VariableSetJournal journal(self->BootServices, self->RuntimeServices);
   for (const SettingWrite *write = writes.First; write != nullptr; write = write->Next) {
     if (BytesEqual(write->Before.Data, write->Data, write->Before.Size)) continue;
-    EFI_GUID vendor = write->Guid;
-    EFI_STATUS s = self->RuntimeServices->SetVariable(write->Name, &vendor, write->Before.Attributes,
-                                                      write->Before.Size, write->Data);
-    if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
+    EFI_STATUS s = journal.Add(write->Name, &write->Guid, write->Before.Attributes, write->Before.Size, write->Data);
+    if (EFI_ERROR(s)) return s;
   }
-  return failure;
+  return journal.Commit();
 }
 
 // Writes the standard defaults onto the new contents of every gathered
@@ -337,8 +337,9 @@ EFI_STATUS EFIAPI SaveCustomDefaults(DefaultsRequest *Request) {
   FormsSnapshot snapshot;
   EFI_STATUS status = TakeFormsSnapshot(self->BootServices, &snapshot);
   if (EFI_ERROR(status)) return status;
-  UINTN saved = 0;
-  EFI_STATUS failure = EFI_SUCCESS;
+  // The copies are published as one set: a cut leaves the previous set or,
+  // completed at the next start, the new one.
+  VariableSetJournal journal(self->BootServices, self->RuntimeServices);
   status = ForEachVarstore(self, snapshot, nullptr, [&](const EFI_GUID &guid, const CHAR16 *name) -> EFI_STATUS {
     Variable setting;
     EFI_STATUS s = ReadSetting(self, name, guid, &setting);
@@ -354,12 +355,7 @@ EFI_STATUS EFIAPI SaveCustomDefaults(DefaultsRequest *Request) {
     Variable copy;
     s = ReadVariable(self, published, &guid, &copy);
     const Variable &source = EFI_ERROR(s) ? setting : copy;
-    if (s == EFI_SUCCESS || s == EFI_NOT_FOUND) {
-      EFI_GUID vendor = guid;
-      s = self->RuntimeServices->SetVariable(stored, &vendor, kStoredCopyAttributes, source.Size, source.Data);
-      if (EFI_ERROR(s) && !EFI_ERROR(failure)) failure = s;
-      if (!EFI_ERROR(s)) ++saved;
-    }
+    if (s == EFI_SUCCESS || s == EFI_NOT_FOUND) s = journal.Add(stored, &guid, kStoredCopyAttributes, source.Size, source.Data);
     FreeVariable(self, &copy);
     FreeVariable(self, &setting);
     self->BootServices->FreePool(published);
@@ -368,8 +364,8 @@ EFI_STATUS EFIAPI SaveCustomDefaults(DefaultsRequest *Request) {
   });
   FreeFormsSnapshot(&snapshot);
   if (EFI_ERROR(status)) return status;
-  if (EFI_ERROR(failure)) return failure;
-  return saved == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
+  if (journal.Count() == 0) return EFI_NOT_FOUND;
+  return journal.Commit();
 }
 
 // Nothing is written when memory runs out.
@@ -415,6 +411,10 @@ EFI_STATUS InstallSetupDefaults(EFI_SYSTEM_TABLE *SystemTable) {
     return EFI_INVALID_PARAMETER;
   }
   EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
+  // A set of writes a crash cut short is completed (or its remains removed)
+  // before anything reads the settings; without memory it waits for the
+  // next start.
+  CompleteInterruptedSet(bs, SystemTable->RuntimeServices);
   SetupDefaults *self = static_cast<SetupDefaults *>(AllocateZeroed(bs, sizeof(SetupDefaults)));
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->BootServices = bs;

@@ -12,6 +12,7 @@
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
 #include "driver/defaults/exit_handlers.h"
+#include "platform/components/setup_defaults/variable_set_journal.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/platform/setup_exit_protocol.h"
 
@@ -48,8 +49,10 @@ class ExitHandlers : public SetupTest {
   // Names of the variables written while code runs, with their counts.
   std::map<std::u16string, int> Writes(const std::function<void()> &code) {
     std::map<std::u16string, int> writes;
-    Machine().Variables().SetWriteFilter([&](const std::u16string &name, const EFI_GUID &, UINT32, UINTN) {
-      ++writes[name];
+    // The defaults service's own journal (written around every set of
+    // writes) is not a setting.
+    Machine().Variables().SetWriteFilter([&](const std::u16string &name, const EFI_GUID &guid, UINT32, UINTN) {
+      if (!GuidEquals(guid, platform::kVariableSetJournalGuid)) ++writes[name];
       return EFI_SUCCESS;
     });
     code();
