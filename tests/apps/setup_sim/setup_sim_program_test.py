@@ -9,6 +9,7 @@ import os
 import socket
 import threading
 import pty
+import random
 import select
 import shutil
 import struct
@@ -18,6 +19,7 @@ import tempfile
 import termios
 import time
 import unittest
+import zlib
 
 PROGRAM = None
 OPEN_BOOT_OPTIONS = "Right Right Down Down Enter"  # Advanced, third entry
@@ -511,15 +513,13 @@ class MachineData(unittest.TestCase):
 
 
 def set_nv_bytes(path, name, data):
-    """Replaces the data of a variable in the NV file, as a preset store."""
-    with open(path, encoding="utf-8") as f:
-        lines = f.readlines()
-    for i, line in enumerate(lines):
-        fields = line.split()
-        if len(fields) == 4 and fields[0] == name:
-            lines[i] = " ".join(fields[:3] + [data.hex()]) + "\n"
-    with open(path, "w", encoding="utf-8") as f:
-        f.writelines(lines)
+    """Replaces the data of a variable in the NV file, as a preset store (the
+    file written again whole, with its trailer)."""
+    variables = read_nv(path)
+    for key, (attributes, _) in list(variables.items()):
+        if key[0] == name:
+            variables[key] = (attributes, data.hex())
+    write_nv(path, variables)
 
 
 class PlatformRequests(unittest.TestCase):
@@ -719,6 +719,213 @@ class PlatformDevices(unittest.TestCase):
         again = self.run_with(device, "--keys", self.POWER_OPTIONS, "--screen")
         self.assertRegex(again.stdout, r"Power Control +\[X\]")
         self.assertEqual(b"\x01", nv_bytes(self.nvram, "PowerControlState"))
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def read_nv(path):
+    """Every variable of an NV file: {(name, GUID): (attributes, data)}."""
+    out = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 4 and not line.startswith("#"):
+                out[(fields[0], fields[1])] = (fields[2], fields[3])
+    return out
+
+
+def write_nv(path, variables):
+    """An NV file of the current form (header, lines, trailer) holding variables."""
+    text = "host-nv-variables 2\n# name GUID attributes data\n"
+    for (name, guid), (attributes, data) in variables.items():
+        text += f"{name} {guid} {attributes} {data}\n"
+    text += "end %d %08x\n" % (len(variables), zlib.crc32(text.encode()))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+RESET_ONCE = 3  # setup-sim's status when a reset ended a --once run
+SETUP_GUID = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351"
+FACTORY_GUID = "20AB3EB1-3C8F-4A4C-B87E-372426066D97"
+
+
+class Saves(unittest.TestCase):
+    """Saves that fail say what failed and why, keep the change pending and
+    make the run fail; saves of odd-size factory texts go through."""
+
+    SET_BUILD_ID = "Down Down Down Down Enter Down Enter text:XQ Enter"  # Main > Set Machine Unique Data > Build ID
+    SAVE_CHANGES_AND_EXIT = "Esc End Enter"
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+        self.assertEqual(0, run("--keys", "", nvram=self.nvram).returncode)
+
+    def tearDown(self):
+        os.chmod(self.dir.name, 0o755)
+        self.dir.cleanup()
+
+    def test_a_seven_byte_build_id_is_shown_and_saved(self):
+        variables = read_nv(self.nvram)
+        attributes, _ = variables[("BuildId", FACTORY_GUID)]
+        variables[("BuildId", FACTORY_GUID)] = (attributes, "41003100420043")  # "A1B" and half a character
+        write_nv(self.nvram, variables)
+        shown = run("--keys", self.SET_BUILD_ID[: -len(" text:XQ Enter")], "--screen", nvram=self.nvram)
+        self.assertIn("Current Setting: A1B ", shown.stdout)
+        done = run("--once", "--keys", self.SET_BUILD_ID + " " + self.SAVE_CHANGES_AND_EXIT, nvram=self.nvram)
+        self.assertEqual(RESET_ONCE, done.returncode, done.stderr)  # saved, then the reset
+        self.assertEqual("XQ\0".encode("utf-16-le"), nv_bytes(self.nvram, "BuildId")[:6])
+
+    def test_a_read_only_nv_file_or_folder_fails_the_save_with_its_reason(self):
+        for what, target, mode in (("file", self.nvram, 0o444), ("folder", self.dir.name, 0o555)):
+            with self.subTest(what):
+                before = read_text(self.nvram)
+                os.chmod(target, mode)
+                keys = "--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter"
+                done = run(*keys, "--screen", nvram=self.nvram)
+                self.assertNotEqual(0, done.returncode)
+                self.assertIn("the NV file was not written", done.stderr)
+                # The pop-up names what failed and why; the screen is printed all the same.
+                self.assertIn("The changes could not be saved.", done.stdout)
+                self.assertIn("VO_BootOptions: the variable store could not be written.", done.stdout)
+                self.assertIn("read-only", done.stdout)
+                self.assertEqual(before, read_text(self.nvram))
+                self.assertEqual(0o444 if what == "file" else 0o644, os.stat(self.nvram).st_mode & 0o777)
+                # The change is still pending: Esc asks about it.
+                pending = run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter Enter Esc Esc",
+                              "--screen", nvram=self.nvram)
+                self.assertIn("Changes have not saved. Save Changes and exit?", pending.stdout)
+                os.chmod(target, 0o644 if what == "file" else 0o755)
+
+    def test_save_changes_and_exit_that_fails_stays_and_says_why(self):
+        os.chmod(self.nvram, 0o444)
+        done = run("--keys", self.SET_BUILD_ID + " " + self.SAVE_CHANGES_AND_EXIT, "--screen", nvram=self.nvram)
+        os.chmod(self.nvram, 0o644)
+        self.assertNotEqual(0, done.returncode)
+        self.assertIn("The changes could not be saved.", done.stdout)
+        self.assertIn("BuildId: the variable store could not be written.", done.stdout)
+
+
+class KillDuringSaves(unittest.TestCase):
+    """Each defaults action that writes a set of variables, killed at random
+    moments: a later start finds every variable of the set old or new, never
+    mixed."""
+
+    RUNS = int(os.environ.get("KILL_RUNS", "12"))  # KILL_RUNS=200 for a long run
+    SAVE_CUSTOM = "End Up Up Up Up Enter Enter Esc"
+    APPLY_CUSTOM = "End Up Up Up Enter Enter"
+    APPLY_FACTORY = "End Up Up Enter Enter"
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.base = os.path.join(self.dir.name, "base.txt")
+        self.assertEqual(0, run("--keys", "", nvram=self.base).returncode)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def changed_settings(self, path):
+        """Every setting changed away from what the machine started with."""
+        variables = read_nv(path)
+        for key, (attributes, data) in list(variables.items()):
+            name, guid = key
+            if guid == SETUP_GUID and name not in ("BiosInstallDate", "PlatformLang") and "_CUSTOM" not in name:
+                variables[key] = (attributes, bytes((b + 1) & 0xFF for b in bytes.fromhex(data)).hex())
+        write_nv(path, variables)
+
+    def started(self, path):
+        """The variables after a start of Setup on a copy of the file (which
+        completes a set cut short), those the action may write only."""
+        copy = path + ".started"
+        shutil.copy(path, copy)
+        done = run("--once", "--keys", "", nvram=copy)
+        self.assertEqual(0, done.returncode, done.stderr)
+        return {k: v for k, v in read_nv(copy).items() if k[1] in (SETUP_GUID,) and k[0] != "BiosInstallDate"}
+
+    @staticmethod
+    def journal_in(path):
+        try:
+            return "VariableSetJournal " in read_text(path)
+        except (OSError, UnicodeDecodeError):
+            return False
+
+    def play(self, start, target, keys, kill_at=None, after_journal=None):
+        """Plays keys on a copy of start; kills the run kill_at seconds after
+        it began, or after_journal seconds after the journal of a set showed
+        up in the file. Returns the run's length and the journal's time span
+        (first seen, last seen) in seconds from the start."""
+        shutil.copy(start, target)
+        began = time.monotonic()
+        child = subprocess.Popen([PROGRAM, "--nvram", target, "--once", "--keys", keys],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seen = []
+        while child.poll() is None:
+            now = time.monotonic() - began
+            if self.journal_in(target):
+                seen.append(now)
+            if kill_at is not None and now >= kill_at:
+                break
+            if after_journal is not None and seen and now >= seen[0] + after_journal:
+                break
+            time.sleep(0.001)
+        child.kill()
+        child.wait()
+        return time.monotonic() - began, (seen[0], seen[-1]) if seen else None
+
+    def kill_runs(self, start, keys, pick):
+        """Plays keys on copies of start, killed at random moments (half of
+        them while the set is being written); a start afterwards must find
+        the set whole, old or new."""
+        reference = self.path("reference.txt")
+        duration, window = self.play(start, reference, keys)
+        self.assertIsNotNone(window, "the action writes its set through the journal")
+        old, new = pick(self.started(start)), pick(self.started(reference))
+        differing = [k for k in new if old.get(k) != new.get(k)]
+        self.assertGreater(len(differing), 1, "the action changes a set of variables")
+        rng = random.Random(os.environ.get("KILL_SEED"))
+        cut = 0
+        for run_index in range(self.RUNS):
+            target = self.path("killed.txt")
+            if run_index % 2 == 0:
+                self.play(start, target, keys, kill_at=rng.uniform(0.3 * duration, 1.05 * duration))
+            else:
+                self.play(start, target, keys, after_journal=rng.uniform(0, 1.2 * (window[1] - window[0])))
+            cut += self.journal_in(target)
+            after = pick(self.started(target))
+            sides = {"old" if after.get(k) == old.get(k) else "new" if after.get(k) == new.get(k) else "other"
+                     for k in differing}
+            self.assertIn(sides, ({"old"}, {"new"}), f"run {run_index}: {sides}")
+        print(f"\n{self.id()}: {self.RUNS} runs, {cut} cut while the set was being written, 0 mixed",
+              file=sys.stderr)
+
+    def settings(self, variables):
+        return {k: v for k, v in variables.items() if "_CUSTOM" not in k[0]}
+
+    def custom_set(self, variables):
+        return {k: v for k, v in variables.items() if k[0].endswith("_CUSTOM")}
+
+    def test_apply_factory_defaults(self):
+        self.changed_settings(self.base)
+        self.kill_runs(self.base, self.APPLY_FACTORY, self.settings)
+
+    def test_save_custom_defaults(self):
+        # A previous set, saved from the machine as it started; then other settings.
+        self.assertEqual(0, run("--keys", self.SAVE_CUSTOM, nvram=self.base).returncode)
+        self.changed_settings(self.base)
+        self.kill_runs(self.base, self.SAVE_CUSTOM, self.custom_set)
+
+    def test_apply_custom_defaults(self):
+        # Custom defaults saved from changed settings, then the factory ones applied.
+        self.changed_settings(self.base)
+        self.assertEqual(0, run("--keys", self.SAVE_CUSTOM, nvram=self.base).returncode)
+        self.assertEqual(RESET_ONCE, run("--once", "--keys", self.APPLY_FACTORY, nvram=self.base).returncode)
+        self.kill_runs(self.base, self.APPLY_CUSTOM, self.settings)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,10 @@ if(TARGET tests_apps_setup_sim AND TARGET setup_sim_core)
   target_link_libraries(tests_apps_setup_sim PRIVATE setup_sim_core)
 endif()
 if(TARGET setup-sim)
-  foreach(group KeyScripts Terminal Passwords MachineData PlatformRequests ReplicatedSetup NetworkSettings PlatformDevices)
+  # The kill tests of the three defaults actions run side by side too.
+  foreach(group KeyScripts Terminal Passwords MachineData PlatformRequests ReplicatedSetup NetworkSettings PlatformDevices Saves
+                KillDuringSaves.test_apply_factory_defaults
+                KillDuringSaves.test_apply_custom_defaults KillDuringSaves.test_save_custom_defaults)
     add_test(NAME apps/setup_sim.${group}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/setup_sim_program_test.py
                      $<TARGET_FILE:setup-sim> ${group})
