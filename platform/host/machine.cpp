@@ -99,10 +99,36 @@ Machine::Machine(std::string nvPath) : nvPath_(std::move(nvPath)) {
   if (outdated) PersistNv();
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+  // Changes still held by an open batch are written before the machine goes.
+  if (batchDepth_ != 0) {
+    batchDepth_ = 1;
+    EndNvBatch();
+  }
+}
+
+void Machine::BeginNvBatch() {
+  if (batchDepth_++ != 0) return;
+  batchDirty_ = false;
+  batchBefore_ = variables_.All();
+}
+
+bool Machine::EndNvBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ != 0) return true;
+  bool written = !batchDirty_ || PersistNv();
+  if (!written) variables_.Assign(std::move(batchBefore_));
+  batchBefore_.clear();
+  batchDirty_ = false;
+  return written;
+}
 
 bool Machine::PersistNv() {
   if (nvPath_.empty()) return true;
+  if (batchDepth_ != 0) {
+    batchDirty_ = true;
+    return true;
+  }
+  ++nvWrites_;
   nvError_.clear();
   if (SaveNvFile(nvPath_, variables_.All(), &nvError_)) return true;
   nvLastFailure_ = nvError_;

@@ -56,6 +56,19 @@ class Machine {
   const std::string &NvPath() const { return nvPath_; }
   // Why the last write of the NV file failed; empty when it succeeded.
   const std::string &NvWriteError() const { return nvError_; }
+  // A batch of changes of NV variables: while one is open, each change is
+  // kept in memory and SetVariable answers as if it were written; the file
+  // is written once when the last batch ends (and, at the latest, when the
+  // Machine goes). For a run of writes that belong together and that
+  // nothing reads from the file in between, such as the platform creating a
+  // new machine's variables, which would otherwise rewrite the whole file
+  // once per variable. A file that cannot be written at the end gives the
+  // store back its content from before the batch: false, NvWriteError says
+  // why.
+  void BeginNvBatch();
+  bool EndNvBatch();
+  // How many times the NV file was written.
+  size_t NvWriteCount() const { return nvWrites_; }
   // Why the latest write of the NV file that failed did so (kept after
   // later writes succeed); empty when none failed.
   const std::string &LastNvWriteFailure() const { return nvLastFailure_; }
@@ -109,6 +122,10 @@ class Machine {
   std::string nvPath_;
   std::string nvError_;
   std::string nvLastFailure_;
+  size_t nvWrites_ = 0;
+  size_t batchDepth_ = 0;
+  bool batchDirty_ = false;
+  std::vector<Variable> batchBefore_;
   VariableStore variables_;
   std::optional<int64_t> fixedHostTime_;  // seconds of a civil date, as the clock counts them
   EFI_STATUS clockFailure_ = EFI_SUCCESS;

@@ -49,6 +49,15 @@ VOID EFIAPI InstallSetupInfoReadyAtEndOfDxe(EFI_EVENT Event, VOID *Context) {
 size_t CreateMissingVariables(Boot &boot, const PlatformProfile &profile) {
   EFI_RUNTIME_SERVICES *rt = boot.RuntimeServices();
   size_t made = 0;
+  // A new machine gets all its variables at once: one write of the NV file
+  // for the lot, done before this set-up step ends (before the driver or
+  // anything else of the boot runs). When the file cannot be written the
+  // variables are not there, and the machine's LastNvWriteFailure says why.
+  struct Batch {
+    Machine &machine;
+    explicit Batch(Machine &m) : machine(m) { machine.BeginNvBatch(); }
+    ~Batch() { machine.EndNvBatch(); }
+  } batch(boot.GetMachine());
   for (const ProfileVariable &v : profile.variables) {
     UINT8 probe = 0;
     UINTN size = 0;

@@ -1,16 +1,25 @@
 #include "platform/host/profile/profile.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include "platform/components/smm/factory_variables.h"
 #include "platform/components/smm/feature_byte.h"
+#include "platform/host/nv_file.h"
 #include "platform/host/profile/form_defaults.h"
 #include "platform/host/profile/profile_json.h"
 #include "platform/host/profile/profile_setup.h"
+#include "platform/host/setup_machine/setup_machine.h"
 #include "tests/support/host_fixture.h"
 
 namespace {
@@ -363,6 +372,70 @@ TEST_F(ProfileSetupTest, CreatesTheProfilesVariablesAndKeepsSavedOnes) {
   EXPECT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
   VOID *ready = nullptr;
   EXPECT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupInfoReadyProtocolGuid, nullptr, &ready));
+}
+
+}  // namespace
+
+namespace {
+
+// The first start of a new machine creates its variables with one write of
+// the NV file, not one per variable; killed at any moment, it leaves no file
+// or a file that holds every variable the platform creates.
+TEST(FirstStart, WritesTheNewMachinesVariablesOnceAndWhole) {
+  ScratchFolder folder;
+  const std::string nv = folder.File("nv.txt");
+  PlatformProfile profile = host::WithSetupFormDefaults(host::DefaultProfile());
+  size_t nonVolatile = 0;
+  for (const host::ProfileVariable &v : profile.variables) nonVolatile += (v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
+  ASSERT_GT(nonVolatile, 50u);
+  const auto began = std::chrono::steady_clock::now();
+  {
+    host::Machine machine(nv);
+    host::PrepareSetupMachine(machine);
+    host::Boot boot(machine);
+    boot.RunSetupSteps();
+    EXPECT_EQ(1u, machine.NvWriteCount());
+  }
+  const auto length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+  auto holdsEveryVariable = [&](const std::vector<host::Variable> &loaded) {
+    for (const host::ProfileVariable &v : profile.variables) {
+      if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
+      auto it = std::find_if(loaded.begin(), loaded.end(), [&](const host::Variable &l) {
+        return l.name == v.name && GuidEquals(l.guid, v.guid);
+      });
+      if (it == loaded.end() || it->data != v.data) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(holdsEveryVariable(host::LoadNvFile(nv)));
+
+  std::mt19937 random(std::random_device{}());
+  int whole = 0;
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove(nv);
+    pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      host::Machine machine(nv);
+      host::PrepareSetupMachine(machine);
+      host::Boot boot(machine);
+      boot.RunSetupSteps();
+      ::_exit(0);
+    }
+    // Killed anywhere in the start, the write of the file included.
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, static_cast<useconds_t>(length.count()))(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    if (!std::filesystem::exists(nv)) continue;  // killed before the write: a machine never started
+    std::vector<host::Variable> loaded;
+    ASSERT_NO_THROW(loaded = host::LoadNvFile(nv)) << "round " << round;
+    EXPECT_TRUE(holdsEveryVariable(loaded)) << "round " << round;
+    ++whole;
+  }
+  std::printf("first start killed %d times: %d left the whole set, %d no file, 0 a part\n", kRounds, whole,
+              kRounds - whole);
 }
 
 }  // namespace
