@@ -251,8 +251,10 @@ TEST_F(ConfigAccessTest, FactoryTextsOfAnySizeAreMeasuredWithinTheirBytes) {
                 results.find(host::BuildRequestElement(0, store.layout) + u"&VALUE=" +
                              host::HexValue(expected.data(), expected.size())));
 
+      // Routed with its terminator, or (over the seven bytes) without one:
+      // what follows in the variable is half a character.
       std::vector<UINT8> text;
-      for (char16_t c : store.routed + u'\0') {
+      for (char16_t c : size == 7 ? store.routed : store.routed + u'\0') {
         text.push_back(static_cast<UINT8>(c));
         text.push_back(static_cast<UINT8>(c >> 8));
       }

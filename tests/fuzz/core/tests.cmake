@@ -6,3 +6,8 @@ setup_fuzz_target(fuzz_odd_variables odd_variables_fuzz.cpp LABEL fuzz/core RUNS
 # machine booted once.
 setup_fuzz_target(fuzz_variable_reads variable_reads_fuzz.cpp LABEL fuzz/core RUNS 500 MAX_LEN 1024
                   CORPUS variable_reads_corpus)
+
+# Fuzz target: RouteConfig of every varstore over variables of any size and
+# content, the factory texts' SMM submit included.
+setup_fuzz_target(fuzz_route_config route_config_fuzz.cpp LABEL fuzz/core RUNS 2000 MAX_LEN 1200
+                  CORPUS route_config_corpus)
