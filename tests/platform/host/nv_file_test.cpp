@@ -182,7 +182,8 @@ TEST(NvFileText, NamesAndGuidsRoundTrip) {
 namespace {
 
 TEST(NvFileWrite, FailedWriteLeavesTheVariableUnchanged) {
-  host::Machine machine(::testing::TempDir() + "no-such-directory/nv.txt");
+  ScratchFolder folder;
+  host::Machine machine(folder.File("no-such-directory/nv.txt"));
   const CHAR16 name[] = u"V";
   const UINT8 data = 1;
   EXPECT_EQ(EFI_DEVICE_ERROR, machine.Variables().SetVariable(name, &kGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &data));
