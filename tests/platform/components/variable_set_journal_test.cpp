@@ -2,6 +2,7 @@
 // start afterwards finds the whole set old or new.
 #include "platform/components/setup_defaults/variable_set_journal.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST_F(VariableSetJournalTest, ACutAtAnyWriteLeavesTheSetOldOrCompletesItAtTheNe
   }
   EXPECT_GT(sawOld, 0u);
   EXPECT_GT(sawNew, 0u);
+  std::printf("cut after each of %zu writes: %zu old, %zu new, 0 mixed\n", writes, sawOld, sawNew);
 }
 
 TEST_F(VariableSetJournalTest, ADamagedJournalIsRemovedAndWritesNothing) {
