@@ -119,6 +119,7 @@ TEST_F(ExitScenario, CmosFollowsTheFastBootSettingOfEachDefaultsAction) {
   // Main formset open.
   auto startWithFastBoot = [&](UINT8 value, const EFI_GUID &formset = kMainFormsetGuid, EFI_FORM_ID form = 0) {
     ASSERT_EQ(EFI_SUCCESS, StartDriver());
+    AllowSettingChanges();
     UINT32 attributes = 0;
     auto options = GetVariable(u"VO_BootOptions", SetupVariableGuid, &attributes);
     ASSERT_TRUE(options.has_value());
