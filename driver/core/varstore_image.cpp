@@ -1,20 +1,10 @@
 #include "driver/core/varstore_image.h"
 
 #include "driver/content/setup_variables.h"
-
-namespace {
-
-bool NameIs(const CHAR16 *name, const CHAR16 *expected) {
-  for (;; ++name, ++expected) {
-    if (*name != *expected) return false;
-    if (*name == 0) return true;
-  }
-}
-
-}  // namespace
+#include "driver/hii/bounded_string.h"
 
 BOOLEAN IsFactoryTextVarstore(const CHAR16 *Name) {
-  return NameIs(Name, u"FactoryConfig") || NameIs(Name, u"BuildId") ? TRUE : FALSE;
+  return StrEqual(Name, u"FactoryConfig") || StrEqual(Name, u"BuildId") ? TRUE : FALSE;
 }
 
 UINTN TextBufferSize(UINTN Size) { return Size + Size % sizeof(CHAR16) + sizeof(CHAR16); }
@@ -26,5 +16,5 @@ UINTN VarstoreImageSize(const EFI_GUID *Guid, const CHAR16 *Name, UINTN Variable
 
 VOID DropHalfCharacter(const CHAR16 *Name, UINT8 *Data, UINTN VariableSize) {
   if (VariableSize % sizeof(CHAR16) == 0) return;
-  if (IsFactoryTextVarstore(Name) || NameIs(Name, u"VO_MUD") || NameIs(Name, u"VO_TAGS")) Data[VariableSize - 1] = 0;
+  if (IsFactoryTextVarstore(Name) || StrEqual(Name, u"VO_MUD") || StrEqual(Name, u"VO_TAGS")) Data[VariableSize - 1] = 0;
 }
