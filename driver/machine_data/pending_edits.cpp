@@ -4,6 +4,7 @@
 #include "driver/core/globals.h"
 #include "driver/core/save_failure.h"
 #include "driver/core/setting_store.h"
+#include "driver/core/varstore_image.h"
 #include "driver/hii/pool.h"
 
 namespace {
@@ -21,13 +22,14 @@ VOID Forget(PendingVariableEdit *edit) {
 }
 
 // Reads the stored variable, its size and attributes, into a new pool block
-// with one zero character beyond it.
+// with a zero character beyond it at an even offset; a text variable of odd
+// size ends without its half character (see varstore_image.h).
 EFI_STATUS ReadStored(const EFI_GUID *guid, const CHAR16 *name, UINT8 **data, UINTN *size, UINT32 *attributes) {
   *data = nullptr;
   *size = 0;
   EFI_STATUS status = gDriver.RuntimeServices->GetVariable(name, guid, attributes, size, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
-  UINT8 *block = static_cast<UINT8 *>(PoolAllocZero(*size + sizeof(CHAR16)));
+  UINT8 *block = static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(*size)));
   if (block == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN read = *size;
   status = gDriver.RuntimeServices->GetVariable(name, guid, attributes, &read, block);
@@ -35,6 +37,7 @@ EFI_STATUS ReadStored(const EFI_GUID *guid, const CHAR16 *name, UINT8 **data, UI
     PoolFree(block);
     return status;
   }
+  DropHalfCharacter(name, block, *size);
   *data = block;
   return EFI_SUCCESS;
 }

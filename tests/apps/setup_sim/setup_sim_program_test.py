@@ -805,8 +805,11 @@ class Saves(unittest.TestCase):
         done = run("--keys", self.SET_BUILD_ID + " " + self.SAVE_CHANGES_AND_EXIT, "--screen", nvram=self.nvram)
         os.chmod(self.nvram, 0o644)
         self.assertNotEqual(0, done.returncode)
-        self.assertIn("The changes could not be saved.", done.stdout)
-        self.assertIn("BuildId: the variable store could not be written.", done.stdout)
+        # The driver holds the Build ID edit and tells what it could not store, and why.
+        self.assertIn("Build ID", done.stdout)
+        self.assertIn("Device Error", done.stdout)
+        self.assertIn("the NV file was not written", done.stderr)
+        self.assertIn("read-only", done.stderr)
 
 
 class KillDuringSaves(unittest.TestCase):

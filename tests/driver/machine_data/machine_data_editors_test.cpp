@@ -426,7 +426,7 @@ TEST_F(MachineDataEditors, OddSizedFactoryTextsShowTheirWholeCharacters) {
     Type(c.typed);
     EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, c.id));
     EXPECT_EQ(LineText(Shown(ShownCount() - 1), 2), u"Current Setting: A1B");
-    ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+    ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
     auto stored = GetVariable(c.name, FactoryVariableGuid);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(TextAt(*stored, 0, c.typed.size() + 1), c.typed);
