@@ -1,6 +1,6 @@
 #include "driver/content/setup_variables.h"
 
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 
 const SetupVarstore *FindSetupVarstore(const EFI_GUID *guid, const CHAR16 *name) {
   if (guid == nullptr || name == nullptr) {

@@ -5,7 +5,7 @@
 #include "driver/core/globals.h"
 #include "driver/core/pending_changes.h"
 #include "driver/core/question_table.h"
-#include "driver/hii/locate.h"
+#include "driver/base/locate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "driver/security/entered_password.h"
 #include "driver/security/password_presence.h"
 #include "driver/security/pending_passwords.h"
-#include "driver/hii/locate.h"
+#include "driver/base/locate.h"
 #include "uefi/platform/password_service_protocol.h"
 
 namespace {

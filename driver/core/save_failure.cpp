@@ -1,9 +1,9 @@
 #include "driver/core/save_failure.h"
 
 #include "content/string_ids.h"
-#include "driver/hii/format.h"
+#include "driver/base/format.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/hii/popup.h"
 
 namespace {

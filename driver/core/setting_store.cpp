@@ -4,8 +4,8 @@
 #include "driver/core/globals.h"
 #include "driver/core/smm_channel.h"
 #include "driver/hii/browser_data.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/variable.h"
+#include "driver/base/pool.h"
+#include "driver/base/variable.h"
 
 namespace {
 

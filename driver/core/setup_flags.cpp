@@ -4,9 +4,9 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/core/smm_channel.h"
-#include "driver/hii/locate.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/variable.h"
+#include "driver/base/locate.h"
+#include "driver/base/pool.h"
+#include "driver/base/variable.h"
 #include "uefi/platform/machine_data_gate_protocol.h"
 #include "uefi/platform/platform_feature_protocol.h"
 

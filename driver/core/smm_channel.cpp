@@ -4,8 +4,8 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/bounded_string.h"
-#include "driver/hii/locate.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/locate.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "driver/core/varstore_image.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 
 BOOLEAN IsFactoryTextVarstore(const CHAR16 *Name) {
   return StrEqual(Name, u"FactoryConfig") || StrEqual(Name, u"BuildId") ? TRUE : FALSE;

@@ -4,11 +4,11 @@
 #include "driver/core/globals.h"
 #include "driver/defaults/defaults_request.h"
 #include "driver/defaults/varstore_enumeration.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 #include "driver/hii/browser_data.h"
-#include "driver/hii/format.h"
-#include "driver/hii/locate.h"
-#include "driver/hii/pool.h"
+#include "driver/base/format.h"
+#include "driver/base/locate.h"
+#include "driver/base/pool.h"
 
 CHAR16 *MakeCustomDefaultsName(const CHAR16 *Name) {
   if (Name == nullptr) return nullptr;

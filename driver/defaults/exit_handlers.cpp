@@ -15,7 +15,7 @@
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
-#include "driver/hii/locate.h"
+#include "driver/base/locate.h"
 #include "driver/core/pending_changes.h"
 #include "driver/machine_data/pending_edits.h"
 #include "driver/launch/cmos_handlers.h"

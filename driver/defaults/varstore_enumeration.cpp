@@ -6,9 +6,9 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 #include "driver/hii/package_list.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/protocol/hii_database.h"
 

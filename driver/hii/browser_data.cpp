@@ -3,11 +3,11 @@
 #include "driver/hii/browser_data.h"
 
 #include "driver/core/globals.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 #include "driver/hii/config_string.h"
-#include "driver/hii/format.h"
-#include "driver/hii/locate.h"
-#include "driver/hii/pool.h"
+#include "driver/base/format.h"
+#include "driver/base/locate.h"
+#include "driver/base/pool.h"
 #include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/hii_config_routing.h"
 

@@ -3,8 +3,8 @@
 #include "driver/hii/config_string.h"
 
 #include "driver/base/memory.h"
-#include "driver/hii/bounded_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/pool.h"
 
 const CHAR16 ConfigHeaderTemplate[] = u"GUID=00000000000000000000000000000000&NAME=0000&PATH=00";
 static_assert(sizeof(ConfigHeaderTemplate) / sizeof(CHAR16) == kConfigHeaderTemplateLength + 1);

@@ -4,8 +4,8 @@
 #include "driver/core/globals.h"
 #include "driver/hii/language.h"
 #include "driver/hii/package_list.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/variable.h"
+#include "driver/base/pool.h"
+#include "driver/base/variable.h"
 #include "uefi/global_variable.h"
 #include "uefi/protocol/hii_string.h"
 

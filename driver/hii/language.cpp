@@ -2,8 +2,8 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/var_args.h"
+#include "driver/base/pool.h"
+#include "driver/base/var_args.h"
 #include "uefi/protocol/hii_string.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/var_args.h"
+#include "driver/base/pool.h"
+#include "driver/base/var_args.h"
 #include "uefi/protocol/hii_database.h"
 
 namespace {

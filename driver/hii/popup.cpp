@@ -2,9 +2,9 @@
 
 #include "driver/core/globals.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/locate.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/var_args.h"
+#include "driver/base/locate.h"
+#include "driver/base/pool.h"
+#include "driver/base/var_args.h"
 
 namespace {
 

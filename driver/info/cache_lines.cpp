@@ -1,6 +1,6 @@
 #include "driver/info/cache_lines.h"
 
-#include "driver/hii/format.h"
+#include "driver/base/format.h"
 #include "driver/info/info_lines.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/hii/format.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/variable.h"
+#include "driver/base/format.h"
+#include "driver/base/pool.h"
+#include "driver/base/variable.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/spread_lines.h"
 

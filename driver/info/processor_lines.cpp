@@ -1,8 +1,8 @@
 #include "driver/arch/cpu.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/hii/bounded_string.h"
-#include "driver/hii/format.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/format.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/smbios_fill.h"
 

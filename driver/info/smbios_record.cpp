@@ -1,7 +1,7 @@
 #include "driver/info/smbios_record.h"
 
-#include "driver/hii/bounded_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/pool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 #include "driver/hii/hii_string.h"
 #include "driver/info/info_string_map.h"
 

@@ -5,7 +5,7 @@
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/hii/locate.h"
+#include "driver/base/locate.h"
 #include "driver/info/factory_lines.h"
 #include "driver/info/info_string_map.h"
 #include "driver/info/memory_slots.h"

@@ -4,7 +4,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 
 const EFI_DEVICE_PATH_PROTOCOL kEndDevicePath = {
     END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {sizeof(EFI_DEVICE_PATH_PROTOCOL), 0}};

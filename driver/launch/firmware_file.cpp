@@ -2,7 +2,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/launch/device_path.h"
 #include "uefi/protocol/firmware_volume2.h"
 #include "uefi/protocol/loaded_image.h"

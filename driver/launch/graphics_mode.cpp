@@ -3,7 +3,7 @@
 #include "driver/launch/graphics_mode.h"
 
 #include "driver/core/globals.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "uefi/protocol/graphics_output.h"
 
 namespace {

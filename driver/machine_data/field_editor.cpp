@@ -3,7 +3,7 @@
 #include "driver/core/globals.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/machine_data/pending_edits.h"
 #include "driver/machine_data/text_entry_dialog.h"
 

@@ -5,7 +5,7 @@
 #include "driver/core/save_failure.h"
 #include "driver/core/setting_store.h"
 #include "driver/core/varstore_image.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "content/string_ids.h"
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/hii/popup.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/hii/popup.h"
 #include "driver/security/audio_alert.h"
 #include "driver/security/entered_password.h"

@@ -4,7 +4,7 @@
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/hii/variable.h"
+#include "driver/base/variable.h"
 #include "uefi/platform/audio_alert_protocol.h"
 
 namespace {

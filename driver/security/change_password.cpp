@@ -1,7 +1,7 @@
 #include "content/string_ids.h"
 #include "driver/core/globals.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/hii/popup.h"
 #include "driver/security/entered_password.h"
 #include "driver/security/new_password.h"

@@ -1,10 +1,10 @@
 #include "driver/security/entered_password.h"
 
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 
 VOID EnteredPassword::Release() {
   if (Text != nullptr) {

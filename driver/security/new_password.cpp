@@ -2,7 +2,7 @@
 
 #include "content/string_ids.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 
 namespace {
 

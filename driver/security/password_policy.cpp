@@ -10,11 +10,11 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/hii/browser_data.h"
-#include "driver/hii/format.h"
+#include "driver/base/format.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/hii/popup.h"
-#include "driver/hii/variable.h"
+#include "driver/base/variable.h"
 
 namespace {
 constexpr UINTN kLengthLineBytes = 1000;

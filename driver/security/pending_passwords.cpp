@@ -4,8 +4,8 @@
 #include "driver/core/globals.h"
 #include "driver/core/setup_flags.h"
 #include "driver/hii/browser_data.h"
-#include "driver/hii/pool.h"
-#include "driver/hii/variable.h"
+#include "driver/base/pool.h"
+#include "driver/base/variable.h"
 #include "uefi/platform/password_service_protocol.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
 #include "tests/driver/hii/hii_support_fixture.h"

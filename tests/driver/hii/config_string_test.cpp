@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/info/smbios_record.h"
 #include "tests/driver/info/info_fixture.h"
 

@@ -2,7 +2,7 @@
 // copies back into the field.
 #include "driver/machine_data/text_entry_dialog.h"
 
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "platform/components/dialog/console_presenter.h"
 #include "tests/driver/machine_data/machine_data_fixture.h"
 #include "uefi/global_variable.h"

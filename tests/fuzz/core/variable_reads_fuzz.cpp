@@ -18,7 +18,7 @@
 #include "driver/core/globals.h"
 #include "driver/core/setup_flags.h"
 #include "driver/hii/hii_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/info/system_information.h"
 #include "driver/security/administrator_check.h"
 #include "driver/security/audio_alert.h"

@@ -9,7 +9,7 @@
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
 #include "driver/hii/config_string.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
 #include "tests/fuzz/driver_on_one_boot.h"

@@ -10,7 +10,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 #include "driver/launch/device_path.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"

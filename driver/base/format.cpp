@@ -1,7 +1,7 @@
-#include "driver/hii/format.h"
+#include "driver/base/format.h"
 
 #include "driver/base/memory.h"
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/hii/bounded_string.h"
+#include "driver/base/bounded_string.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 // stays "\r\n" and a lone "\r" stays "\r".
 #pragma once
 
-#include "driver/hii/var_args.h"
+#include "driver/base/var_args.h"
 #include "uefi/base.h"
 
 // Engine flags chosen by the entry points.

@@ -1,4 +1,4 @@
-#include "driver/hii/locate.h"
+#include "driver/base/locate.h"
 
 #include "driver/core/globals.h"
 

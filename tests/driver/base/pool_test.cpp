@@ -1,7 +1,7 @@
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 
-#include "driver/hii/protocol_notify.h"
-#include "driver/hii/variable.h"
+#include "driver/base/protocol_notify.h"
+#include "driver/base/variable.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/hii/protocol_notify.h"
+#include "driver/base/protocol_notify.h"
 
 #include "driver/core/globals.h"
 

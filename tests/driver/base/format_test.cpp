@@ -1,4 +1,4 @@
-#include "driver/hii/format.h"
+#include "driver/base/format.h"
 
 #include <gtest/gtest.h>
 

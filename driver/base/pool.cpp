@@ -1,4 +1,4 @@
-#include "driver/hii/pool.h"
+#include "driver/base/pool.h"
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"

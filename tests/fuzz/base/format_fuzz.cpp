@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/hii/format.h"
+#include "driver/base/format.h"
 
 namespace {
 
