@@ -18,12 +18,16 @@ constexpr CHAR16 kPowerControlDevice[] = u"DevicePowerControl";
 constexpr CHAR16 kSystemMac[] = u"SystemMacAddress";
 constexpr CHAR16 kEmbeddedLanMac[] = u"EmbeddedLanMacAddress";
 constexpr CHAR16 kCustomMac[] = u"CustomMacAddress";
+constexpr CHAR16 kTpmDevice[] = u"DeviceTpm";
 
 constexpr CHAR16 kBatteryDisconnected[] = u"BatteryDisconnected";
 constexpr CHAR16 kBacklightTimeout[] = u"KeyboardBacklightTimeout";
 constexpr CHAR16 kSmartCardPower[] = u"SmartCardReaderPower";
 constexpr CHAR16 kPowerControlState[] = u"PowerControlState";
 constexpr CHAR16 kPassThroughMac[] = u"PassThroughMacAddress";
+constexpr CHAR16 kTpmVisible[] = u"TpmVisible";
+constexpr CHAR16 kTpmEnabled[] = u"TpmEnabled";
+constexpr CHAR16 kTpmClearCount[] = u"TpmClearCount";
 
 // Seconds of the "Backlit keyboard timeout" options 0 to 5; 0 is "Never".
 constexpr UINT16 kBacklightSeconds[] = {5, 15, 30, 60, 300, 0};
@@ -149,9 +153,35 @@ VOID ApplyPassThroughMac(EFI_RUNTIME_SERVICES *rt) {
   WriteState(rt, kPassThroughMac, kMacAddressSize, found ? address : nullptr);
 }
 
+// The profile's TPM takes the saved "TPM Device" and "TPM State" and a
+// "Clear TPM: On next boot" at this start; the clear is a one-shot request
+// and is taken back. A hidden TPM cannot be cleared (the form grays that).
+VOID ApplyTpm(EFI_RUNTIME_SERVICES *rt) {
+  if (!HasDevice(rt, kTpmDevice)) return;  // not described: the firmware's TPM, if any, is left alone
+  UINT8 visible = StoreByte(rt, u"TpmOptions", 0, 1) != 0 ? 1 : 0;
+  UINT8 enabled = visible != 0 && StoreByte(rt, u"TpmOptions", 1, 0) != 0 ? 1 : 0;
+  WriteState(rt, kTpmVisible, sizeof(visible), &visible);
+  WriteState(rt, kTpmEnabled, sizeof(enabled), &enabled);
+  if (StoreByte(rt, u"TpmOptions", 2, 0) != 1) return;
+  if (visible != 0) {
+    UINT32 count = 0;
+    ReadDevice(rt, kTpmClearCount, sizeof(count), reinterpret_cast<UINT8 *>(&count));
+    ++count;
+    WriteState(rt, kTpmClearCount, sizeof(count), &count);
+  }
+  PutStoreByte(rt, u"TpmOptions", 2, 0);
+}
+
 // The forms show what the machine has.
 VOID EFIAPI UpdatePresence(EFI_EVENT, VOID *Context) {
   EFI_RUNTIME_SERVICES *rt = static_cast<Devices *>(Context)->SystemTable->RuntimeServices;
+  UINT8 tpm = 0;
+  if (ReadDevice(rt, kTpmDevice, 1, &tpm)) {
+    // The feature record shows the TPM page; a machine without a TPM hides
+    // it. "TPM State" and "Clear TPM" are open while the TPM is not hidden.
+    if (tpm == 0) PutStoreByte(rt, u"PlatformSupport", 24, 0);
+    PutStoreByte(rt, u"SecurtiyMemFlags", 0, tpm != 0 && StoreByte(rt, u"TpmOptions", 0, 1) != 0 ? 1 : 0);
+  }
   PutStoreByte(rt, u"MiscMobileKBCBuiltInConfig", 5, HasDevice(rt, kBacklight));
   PutStoreByte(rt, u"SmartCard", 2, HasDevice(rt, kSmartCardReader));
   PutStoreByte(rt, u"PlatformSupport", 13, HasDevice(rt, kPowerControlDevice));
@@ -245,6 +275,7 @@ EFI_STATUS InstallPlatformDevices(EFI_SYSTEM_TABLE *SystemTable) {
   ApplySmartCard(rt);
   ApplyPowerControl(rt);
   ApplyPassThroughMac(rt);
+  ApplyTpm(rt);
   gDevices = devices;
   return EFI_SUCCESS;
 }

@@ -1,7 +1,9 @@
 // Advanced's device questions that the platform carries out: "Disable
 // battery on next shut down" (0x860a), "Backlit keyboard timeout" (0x39),
 // "Smart Card Power Savings" (0x8603), "Power Control" (0x8604), "Host
-// Based MAC Address" (0x850c) and "Reuse Embedded LAN Address" (0x8514).
+// Based MAC Address" (0x850c) and "Reuse Embedded LAN Address" (0x8514),
+// and the TPM questions of the Security form ("TPM Device" 0x2016, "TPM
+// State" 0x2017, "Clear TPM" 0x2018) for a TPM the profile describes.
 //
 // The machine's devices are platform variables (kPlatformStateGuid) that a
 // profile brings; a device without its variable is absent:
@@ -13,6 +15,10 @@
 //   SystemMacAddress         6 bytes  the system's own MAC address
 //   EmbeddedLanMacAddress    6 bytes  the embedded LAN controller's address
 //   CustomMacAddress         6 bytes  a custom address recorded for the machine
+//   DeviceTpm                1 byte   a TPM the platform simulates (0: the
+//                                     machine has none); without the variable
+//                                     the firmware's own TPM, if any, is left
+//                                     to whoever drives it
 //
 // At each installation of SetupInfoReadyProtocol the presence bytes the
 // forms' conditions read are written from them (MiscMobileKBCBuiltInConfig
@@ -35,6 +41,16 @@
 //   PowerControlState     1 byte   the Power Control choice in force
 //   PassThroughMacAddress 6 bytes  the address passed through (absent when
 //                                  disabled or the chosen source is missing)
+//   TpmVisible            1 byte   "TPM Device": 1 available, 0 hidden
+//   TpmEnabled            1 byte   "TPM State" in force (0 while hidden)
+//   TpmClearCount         4 bytes  clears carried out; "Clear TPM: On next
+//                                  boot" adds one and is set back to "No"
+//                                  (a hidden TPM is not cleared)
+//
+// With DeviceTpm the presence bytes of the TPM page are written too: a
+// machine without a TPM clears PlatformSupport +24 (the feature record's
+// byte, which shows the page), SecurtiyMemFlags +0 opens "TPM State" and
+// "Clear TPM" while the TPM is not hidden.
 //
 // (The host runs no shut-down step of its own: a disconnection asked for
 // "at the next shut down" is recorded at the start that follows it.)

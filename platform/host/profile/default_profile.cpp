@@ -6,6 +6,7 @@
 
 #include "platform/components/install/default_config.h"
 #include "platform/components/smm/factory_variables.h"
+#include "platform/components/support/platform_state.h"
 #include "platform/host/profile/profile.h"
 #include "platform/host/profile/smbios_record_builder.h"
 
@@ -315,6 +316,9 @@ PlatformProfile DefaultProfile() {
 
   const char bornOn[] = "20241118";
   put(u"BornOnDate", kTheftRecoveryVariableGuid, std::vector<uint8_t>(bornOn, bornOn + 8));
+
+  // A TPM the platform simulates (platform_devices.h).
+  put(u"DeviceTpm", platform::kPlatformStateGuid, {1});
 
   // The diagnostics lie beside the Setup driver, the update application in
   // a second volume.

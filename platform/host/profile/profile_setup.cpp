@@ -70,6 +70,9 @@ size_t CreateMissingVariables(Boot &boot, const PlatformProfile &profile) {
 }
 
 EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
+  // The machine's stored variables are there before the platform starts, so
+  // a factory-fresh machine's first start already sees its devices.
+  CreateMissingVariables(boot, profile);
   platform::PlatformConfig config = profile.ComponentConfig();
   EFI_STATUS status = platform::InstallPlatformComponents(boot.SystemTable(), &config);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(boot.SystemTable());
@@ -87,7 +90,6 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
     status = boot.BootServices()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, InstallSetupInfoReadyAtEndOfDxe,
                                                 boot.SystemTable(), &EFI_END_OF_DXE_EVENT_GROUP_GUID, &event);
   }
-  CreateMissingVariables(boot, profile);
   // The strings the machine-unique data feeds come from the stored VO_MUD,
   // as on real firmware (a machine without it keeps the profile's).
   if (!EFI_ERROR(status)) platform::UpdateSmbiosFromMachineData(boot.SystemTable());
