@@ -931,6 +931,35 @@ class KillDuringSaves(unittest.TestCase):
         self.kill_runs(self.base, self.APPLY_CUSTOM, self.settings)
 
 
+class Tpm(unittest.TestCase):
+    """The built-in machine's TPM: "TPM State" and "Clear TPM" saved on
+    Security > TPM Embedded Security are in force at the next start."""
+
+    TPM_PAGE = "Right Down Down Enter"  # Security > TPM Embedded Security, on "TPM State"
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_state_and_clear_take_effect_at_the_next_start(self):
+        # "TPM State" on (the built-in machine then locks it and the cursor
+        # moves on to "Clear TPM"), "Clear TPM: On next boot", F10.
+        saved = run("--keys", self.TPM_PAGE + " Enter Enter Down Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, saved.returncode, saved.stderr)
+        self.assertEqual(b"\x01", nv_bytes(self.nvram, "TpmVisible"))
+        self.assertEqual(b"\x00", nv_bytes(self.nvram, "TpmEnabled"))  # nothing before the next start
+        self.assertIsNone(nv_bytes(self.nvram, "TpmClearCount"))
+        again = run("--keys", self.TPM_PAGE, "--screen", nvram=self.nvram)
+        self.assertEqual(0, again.returncode, again.stderr)
+        self.assertRegex(again.stdout, r"TPM State +\[X\]")
+        self.assertRegex(again.stdout, r"Clear TPM +<No>")
+        self.assertEqual(b"\x01", nv_bytes(self.nvram, "TpmEnabled"))
+        self.assertEqual(b"\x01\x00\x00\x00", nv_bytes(self.nvram, "TpmClearCount"))
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
