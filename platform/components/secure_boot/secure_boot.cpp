@@ -34,6 +34,7 @@ struct SecureBootState {
   VOID *ReadyRegistration;
   BOOLEAN HandlersRegistered;
   BOOLEAN StartDone;  // the key actions of this start are carried out
+  BOOLEAN Simulates;  // no firmware Secure Boot: SecureBoot/SetupMode come from the record
 };
 
 SecureBootState *gSecureBoot = nullptr;
@@ -138,6 +139,19 @@ VOID CarryOutKeyActions(EFI_SYSTEM_TABLE *st, SecureBootRecord *record) {
   record->Requested = 0;
 }
 
+// Where the firmware has no Secure Boot of its own (the host), the machine
+// still reports its simulated state as firmware does: SetupMode is 1 while
+// no keys are enrolled, SecureBoot 1 while images would be verified (the
+// choice is "Secure Boot on" and keys are enrolled). Volatile, as the
+// firmware's are, so each start publishes them again.
+VOID PublishSimulatedState(EFI_RUNTIME_SERVICES *rt, const SecureBootRecord &record) {
+  UINT8 setupMode = record.NoKeys != 0 ? 1 : 0;
+  UINT8 secureBoot = record.Mode == kModeSecureBootOn && setupMode == 0 ? 1 : 0;
+  EFI_GUID global = EFI_GLOBAL_VARIABLE;
+  rt->SetVariable(u"SetupMode", &global, kVolatileFlags, sizeof setupMode, &setupMode);
+  rt->SetVariable(u"SecureBoot", &global, kVolatileFlags, sizeof secureBoot, &secureBoot);
+}
+
 // Setup is about to be used: the handlers join the registry, once.
 VOID RegisterHandlers(SecureBootState *state) {
   if (state->HandlersRegistered) return;
@@ -176,6 +190,7 @@ VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
   if (!state->StartDone && (record.Requested != 0 || record.Done != 0)) {
     CarryOutKeyActions(state->SystemTable, &record);
     WriteRecord(rt, record);
+    if (state->Simulates) PublishSimulatedState(rt, record);
   }
   state->StartDone = TRUE;
   UINT8 flags[kFlagsSize] = {};
@@ -246,6 +261,16 @@ EFI_STATUS InstallSecureBootStateWithKeys(EFI_SYSTEM_TABLE *SystemTable, const S
     return status;
   }
   gSecureBoot = state;
+  if (Keys == nullptr) {
+    EFI_RUNTIME_SERVICES *rt = SystemTable->RuntimeServices;
+    UINT8 probe = 0;
+    UINTN size = sizeof probe;
+    EFI_GUID global = EFI_GLOBAL_VARIABLE;
+    state->Simulates = rt->GetVariable(u"SetupMode", &global, nullptr, &size, &probe) == EFI_NOT_FOUND;
+    SecureBootRecord record{};  // nothing saved yet: factory keys, Secure Boot off
+    ReadSecureBootRecord(rt, &record);
+    if (state->Simulates) PublishSimulatedState(rt, record);
+  }
   if (Keys != nullptr && ApplyAtStart(state)) {
     Report(SystemTable, u"Secure Boot settings changed: restarting.\r\n");
     SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);

@@ -178,4 +178,41 @@ TEST_F(SetupRequestsTest, KeyActionsAreCarriedOutAtTheNextStart) {
   }
 }
 
+// The simulated firmware reports its state as firmware does, in the global
+// SecureBoot and SetupMode variables, after each start.
+TEST_F(SetupRequestsTest, SecureBootAndSetupModeReportTheChoiceAndTheKeys) {
+  struct Step {
+    const char *what;
+    UINT8 mode;                 // the Secure Boot choice saved
+    EFI_QUESTION_ID checkbox;   // a key action saved with it (0: none)
+    UINT8 secureBoot, setupMode;  // reported at the next start
+  };
+  const Step steps[] = {
+      {"Secure Boot on", 1, 0, 1, 0},
+      {"clear the keys", 1, kClearKeys, 0, 1},
+      {"on again without keys", 1, 0, 0, 1},
+      {"reset to factory", 1, kResetKeys, 1, 0},
+      {"import custom", 1, kImportCustomKeys, 0, 0},
+      {"Secure Boot off", 0, 0, 0, 0},
+  };
+  auto reported = [&](const char16_t *name) {
+    UINT32 attributes = 0;
+    auto bytes = GetVariable(name, EFI_GLOBAL_VARIABLE, &attributes);
+    EXPECT_EQ(UINT32{EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS}, attributes) << "volatile";
+    return bytes && bytes->size() == 1 ? int((*bytes)[0]) : -1;
+  };
+  StartSetup(kSecureBootForm);
+  EXPECT_EQ(0, reported(u"SecureBoot")) << "factory: keys enrolled, Secure Boot off";
+  EXPECT_EQ(0, reported(u"SetupMode"));
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(kSecureBootMode, step.mode));
+    if (step.checkbox != 0) ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(step.checkbox, 1));
+    ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+    Restart(kSecureBootForm);
+    EXPECT_EQ(step.secureBoot, reported(u"SecureBoot"));
+    EXPECT_EQ(step.setupMode, reported(u"SetupMode"));
+  }
+}
+
 }  // namespace
