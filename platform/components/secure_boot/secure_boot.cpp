@@ -152,6 +152,34 @@ VOID PublishSimulatedState(EFI_RUNTIME_SERVICES *rt, const SecureBootRecord &rec
   rt->SetVariable(u"SecureBoot", &global, kVolatileFlags, sizeof secureBoot, &secureBoot);
 }
 
+// Sets byte 0 of a one-byte Setup varstore that exists, when it differs.
+VOID PutSetupByte(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, UINT8 value) {
+  UINT8 stored = 0;
+  UINTN size = sizeof stored;
+  UINT32 attributes = 0;
+  if (rt->GetVariable(name, &kSetupVariableGuid, &attributes, &size, &stored) != EFI_SUCCESS || size != 1 ||
+      stored == value) {
+    return;
+  }
+  rt->SetVariable(name, &kSetupVariableGuid, attributes, sizeof value, &value);
+}
+
+// "Enable MS UEFI CA key" in the simulated db: the saved choice is in force
+// at the start while keys are enrolled (a db without keys holds nothing).
+// The machine can take either choice, so the entry is open, and it shows
+// what the db holds (after a clear: off, until chosen again).
+VOID ApplySimulatedUefiCa(EFI_RUNTIME_SERVICES *rt, const SecureBootRecord &record) {
+  UINT8 choice = 0;
+  UINTN size = sizeof choice;
+  if (rt->GetVariable(u"UefiCAState", &kSetupVariableGuid, nullptr, &size, &choice) != EFI_SUCCESS || size != 1) {
+    choice = 0;
+  }
+  UINT8 enrolled = record.NoKeys == 0 && choice != 0 ? 1 : 0;
+  rt->SetVariable(u"UefiCaKeyEnrolled", &kPlatformStateGuid, kPlatformStateAttributes, sizeof enrolled, &enrolled);
+  PutSetupByte(rt, u"UefiCAState", enrolled);
+  PutSetupByte(rt, u"UefiCaAllowDisable", 1);
+}
+
 // Setup is about to be used: the handlers join the registry, once.
 VOID RegisterHandlers(SecureBootState *state) {
   if (state->HandlersRegistered) return;
@@ -181,7 +209,11 @@ VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
   if (!ReadSecureBootRecord(rt, &record)) {
     // Nothing saved yet: with the firmware's keys the form starts from the
     // firmware's state, else from the driver's defaults.
-    if (state->Keys == nullptr) return;
+    if (state->Keys == nullptr) {
+      if (!state->StartDone && state->Simulates) ApplySimulatedUefiCa(rt, record);
+      state->StartDone = TRUE;
+      return;
+    }
     record.Mode = FirmwareSecureBootOn(rt) ? kModeSecureBootOn : kModeCount;
   }
   if (state->Keys != nullptr) record.NoKeys = state->Keys->HasKeys(state->Keys->Context) ? 0 : 1;
@@ -192,6 +224,7 @@ VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *Context) {
     WriteRecord(rt, record);
     if (state->Simulates) PublishSimulatedState(rt, record);
   }
+  if (!state->StartDone && state->Simulates) ApplySimulatedUefiCa(rt, record);
   state->StartDone = TRUE;
   UINT8 flags[kFlagsSize] = {};
   if (!ReadFlags(rt, flags)) return;  // the driver has not written its flags

@@ -215,4 +215,41 @@ TEST_F(SetupRequestsTest, SecureBootAndSetupModeReportTheChoiceAndTheKeys) {
   }
 }
 
+// "Enable MS UEFI CA key" in the simulated db: open on this machine, in
+// force at the next start while keys are enrolled, shown as the db holds it.
+TEST_F(SetupRequestsTest, UefiCaChoiceIsInForceWhileKeysAreEnrolled) {
+  constexpr EFI_QUESTION_ID kUefiCa = 0xc;
+  struct Step {
+    const char *what;
+    UINT8 choice;             // "Enable MS UEFI CA key" saved
+    EFI_QUESTION_ID checkbox; // a key action saved with it (0: none)
+    UINT8 enrolled;           // in the db, and shown, at the next start
+  };
+  const Step steps[] = {
+      {"enabled", 1, 0, 1},
+      {"keys cleared", 1, kClearKeys, 0},
+      {"enabled without keys", 1, 0, 0},
+      {"factory keys, enabled", 1, kResetKeys, 1},
+      {"disabled", 0, 0, 0},
+  };
+  StartSetup(kSecureBootForm);
+  bool found = false;
+  for (const host::BrowserStatement &s : Browser().Statements()) {
+    if (s.Prompt != u"Enable MS UEFI CA key") continue;
+    found = true;
+    EXPECT_FALSE(s.Grayed);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(0u, Value(kUefiCa));
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(kUefiCa, step.choice));
+    if (step.checkbox != 0) ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(step.checkbox, 1));
+    ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
+    Restart(kSecureBootForm);
+    EXPECT_EQ(std::vector<UINT8>{step.enrolled}, GetVariable(u"UefiCaKeyEnrolled", platform::kPlatformStateGuid));
+    EXPECT_EQ(step.enrolled, Value(kUefiCa));
+  }
+}
+
 }  // namespace
