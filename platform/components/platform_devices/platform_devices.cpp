@@ -160,8 +160,11 @@ VOID ApplyTpm(EFI_RUNTIME_SERVICES *rt) {
   if (!HasDevice(rt, kTpmDevice)) return;  // not described: the firmware's TPM, if any, is left alone
   UINT8 visible = StoreByte(rt, u"TpmOptions", 0, 1) != 0 ? 1 : 0;
   UINT8 enabled = visible != 0 && StoreByte(rt, u"TpmOptions", 1, 0) != 0 ? 1 : 0;
-  WriteState(rt, kTpmVisible, sizeof(visible), &visible);
-  WriteState(rt, kTpmEnabled, sizeof(enabled), &enabled);
+  // What is in force this start, worked out again at every start: volatile,
+  // so a start costs no write of the non-volatile store.
+  EFI_GUID guid = kPlatformStateGuid;
+  rt->SetVariable(kTpmVisible, &guid, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(visible), &visible);
+  rt->SetVariable(kTpmEnabled, &guid, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(enabled), &enabled);
   if (StoreByte(rt, u"TpmOptions", 2, 0) != 1) return;
   if (visible != 0) {
     UINT32 count = 0;

@@ -41,8 +41,8 @@
 //   PowerControlState     1 byte   the Power Control choice in force
 //   PassThroughMacAddress 6 bytes  the address passed through (absent when
 //                                  disabled or the chosen source is missing)
-//   TpmVisible            1 byte   "TPM Device": 1 available, 0 hidden
-//   TpmEnabled            1 byte   "TPM State" in force (0 while hidden)
+//   TpmVisible            1 byte   "TPM Device": 1 available, 0 hidden (volatile)
+//   TpmEnabled            1 byte   "TPM State" in force, 0 while hidden (volatile)
 //   TpmClearCount         4 bytes  clears carried out; "Clear TPM: On next
 //                                  boot" adds one and is set back to "No"
 //                                  (a hidden TPM is not cleared)

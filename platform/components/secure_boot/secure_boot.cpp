@@ -175,7 +175,9 @@ VOID ApplySimulatedUefiCa(EFI_RUNTIME_SERVICES *rt, const SecureBootRecord &reco
     choice = 0;
   }
   UINT8 enrolled = record.NoKeys == 0 && choice != 0 ? 1 : 0;
-  rt->SetVariable(u"UefiCaKeyEnrolled", &kPlatformStateGuid, kPlatformStateAttributes, sizeof enrolled, &enrolled);
+  // Worked out again at every start: volatile, no write of the NV store.
+  rt->SetVariable(u"UefiCaKeyEnrolled", &kPlatformStateGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof enrolled,
+                  &enrolled);
   PutSetupByte(rt, u"UefiCAState", enrolled);
   PutSetupByte(rt, u"UefiCaAllowDisable", 1);
 }

@@ -949,15 +949,14 @@ class Tpm(unittest.TestCase):
         # moves on to "Clear TPM"), "Clear TPM: On next boot", F10.
         saved = run("--keys", self.TPM_PAGE + " Enter Enter Down Enter F10 Enter", nvram=self.nvram)
         self.assertEqual(0, saved.returncode, saved.stderr)
-        self.assertEqual(b"\x01", nv_bytes(self.nvram, "TpmVisible"))
-        self.assertEqual(b"\x00", nv_bytes(self.nvram, "TpmEnabled"))  # nothing before the next start
-        self.assertIsNone(nv_bytes(self.nvram, "TpmClearCount"))
+        self.assertEqual(bytes([1, 1, 1, 0]), nv_bytes(self.nvram, "TpmOptions"))
+        self.assertIsNone(nv_bytes(self.nvram, "TpmClearCount"))  # nothing before the next start
         again = run("--keys", self.TPM_PAGE, "--screen", nvram=self.nvram)
         self.assertEqual(0, again.returncode, again.stderr)
         self.assertRegex(again.stdout, r"TPM State +\[X\]")
         self.assertRegex(again.stdout, r"Clear TPM +<No>")
-        self.assertEqual(b"\x01", nv_bytes(self.nvram, "TpmEnabled"))
         self.assertEqual(b"\x01\x00\x00\x00", nv_bytes(self.nvram, "TpmClearCount"))
+        self.assertEqual(bytes([1, 1, 0, 0]), nv_bytes(self.nvram, "TpmOptions"))
 
 
 if __name__ == "__main__":
