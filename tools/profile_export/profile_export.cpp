@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/content/form_packages.h"
 #include "platform/host/profile/form_defaults.h"
@@ -74,6 +75,9 @@ int main(int argc, char **argv) {
   std::vector<host::FormsPackage> forms;
   for (const FormPackage &p : kFormPackages) forms.push_back({p.Array + 4, p.Size - 4});
   host::AddFormDefaults(profile, forms);
+  // On the firmware the TPM is the firmware's own (the companion reports and
+  // clears it); the built-in machine's simulated one stays on the host.
+  std::erase_if(profile.variables, [](const host::ProfileVariable &v) { return v.name == u"DeviceTpm"; });
   const std::string text = Source(profile);
   std::ifstream in(argv[1], std::ios::binary);
   const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
