@@ -160,125 +160,103 @@ EFI_STATUS CheckFormsPackage(const UINT8 *package, size_t size) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrFormset> &formsets) {
-  if (EFI_STATUS s = CheckFormsPackage(package, size); EFI_ERROR(s)) return s;
-  std::vector<Scope> stack;
-  IfrFormset *formset = nullptr;
-  IfrForm *form = nullptr;
-  std::vector<UINT8> *expr = nullptr;  // expression being collected
-  int exprNesting = 0;                  // scopes opened inside that expression
+namespace {
 
-  auto statementAt = [&](const Scope &sc) -> IfrStatement * {
-    if (sc.Set >= formsets.size() || sc.Form >= formsets[sc.Set].Forms.size()) return nullptr;
-    std::vector<IfrStatement> &list = formsets[sc.Set].Forms[sc.Form].Statements;
-    return sc.Index < list.size() ? &list[sc.Index] : nullptr;
-  };
-  auto statementScope = [&]() -> IfrStatement * {
-    if (form == nullptr) return nullptr;
-    for (size_t i = stack.size(); i-- > 0;) {
-      if (stack[i].Kind == ScopeKind::Statement) return statementAt(stack[i]);
-      if (stack[i].Kind == ScopeKind::Form) return nullptr;
-    }
-    return nullptr;
-  };
-  // Conditions open on the stack; with `insideQuestion`, only those opened
-  // inside the innermost question scope.
-  auto activeConditions = [&](bool insideQuestion) {
-    std::vector<const IfrCondition *> out;
-    size_t from = 0;
-    if (insideQuestion) {
-      for (size_t i = stack.size(); i-- > 0;) {
-        if (stack[i].Kind == ScopeKind::Statement) {
-          from = i + 1;
-          break;
-        }
-      }
-    }
-    for (size_t i = from; i < stack.size(); ++i) {
-      if (stack[i].Kind == ScopeKind::Condition) out.push_back(stack[i].Cond);
-    }
-    return out;
-  };
+// One pass over a forms package: the scopes open at the current opcode and
+// the formset, form and expression that opcodes land in.
+class FormsPackageParser {
+ public:
+  explicit FormsPackageParser(std::vector<IfrFormset> &formsets) : formsets_(formsets) {}
 
-  for (size_t pos = 4; pos < size;) {
-    const UINT8 *op = package + pos;
-    size_t len = op[1] & 0x7F;
-    bool scope = (op[1] & 0x80) != 0;
+  void Read(const UINT8 *op, size_t len, bool scope) {
     UINT8 code = op[0];
-    pos += len;
-
-    if (expr != nullptr) {
-      if (exprNesting > 0 || IsExpressionOpCode(code)) {
-        expr->insert(expr->end(), op, op + len);
-        if (scope) ++exprNesting;
-        if (code == EFI_IFR_END_OP && exprNesting > 0) --exprNesting;
-        continue;
-      }
-      expr = nullptr;
+    if (CollectExpression(op, len, scope)) return;
+    if (code == EFI_IFR_END_OP) return EndScope();
+    if (code == EFI_IFR_FORM_SET_OP) return OpenFormset(op, len, scope);
+    if (formset_ == nullptr) {
+      if (scope) stack_.push_back({ScopeKind::Other});
+      return;
     }
+    if (IsConditionOp(code)) return OpenCondition(code, scope);
+    if (code == EFI_IFR_FORM_OP || code == EFI_IFR_FORM_MAP_OP) return OpenForm(op, len, scope);
+    ReadFormsetData(op, len);
+    ReadQuestionDetail(op, len, scope);
+    if (IsStatementOp(code) && form_ != nullptr) return AddStatement(op, len, scope);
+    if (scope) stack_.push_back({ScopeKind::Other});
+  }
 
-    if (code == EFI_IFR_END_OP) {
-      if (!stack.empty()) {
-        Scope top = stack.back();
-        stack.pop_back();
-        if (top.Kind == ScopeKind::Form) form = nullptr;
-        if (top.Kind == ScopeKind::Formset) {
-          formset = nullptr;
-          form = nullptr;
-        }
-        IfrStatement *st = top.Kind == ScopeKind::Statement ? statementAt(top) : nullptr;
-        if (st != nullptr && st->OpCode == EFI_IFR_ORDERED_LIST_OP && !st->Options.empty()) {
-          st->Width = static_cast<UINT16>(st->MaxContainers * ValueTypeSize(st->Options.front().Type));
-        }
-      }
-      continue;
+ private:
+  // Opcodes of an expression being collected go into it, scopes and all.
+  bool CollectExpression(const UINT8 *op, size_t len, bool scope) {
+    if (expr_ == nullptr) return false;
+    UINT8 code = op[0];
+    if (exprNesting_ > 0 || IsExpressionOpCode(code)) {
+      expr_->insert(expr_->end(), op, op + len);
+      if (scope) ++exprNesting_;
+      if (code == EFI_IFR_END_OP && exprNesting_ > 0) --exprNesting_;
+      return true;
     }
+    expr_ = nullptr;
+    return false;
+  }
 
-    if (code == EFI_IFR_FORM_SET_OP) {
-      formsets.emplace_back();
-      formset = &formsets.back();
-      form = nullptr;
-      if (len >= 16 + 2) std::memcpy(&formset->Guid, op + 2, 16);
-      formset->Title = static_cast<EFI_STRING_ID>(Field(op, len, 18, 2));
-      formset->Help = static_cast<EFI_STRING_ID>(Field(op, len, 20, 2));
-      size_t classes = Field(op, len, 22, 1) & 0x3;
-      for (size_t i = 0; i < classes && 23 + 16 * (i + 1) <= len; ++i) {
-        EFI_GUID g;
-        std::memcpy(&g, op + 23 + 16 * i, 16);
-        formset->ClassGuids.push_back(g);
-      }
-      if (scope) stack.push_back({ScopeKind::Formset});
-      continue;
+  void EndScope() {
+    if (stack_.empty()) return;
+    Scope top = stack_.back();
+    stack_.pop_back();
+    if (top.Kind == ScopeKind::Form) form_ = nullptr;
+    if (top.Kind == ScopeKind::Formset) {
+      formset_ = nullptr;
+      form_ = nullptr;
     }
-    if (formset == nullptr) {
-      if (scope) stack.push_back({ScopeKind::Other});
-      continue;
+    IfrStatement *st = top.Kind == ScopeKind::Statement ? StatementAt(top) : nullptr;
+    if (st != nullptr && st->OpCode == EFI_IFR_ORDERED_LIST_OP && !st->Options.empty()) {
+      st->Width = static_cast<UINT16>(st->MaxContainers * ValueTypeSize(st->Options.front().Type));
     }
+  }
 
-    if (IsConditionOp(code)) {
-      auto cond = std::make_unique<IfrCondition>();
-      cond->Kind = code == EFI_IFR_SUPPRESS_IF_OP   ? ConditionKind::Suppress
-                   : code == EFI_IFR_GRAY_OUT_IF_OP ? ConditionKind::GrayOut
-                                                    : ConditionKind::Disable;
-      expr = &cond->Expression;
-      exprNesting = 0;
-      Scope sc{ScopeKind::Condition};
-      sc.Cond = cond.get();
-      formset->ConditionStore.push_back(std::move(cond));
-      if (scope) stack.push_back(sc);
-      continue;
+  void OpenFormset(const UINT8 *op, size_t len, bool scope) {
+    formsets_.emplace_back();
+    formset_ = &formsets_.back();
+    form_ = nullptr;
+    if (len >= 16 + 2) std::memcpy(&formset_->Guid, op + 2, 16);
+    formset_->Title = static_cast<EFI_STRING_ID>(Field(op, len, 18, 2));
+    formset_->Help = static_cast<EFI_STRING_ID>(Field(op, len, 20, 2));
+    size_t classes = Field(op, len, 22, 1) & 0x3;
+    for (size_t i = 0; i < classes && 23 + 16 * (i + 1) <= len; ++i) {
+      EFI_GUID g;
+      std::memcpy(&g, op + 23 + 16 * i, 16);
+      formset_->ClassGuids.push_back(g);
     }
+    if (scope) stack_.push_back({ScopeKind::Formset});
+  }
 
+  void OpenCondition(UINT8 code, bool scope) {
+    auto cond = std::make_unique<IfrCondition>();
+    cond->Kind = code == EFI_IFR_SUPPRESS_IF_OP   ? ConditionKind::Suppress
+                 : code == EFI_IFR_GRAY_OUT_IF_OP ? ConditionKind::GrayOut
+                                                  : ConditionKind::Disable;
+    expr_ = &cond->Expression;
+    exprNesting_ = 0;
+    Scope sc{ScopeKind::Condition};
+    sc.Cond = cond.get();
+    formset_->ConditionStore.push_back(std::move(cond));
+    if (scope) stack_.push_back(sc);
+  }
+
+  void OpenForm(const UINT8 *op, size_t len, bool scope) {
+    formset_->Forms.emplace_back();
+    form_ = &formset_->Forms.back();
+    form_->Id = static_cast<EFI_FORM_ID>(Field(op, len, 2, 2));
+    form_->Title = static_cast<EFI_STRING_ID>(Field(op, len, 4, 2));
+    if (scope) stack_.push_back({ScopeKind::Form});
+  }
+
+  // Default stores, varstores and the class extensions: data of the formset.
+  void ReadFormsetData(const UINT8 *op, size_t len) {
+    UINT8 code = op[0];
+    IfrFormset *formset = formset_;
     switch (code) {
-      case EFI_IFR_FORM_OP:
-      case EFI_IFR_FORM_MAP_OP: {
-        formset->Forms.emplace_back();
-        form = &formset->Forms.back();
-        form->Id = static_cast<EFI_FORM_ID>(Field(op, len, 2, 2));
-        form->Title = static_cast<EFI_STRING_ID>(Field(op, len, 4, 2));
-        if (scope) stack.push_back({ScopeKind::Form});
-        continue;
-      }
       case EFI_IFR_DEFAULTSTORE_OP:
         formset->DefaultStores.push_back(
             {static_cast<EFI_STRING_ID>(Field(op, len, 2, 2)), static_cast<EFI_DEFAULT_ID>(Field(op, len, 4, 2))});
@@ -317,126 +295,183 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
         }
         break;
       }
-      case EFI_IFR_ONE_OF_OPTION_OP: {
-        IfrStatement *st = statementScope();
-        if (st != nullptr) {
-          IfrOption o;
-          o.Text = static_cast<EFI_STRING_ID>(Field(op, len, 2, 2));
-          o.Flags = static_cast<UINT8>(Field(op, len, 4, 1));
-          o.Type = static_cast<UINT8>(Field(op, len, 5, 1));
-          size_t n = ValueTypeSize(o.Type);
-          o.Value = Field(op, len, 6, n == 0 ? 0 : (n > 8 ? 8 : n));
-          o.Conditions = activeConditions(true);
-          st->Options.push_back(std::move(o));
-        }
-        break;
-      }
-      case EFI_IFR_DEFAULT_OP: {
-        IfrStatement *st = statementScope();
-        if (st != nullptr) {
-          IfrDefault d;
-          d.DefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 2, 2));
-          d.Type = static_cast<UINT8>(Field(op, len, 4, 1));
-          if (len > 5) d.Value.assign(op + 5, op + len);
-          st->Defaults.push_back(std::move(d));
-          if (scope && len <= 5) {
-            expr = &st->Defaults.back().Expression;
-            exprNesting = 0;
-          }
-        }
-        break;
-      }
       default:
         break;
     }
+  }
 
-    if (IsStatementOp(code) && form != nullptr) {
-      IfrStatement st;
-      st.OpCode = code;
-      st.Prompt = static_cast<EFI_STRING_ID>(Field(op, len, 2, 2));
-      st.Help = static_cast<EFI_STRING_ID>(Field(op, len, 4, 2));
-      st.Conditions = activeConditions(false);
-      if (IsQuestionOp(code)) {
-        st.IsQuestion = true;
-        st.QuestionId = static_cast<EFI_QUESTION_ID>(Field(op, len, 6, 2));
-        st.VarStoreId = static_cast<EFI_VARSTORE_ID>(Field(op, len, 8, 2));
-        st.VarOffset = static_cast<UINT16>(Field(op, len, 10, 2));
-        st.QuestionFlags = static_cast<UINT8>(Field(op, len, 12, 1));
+  // Options and defaults: details of the question whose scope is open.
+  void ReadQuestionDetail(const UINT8 *op, size_t len, bool scope) {
+    UINT8 code = op[0];
+    if (code != EFI_IFR_ONE_OF_OPTION_OP && code != EFI_IFR_DEFAULT_OP) return;
+    IfrStatement *st = StatementScope();
+    if (st == nullptr) return;
+    if (code == EFI_IFR_ONE_OF_OPTION_OP) {
+      IfrOption o;
+      o.Text = static_cast<EFI_STRING_ID>(Field(op, len, 2, 2));
+      o.Flags = static_cast<UINT8>(Field(op, len, 4, 1));
+      o.Type = static_cast<UINT8>(Field(op, len, 5, 1));
+      size_t n = ValueTypeSize(o.Type);
+      o.Value = Field(op, len, 6, n == 0 ? 0 : (n > 8 ? 8 : n));
+      o.Conditions = ActiveConditions(true);
+      st->Options.push_back(std::move(o));
+      return;
+    }
+    IfrDefault d;
+    d.DefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 2, 2));
+    d.Type = static_cast<UINT8>(Field(op, len, 4, 1));
+    if (len > 5) d.Value.assign(op + 5, op + len);
+    st->Defaults.push_back(std::move(d));
+    if (scope && len <= 5) {
+      expr_ = &st->Defaults.back().Expression;
+      exprNesting_ = 0;
+    }
+  }
+
+  void AddStatement(const UINT8 *op, size_t len, bool scope) {
+    UINT8 code = op[0];
+    IfrStatement st;
+    st.OpCode = code;
+    st.Prompt = static_cast<EFI_STRING_ID>(Field(op, len, 2, 2));
+    st.Help = static_cast<EFI_STRING_ID>(Field(op, len, 4, 2));
+    st.Conditions = ActiveConditions(false);
+    if (IsQuestionOp(code)) {
+      st.IsQuestion = true;
+      st.QuestionId = static_cast<EFI_QUESTION_ID>(Field(op, len, 6, 2));
+      st.VarStoreId = static_cast<EFI_VARSTORE_ID>(Field(op, len, 8, 2));
+      st.VarOffset = static_cast<UINT16>(Field(op, len, 10, 2));
+      st.QuestionFlags = static_cast<UINT8>(Field(op, len, 12, 1));
+    }
+    ReadStatementFields(op, len, st);
+    form_->Statements.push_back(std::move(st));
+    if (scope) {
+      Scope sc{ScopeKind::Statement};
+      sc.Set = formsets_.size() - 1;
+      sc.Form = formset_->Forms.size() - 1;
+      sc.Index = form_->Statements.size() - 1;
+      stack_.push_back(sc);
+    }
+  }
+
+  // The fields each kind of statement carries after its header.
+  static void ReadStatementFields(const UINT8 *op, size_t len, IfrStatement &st) {
+    UINT8 code = op[0];
+    switch (code) {
+      case EFI_IFR_SUBTITLE_OP:
+        st.Flags = static_cast<UINT8>(Field(op, len, 6, 1));
+        break;
+      case EFI_IFR_TEXT_OP:
+        st.TextTwo = static_cast<EFI_STRING_ID>(Field(op, len, 6, 2));
+        break;
+      case EFI_IFR_RESET_BUTTON_OP:
+        st.ResetDefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 6, 2));
+        break;
+      case EFI_IFR_ONE_OF_OP:
+      case EFI_IFR_NUMERIC_OP: {
+        st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+        size_t w = size_t{1} << (st.Flags & EFI_IFR_NUMERIC_SIZE);
+        st.Width = static_cast<UINT16>(w);
+        st.Minimum = Field(op, len, 14, w);
+        st.Maximum = Field(op, len, 14 + w, w);
+        st.Step = Field(op, len, 14 + 2 * w, w);
+        break;
       }
-      switch (code) {
-        case EFI_IFR_SUBTITLE_OP:
-          st.Flags = static_cast<UINT8>(Field(op, len, 6, 1));
-          break;
-        case EFI_IFR_TEXT_OP:
-          st.TextTwo = static_cast<EFI_STRING_ID>(Field(op, len, 6, 2));
-          break;
-        case EFI_IFR_RESET_BUTTON_OP:
-          st.ResetDefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 6, 2));
-          break;
-        case EFI_IFR_ONE_OF_OP:
-        case EFI_IFR_NUMERIC_OP: {
-          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
-          size_t w = size_t{1} << (st.Flags & EFI_IFR_NUMERIC_SIZE);
-          st.Width = static_cast<UINT16>(w);
-          st.Minimum = Field(op, len, 14, w);
-          st.Maximum = Field(op, len, 14 + w, w);
-          st.Step = Field(op, len, 14 + 2 * w, w);
+      case EFI_IFR_CHECKBOX_OP:
+        st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+        st.Width = 1;
+        break;
+      case EFI_IFR_DATE_OP:
+        st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+        st.Width = (st.Flags & EFI_QF_DATE_STORAGE) == QF_DATE_STORAGE_NORMAL ? 4 : 0;
+        break;
+      case EFI_IFR_TIME_OP:
+        st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
+        st.Width = (st.Flags & QF_TIME_STORAGE) == QF_TIME_STORAGE_NORMAL ? 3 : 0;
+        break;
+      case EFI_IFR_STRING_OP:
+        st.MinSize = static_cast<UINT16>(Field(op, len, 13, 1));
+        st.MaxSize = static_cast<UINT16>(Field(op, len, 14, 1));
+        st.Flags = static_cast<UINT8>(Field(op, len, 15, 1));
+        st.Width = static_cast<UINT16>(st.MaxSize * 2);
+        break;
+      case EFI_IFR_PASSWORD_OP:
+        st.MinSize = static_cast<UINT16>(Field(op, len, 13, 2));
+        st.MaxSize = static_cast<UINT16>(Field(op, len, 15, 2));
+        st.Width = static_cast<UINT16>(st.MaxSize * 2);
+        break;
+      case EFI_IFR_ORDERED_LIST_OP:
+        st.MaxContainers = static_cast<UINT8>(Field(op, len, 13, 1));
+        st.Flags = static_cast<UINT8>(Field(op, len, 14, 1));
+        break;
+      case EFI_IFR_ACTION_OP:
+        st.QuestionConfig = static_cast<EFI_STRING_ID>(Field(op, len, 13, 2));
+        break;
+      case EFI_IFR_REF_OP:
+        if (len >= 15) st.RefFormId = Rd16(op + 13);
+        if (len >= 17) st.RefQuestionId = Rd16(op + 15);
+        if (len >= 33) {
+          st.HasRefFormSet = true;
+          std::memcpy(&st.RefFormSetGuid, op + 17, 16);
+        }
+        if (len >= 35) st.RefDevicePath = Rd16(op + 33);
+        break;
+      default:
+        break;
+    }
+  }
+
+  IfrStatement *StatementAt(const Scope &sc) {
+    if (sc.Set >= formsets_.size() || sc.Form >= formsets_[sc.Set].Forms.size()) return nullptr;
+    std::vector<IfrStatement> &list = formsets_[sc.Set].Forms[sc.Form].Statements;
+    return sc.Index < list.size() ? &list[sc.Index] : nullptr;
+  }
+
+  IfrStatement *StatementScope() {
+    if (form_ == nullptr) return nullptr;
+    for (size_t i = stack_.size(); i-- > 0;) {
+      if (stack_[i].Kind == ScopeKind::Statement) return StatementAt(stack_[i]);
+      if (stack_[i].Kind == ScopeKind::Form) return nullptr;
+    }
+    return nullptr;
+  }
+
+  // Conditions open on the stack; with `insideQuestion`, only those opened
+  // inside the innermost question scope.
+  std::vector<const IfrCondition *> ActiveConditions(bool insideQuestion) const {
+    std::vector<const IfrCondition *> out;
+    size_t from = 0;
+    if (insideQuestion) {
+      for (size_t i = stack_.size(); i-- > 0;) {
+        if (stack_[i].Kind == ScopeKind::Statement) {
+          from = i + 1;
           break;
         }
-        case EFI_IFR_CHECKBOX_OP:
-          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
-          st.Width = 1;
-          break;
-        case EFI_IFR_DATE_OP:
-          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
-          st.Width = (st.Flags & EFI_QF_DATE_STORAGE) == QF_DATE_STORAGE_NORMAL ? 4 : 0;
-          break;
-        case EFI_IFR_TIME_OP:
-          st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
-          st.Width = (st.Flags & QF_TIME_STORAGE) == QF_TIME_STORAGE_NORMAL ? 3 : 0;
-          break;
-        case EFI_IFR_STRING_OP:
-          st.MinSize = static_cast<UINT16>(Field(op, len, 13, 1));
-          st.MaxSize = static_cast<UINT16>(Field(op, len, 14, 1));
-          st.Flags = static_cast<UINT8>(Field(op, len, 15, 1));
-          st.Width = static_cast<UINT16>(st.MaxSize * 2);
-          break;
-        case EFI_IFR_PASSWORD_OP:
-          st.MinSize = static_cast<UINT16>(Field(op, len, 13, 2));
-          st.MaxSize = static_cast<UINT16>(Field(op, len, 15, 2));
-          st.Width = static_cast<UINT16>(st.MaxSize * 2);
-          break;
-        case EFI_IFR_ORDERED_LIST_OP:
-          st.MaxContainers = static_cast<UINT8>(Field(op, len, 13, 1));
-          st.Flags = static_cast<UINT8>(Field(op, len, 14, 1));
-          break;
-        case EFI_IFR_ACTION_OP:
-          st.QuestionConfig = static_cast<EFI_STRING_ID>(Field(op, len, 13, 2));
-          break;
-        case EFI_IFR_REF_OP:
-          if (len >= 15) st.RefFormId = Rd16(op + 13);
-          if (len >= 17) st.RefQuestionId = Rd16(op + 15);
-          if (len >= 33) {
-            st.HasRefFormSet = true;
-            std::memcpy(&st.RefFormSetGuid, op + 17, 16);
-          }
-          if (len >= 35) st.RefDevicePath = Rd16(op + 33);
-          break;
-        default:
-          break;
       }
-      form->Statements.push_back(std::move(st));
-      if (scope) {
-        Scope sc{ScopeKind::Statement};
-        sc.Set = formsets.size() - 1;
-        sc.Form = formset->Forms.size() - 1;
-        sc.Index = form->Statements.size() - 1;
-        stack.push_back(sc);
-      }
-      continue;
     }
+    for (size_t i = from; i < stack_.size(); ++i) {
+      if (stack_[i].Kind == ScopeKind::Condition) out.push_back(stack_[i].Cond);
+    }
+    return out;
+  }
 
-    if (scope) stack.push_back({ScopeKind::Other});
+  std::vector<IfrFormset> &formsets_;
+  std::vector<Scope> stack_;
+  IfrFormset *formset_ = nullptr;
+  IfrForm *form_ = nullptr;
+  std::vector<UINT8> *expr_ = nullptr;  // expression being collected
+  int exprNesting_ = 0;                  // scopes opened inside that expression
+};
+
+}  // namespace
+
+EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrFormset> &formsets) {
+  if (EFI_STATUS s = CheckFormsPackage(package, size); EFI_ERROR(s)) return s;
+  FormsPackageParser parser(formsets);
+  for (size_t pos = 4; pos < size;) {
+    const UINT8 *op = package + pos;
+    size_t len = op[1] & 0x7F;
+    pos += len;
+    parser.Read(op, len, (op[1] & 0x80) != 0);
   }
   return EFI_SUCCESS;
 }
