@@ -14,7 +14,6 @@ namespace {
 
 using Bytes = std::vector<UINT8>;
 
-constexpr EFI_QUESTION_ID kTpmDevice = 0x2016;
 constexpr EFI_QUESTION_ID kTpmState = 0x2017;
 constexpr EFI_QUESTION_ID kClearTpm = 0x2018;
 
