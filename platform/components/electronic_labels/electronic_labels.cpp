@@ -3,6 +3,7 @@
 // replaces it).
 #include "platform/components/electronic_labels/electronic_labels.h"
 
+#include "platform/components/support/question_registry.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
@@ -115,14 +116,10 @@ EFI_STATUS EFIAPI ElectronicLabelHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS InstallElectronicLabels(EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *p = nullptr;
-  EFI_STATUS status = bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &p);
+  CallbackRegistryProtocol *registry = nullptr;
+  EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
-  auto *registry = static_cast<CallbackRegistryProtocol *>(p);
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
   auto *labels = static_cast<Labels *>(AllocateZeroed(bs, sizeof(Labels)));
   if (labels == nullptr) return EFI_OUT_OF_RESOURCES;
   labels->SystemTable = SystemTable;

@@ -5,6 +5,7 @@
 
 #include "platform/components/network_settings/typed_addresses.h"
 #include "platform/components/network_settings/update_server.h"
+#include "platform/components/support/question_registry.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
@@ -428,14 +429,10 @@ EFI_STATUS EFIAPI UpdateCheckHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS InstallNetworkSettings(EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *p = nullptr;
-  EFI_STATUS status = bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &p);
+  CallbackRegistryProtocol *registry = nullptr;
+  EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
-  auto *registry = static_cast<CallbackRegistryProtocol *>(p);
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
   auto *self = static_cast<NetworkSettings *>(AllocateZeroed(bs, sizeof(NetworkSettings)));
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->BootServices = bs;

@@ -3,6 +3,7 @@
 // replaces it).
 #include "platform/components/platform_devices/platform_devices.h"
 
+#include "platform/components/support/question_registry.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
@@ -242,14 +243,10 @@ EFI_STATUS EFIAPI PlatformDeviceHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS InstallPlatformDevices(EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *p = nullptr;
-  EFI_STATUS status = bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &p);
+  CallbackRegistryProtocol *registry = nullptr;
+  EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
-  auto *registry = static_cast<CallbackRegistryProtocol *>(p);
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
   auto *devices = static_cast<Devices *>(AllocateZeroed(bs, sizeof(Devices)));
   if (devices == nullptr) return EFI_OUT_OF_RESOURCES;
   devices->SystemTable = SystemTable;

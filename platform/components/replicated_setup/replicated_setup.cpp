@@ -8,6 +8,7 @@
 #include "platform/components/replicated_setup/machine_identity.h"
 #include "platform/components/replicated_setup/removable_volume.h"
 #include "platform/components/replicated_setup/setting_set.h"
+#include "platform/components/support/question_registry.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/popup.h"
@@ -270,14 +271,10 @@ EFI_STATUS EFIAPI RestoreSettingsHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS InstallReplicatedSetup(EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *p = nullptr;
-  EFI_STATUS status = bs->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &p);
+  CallbackRegistryProtocol *registry = nullptr;
+  EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
-  auto *registry = static_cast<CallbackRegistryProtocol *>(p);
+  EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
   auto *self = static_cast<ReplicatedSetup *>(AllocateZeroed(bs, sizeof(ReplicatedSetup)));
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->BootServices = bs;

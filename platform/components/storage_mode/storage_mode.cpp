@@ -1,6 +1,7 @@
 // The handler carries no context: it reaches the runtime services through
 // the one pointer InstallStorageMode sets (each boot on the host replaces it).
 #include "platform/components/storage_mode/storage_mode.h"
+#include "platform/components/support/question_registry.h"
 
 #include "platform/components/support/platform_state.h"
 
@@ -33,13 +34,10 @@ EFI_STATUS EFIAPI StorageRaidHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS InstallStorageMode(EFI_SYSTEM_TABLE *SystemTable) {
-  if (SystemTable == nullptr || SystemTable->BootServices == nullptr || SystemTable->RuntimeServices == nullptr) {
-    return EFI_INVALID_PARAMETER;
-  }
-  VOID *p = nullptr;
-  EFI_STATUS status = SystemTable->BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &p);
+  CallbackRegistryProtocol *registry = nullptr;
+  EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
-  status = static_cast<CallbackRegistryProtocol *>(p)->RegisterQuestionHandler(kStorageRaidQuestion,
+  status = registry->RegisterQuestionHandler(kStorageRaidQuestion,
                                                                                StorageRaidHandler);
   if (EFI_ERROR(status)) return status;
   gStorageRuntime = SystemTable->RuntimeServices;
