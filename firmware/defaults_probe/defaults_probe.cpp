@@ -19,6 +19,7 @@
 //  7    numeric 3..50                                   5             20
 //  8    one-of 7 8 9 under disable-if true              none          9
 //  9    numeric 3..50 under disable-if true             5             20
+#include "firmware/runtime/package_bytes.h"
 #include "firmware/runtime/probe_line.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
@@ -81,22 +82,7 @@ EFI_STATUS EFIAPI ProbeCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROW
 
 // ------------------------------------------------------------------ package bytes
 
-struct Writer {
-  UINT8 *b;
-  UINTN n;
-  void U8(UINT8 v) { b[n++] = v; }
-  void U16(UINT16 v) {
-    U8(static_cast<UINT8>(v));
-    U8(static_cast<UINT8>(v >> 8));
-  }
-  void U32(UINT32 v) {
-    U16(static_cast<UINT16>(v));
-    U16(static_cast<UINT16>(v >> 16));
-  }
-  void Guid(const EFI_GUID &g) {
-    const UINT8 *s = reinterpret_cast<const UINT8 *>(&g);
-    for (int i = 0; i < 16; ++i) U8(s[i]);
-  }
+struct Writer : PackageBytes {
   void Op(UINT8 op, UINT8 length, bool scope) {
     U8(op);
     U8(static_cast<UINT8>(length | (scope ? 0x80 : 0)));
@@ -109,13 +95,6 @@ struct Writer {
     U16(varstore);
     U16(offset);
     U8(0);
-  }
-  void PatchLength(UINTN at, UINT8 type) {
-    UINT32 len = static_cast<UINT32>(n - at);
-    b[at] = static_cast<UINT8>(len);
-    b[at + 1] = static_cast<UINT8>(len >> 8);
-    b[at + 2] = static_cast<UINT8>(len >> 16);
-    b[at + 3] = type;
   }
 
   // Questions of varstore 1; every one opens a scope that End closes.
@@ -186,7 +165,7 @@ void StringPackage(Writer &w) {
 }
 
 void BuildList(Probe &p) {
-  Writer w{p.Bytes, 0};
+  Writer w{{p.Bytes, 0}};
   w.Guid(kProbeGuid);
   w.U32(0);
   StringPackage(w);

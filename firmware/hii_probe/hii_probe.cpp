@@ -11,6 +11,7 @@
 // (1 A, 2 B, 3 C) and de-DE (1 Eins, 2 skipped, 3 Drei).
 // Config texts are printed with the header replaced by "H" and OFFSET=,
 // WIDTH=, VALUE= shortened to O, W, V, to keep lines short.
+#include "firmware/runtime/package_bytes.h"
 #include "firmware/runtime/probe_line.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
@@ -130,32 +131,10 @@ EFI_STATUS EFIAPI ProbeCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, EFI_BROW
 
 // ------------------------------------------------------------------ package bytes
 
-struct Writer {
-  UINT8 *b;
-  UINTN n;
-  void U8(UINT8 v) { b[n++] = v; }
-  void U16(UINT16 v) {
-    U8(static_cast<UINT8>(v));
-    U8(static_cast<UINT8>(v >> 8));
-  }
-  void U32(UINT32 v) {
-    U16(static_cast<UINT16>(v));
-    U16(static_cast<UINT16>(v >> 16));
-  }
-  void Guid(const EFI_GUID &g) {
-    CopyBytes(b + n, &g, 16);
-    n += 16;
-  }
+struct Writer : PackageBytes {
   void Ucs2(const CHAR16 *s) {
     for (; *s != 0; ++s) U16(*s);
     U16(0);
-  }
-  void PatchLength(UINTN at, UINT8 type) {
-    UINT32 len = static_cast<UINT32>(n - at);
-    b[at] = static_cast<UINT8>(len);
-    b[at + 1] = static_cast<UINT8>(len >> 8);
-    b[at + 2] = static_cast<UINT8>(len >> 16);
-    b[at + 3] = type;
   }
   void Question(EFI_STRING_ID prompt, EFI_QUESTION_ID id, UINT16 offset) {
     U16(prompt);
@@ -193,7 +172,7 @@ void StringPackage(Writer &w, const char *lang, const CHAR16 *s1, const CHAR16 *
 }
 
 UINTN BuildList(Probe &p) {
-  Writer w{p.Bytes, 0};
+  Writer w{{p.Bytes, 0}};
   w.Guid(kProbeGuid);
   w.U32(0);
   // Forms package.
