@@ -23,6 +23,7 @@
 #include "platform/host/machine.h"
 #include "platform/host/setup_machine/setup_machine.h"
 #include "tests/fuzz/core/light_info_service.h"
+#include "tests/fuzz/core/saved_variable.h"
 
 namespace {
 
@@ -43,29 +44,6 @@ host::Boot &TheBoot() {
     return m;
   }();
   return *machine->Boot;
-}
-
-struct Saved {
-  bool Present = false;
-  UINT32 Attributes = kNvBsRt;
-  std::vector<UINT8> Data;
-};
-
-Saved Save(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, const EFI_GUID *guid) {
-  Saved saved;
-  UINTN size = 0;
-  if (rt->GetVariable(name, guid, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL) return saved;
-  saved.Data.resize(size);
-  if (rt->GetVariable(name, guid, &saved.Attributes, &size, saved.Data.data()) != EFI_SUCCESS) abort();
-  saved.Present = true;
-  return saved;
-}
-
-void Restore(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, const EFI_GUID *guid, const Saved &saved) {
-  rt->SetVariable(name, guid, 0, 0, nullptr);
-  if (saved.Present) {
-    rt->SetVariable(name, guid, saved.Attributes, saved.Data.size(), const_cast<UINT8 *>(saved.Data.data()));
-  }
 }
 
 // Reads the input from the front; bytes past its end read as 0.
@@ -97,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t placement = input.Byte();
   std::vector<UINT8> values = input.Rest();
 
-  Saved before = Save(rt, store.Name, store.Guid);
-  Saved tpm = Save(rt, u"TpmOptions", &SetupVariableGuid);
+  fuzz_support::SavedVariable before = fuzz_support::SaveVariable(rt, store.Name, store.Guid);
+  fuzz_support::SavedVariable tpm = fuzz_support::SaveVariable(rt, u"TpmOptions", &SetupVariableGuid);
   rt->SetVariable(store.Name, store.Guid, 0, 0, nullptr);
   if (!content.empty()) {
     rt->SetVariable(store.Name, store.Guid, before.Present ? before.Attributes : kNvBsRt, content.size(),
@@ -140,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fprintf(stderr, "host firmware: %s\n", error.c_str());
     abort();
   }
-  Restore(rt, store.Name, store.Guid, before);
-  Restore(rt, u"TpmOptions", &SetupVariableGuid, tpm);
+  fuzz_support::RestoreVariable(rt, store.Name, store.Guid, before);
+  fuzz_support::RestoreVariable(rt, u"TpmOptions", &SetupVariableGuid, tpm);
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "driver/security/password_policy.h"
 #include "platform/host/boot.h"
 #include "tests/fuzz/core/light_info_service.h"
+#include "tests/fuzz/core/saved_variable.h"
 #include "tests/fuzz/core/variable_selector.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
@@ -107,27 +108,6 @@ host::Boot &TheBoot() {
   return *machine->Boot;
 }
 
-struct Saved {
-  bool Present = false;
-  UINT32 Attributes = kNvBsRt;
-  std::vector<UINT8> Data;
-};
-
-Saved Save(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, const EFI_GUID *guid) {
-  Saved saved;
-  UINTN size = 0;
-  if (rt->GetVariable(name, guid, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL) return saved;
-  saved.Data.resize(size);
-  if (rt->GetVariable(name, guid, &saved.Attributes, &size, saved.Data.data()) != EFI_SUCCESS) abort();
-  saved.Present = true;
-  return saved;
-}
-
-void Restore(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, const EFI_GUID *guid, const Saved &saved) {
-  rt->SetVariable(name, guid, saved.Attributes, saved.Present ? saved.Data.size() : 0,
-                  saved.Present ? const_cast<UINT8 *>(saved.Data.data()) : nullptr);
-}
-
 void RunFill(host::Boot &boot) {
   EFI_EVENT event = nullptr;
   if (boot.BootServices()->CreateEvent(0, 0, nullptr, nullptr, &event) != EFI_SUCCESS) abort();
@@ -204,9 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const CHAR16 *name = variable.Name;
   const EFI_GUID *guid = variable.Guid;
   // InitializeSetupFlags rewrites these; they get their values back too.
-  Saved before = Save(rt, name, guid);
-  Saved support = Save(rt, u"PlatformSupport", &SetupVariableGuid);
-  Saved memFlags = Save(rt, u"SetupMemFlags", &SetupVariableGuid);
+  fuzz_support::SavedVariable before = fuzz_support::SaveVariable(rt, name, guid);
+  fuzz_support::SavedVariable support = fuzz_support::SaveVariable(rt, u"PlatformSupport", &SetupVariableGuid);
+  fuzz_support::SavedVariable memFlags = fuzz_support::SaveVariable(rt, u"SetupMemFlags", &SetupVariableGuid);
 
   std::vector<UINT8> content(data + 1, data + size);
   rt->SetVariable(name, guid, kNvBsRt, content.size(), content.empty() ? nullptr : content.data());
@@ -229,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     abort();
   }
 
-  Restore(rt, name, guid, before);
-  Restore(rt, u"PlatformSupport", &SetupVariableGuid, support);
-  Restore(rt, u"SetupMemFlags", &SetupVariableGuid, memFlags);
+  fuzz_support::RestoreVariable(rt, name, guid, before);
+  fuzz_support::RestoreVariable(rt, u"PlatformSupport", &SetupVariableGuid, support);
+  fuzz_support::RestoreVariable(rt, u"SetupMemFlags", &SetupVariableGuid, memFlags);
   return 0;
 }
