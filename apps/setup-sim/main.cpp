@@ -12,7 +12,7 @@
 #include "frontend.h"
 #include "keys.h"
 #include "options.h"
-#include "platform/components/password_notify/password_prompts.h"
+#include "platform/components/start_prompts/start_prompts.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
 #include "platform/host/nv_file.h"
@@ -41,12 +41,34 @@ void AddStartLanguage(host::Machine &machine, const std::string &language) {
   });
 }
 
+// How one boot starts: the key held at power-on and what woke the machine.
+struct Start {
+  platform::StartPath Path = platform::kStartSetup;
+  platform::StartCause Cause = platform::kStartByPowerButton;
+};
+
+// The start paths besides Setup: the host machine has no boot device, no
+// recovery image and no network boot server, so each says so (once the
+// Administrator password, where the settings want it, was given) and the
+// start goes on to Setup, as every start of this machine does.
+void OpenStartPath(host::Boot &boot, setupsim::SetupSession &session, platform::StartPath path) {
+  if (path == platform::kStartSetup) return;
+  if (platform::AskStartPathPassword(boot.SystemTable(), path) != EFI_SUCCESS) return;  // refused, told
+  const char32_t *found = path == platform::kStartBootMenu        ? U"This machine has no boot device."
+                          : path == platform::kStartSystemRecovery ? U"This machine has no recovery image."
+                                                                   : U"This machine has no network boot server.";
+  std::u16string title(reinterpret_cast<const char16_t *>(platform::StartPathTitle(path)));
+  session.Inform(std::u32string(title.begin(), title.end()), {found, U"Setup opens."});
+}
+
 // One boot: the platform, the driver, the power-on password when one is
-// set, Setup (which asks for the Administrator password when one is set).
+// set (a wake from the LAN may bypass it), the start path of the key held,
+// Setup (which asks for the Administrator password when one is set).
 // True when a reset ended it; Halted is set when the power-on prompt halted
 // the machine (the keys then only end the run). Each save that failed there
 // is counted in *FailedSaves.
-bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, bool &halted, size_t *failedSaves) {
+bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const Start &start, bool &halted,
+             size_t *failedSaves) {
   host::Boot boot(machine);
   return boot.RunUntilReset([&] {
     EFI_STATUS status = boot.StartDriver();
@@ -59,11 +81,14 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, bool &halted,
     // The session draws the platform's password prompts too.
     setupsim::SetupSession session(boot, frontend);
     session.CountFailedSavesIn(failedSaves);
-    if (platform::AskPowerOnPassword(boot.SystemTable()) == EFI_SECURITY_VIOLATION) {
+    if (platform::AskPowerOnPasswordAtStart(boot.SystemTable(), start.Cause) == EFI_SECURITY_VIOLATION) {
       halted = true;
       session.Halt(U"System halted", {U"Three wrong passwords were entered at power-on.",
                                       U"Restart the machine (quit setup-sim) to try again."});
     }
+    // Before the end of DXE, at which the host platform signals that Setup
+    // is ready (and Setup's own prompt comes).
+    OpenStartPath(boot, session, start.Path);
     boot.SignalEndOfDxe();
     host::SignalSetupInfoReady(boot);
     session.Run();
@@ -152,8 +177,12 @@ int main(int argc, char **argv) {
     bool endedByReset = false;
     size_t failedSaves = 0;
     try {
+      // The start key and the wake are those of the first start; a reset
+      // restarts the machine as a plain power-on.
+      Start start{options.StartPath, options.StartCause};
       for (;;) {
-        bool reset = RunBoot(machine, *frontend, halted, &failedSaves);
+        bool reset = RunBoot(machine, *frontend, start, halted, &failedSaves);
+        start = Start{};
         if (reset && options.Once) endedByReset = true;
         if (!reset || options.Once) break;
         frontend->Notice(U"The machine restarts.");

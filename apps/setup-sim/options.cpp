@@ -34,6 +34,22 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
       options.PrintScreen = true;
     } else if (arg == "--once") {
       options.Once = true;
+    } else if (arg == "--wake-on-lan") {
+      options.StartCause = platform::kStartByWakeOnLan;
+    } else if (arg == "--start-key") {
+      if (!takeValue()) return false;
+      if (value == "F9") {
+        options.StartPath = platform::kStartBootMenu;
+      } else if (value == "F10") {
+        options.StartPath = platform::kStartSetup;
+      } else if (value == "F11") {
+        options.StartPath = platform::kStartSystemRecovery;
+      } else if (value == "F12") {
+        options.StartPath = platform::kStartNetworkBoot;
+      } else {
+        error = "--start-key needs F9 (Boot Menu), F10 (Setup), F11 (System Recovery) or F12 (Network Boot)";
+        return false;
+      }
     } else if (arg == "--keys") {
       if (!takeValue()) return false;
       options.Keys = value;
@@ -142,6 +158,13 @@ std::string UsageText() {
          "                    hold the host's time there: the machine's clock (the host's\n"
          "                    time plus the offset a SetTime keeps) then stands still\n"
          "  --once            leave at a reset instead of starting the machine again\n"
+         "  --start-key KEY   the key held at the first power-on: F9 Boot Menu, F10 Setup\n"
+         "                    (the default), F11 System Recovery, F12 Network Boot; each\n"
+         "                    asks for the Administrator password when Security > Password\n"
+         "                    Policies says so, then Setup comes (the machine has nothing\n"
+         "                    else to start)\n"
+         "  --wake-on-lan     the first start is a wake from the LAN: the Power-On password\n"
+         "                    is asked for unless its Wake on LAN policy is Bypass Password\n"
          "  --keys \"KEYS\"     play keys instead of reading the terminal; KEYS is a blank-\n"
          "                    separated list of: " + KeyNames() + "\n"
          "  --screen          with --keys: print the screen shown after the last key as text\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/components/start_prompts/start_prompts.h"
 #include "uefi/system_table.h"
 
 namespace setupsim {
@@ -27,6 +28,10 @@ struct Options {
   std::string Language;             // --lang TAG: PlatformLang
   std::optional<EFI_TIME> HostTime; // --host-time: the host's time stands still at this
   bool Once = false;                // --once: leave at a reset
+  // --start-key F9|F10|F11|F12: the key held at the first power-on (F10, Setup,
+  // without it); --wake-on-lan: the first start is a wake from the LAN.
+  platform::StartPath StartPath = platform::kStartSetup;
+  platform::StartCause StartCause = platform::kStartByPowerButton;
   bool Help = false;
 };
 

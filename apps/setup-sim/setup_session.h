@@ -54,6 +54,10 @@ class SetupSession {
   // interrupt leaves it.
   [[noreturn]] void Halt(const std::u32string &title, const std::vector<std::u32string> &lines);
 
+  // A message box with OK over the empty Setup screen, before Setup opens
+  // (what a start path found).
+  void Inform(const std::u32string &title, const std::vector<std::u32string> &lines) { Tell(title, lines); }
+
   // Every save of this visit that failed (told to the user in a pop-up)
   // is counted in *Count as well, which outlives the session.
   void CountFailedSavesIn(size_t *count) { failedSaves_ = count; }

@@ -7,7 +7,8 @@
 // asks for the power-on password when one is set, and installs
 // CompanionControlProtocol, through which the launcher asks for the later
 // platform steps (the "ready" signal, which asks for the Administrator
-// password when one is set).
+// password when one is set, and the password a start path of the launcher
+// asks for).
 #include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
 #include "firmware/companion/secure_boot_keys.h"
@@ -30,6 +31,7 @@
 #include "platform/components/platform_devices/platform_devices.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
+#include "platform/components/start_prompts/start_prompts.h"
 #include "platform/components/support/memory.h"
 #include "uefi/platform/companion_control_protocol.h"
 
@@ -67,6 +69,12 @@ EFI_STATUS EFIAPI SignalSetupInfoReady(CompanionControlProtocol *This) {
       kSetupInfoReadyCyclesName, &vendor,
       EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof(cycles), cycles);
   return status;
+}
+
+EFI_STATUS EFIAPI AskStartPassword(CompanionControlProtocol *This, UINT8 Path) {
+  if (This == nullptr) return EFI_INVALID_PARAMETER;
+  auto *instance = reinterpret_cast<CompanionInstance *>(This);
+  return platform::AskStartPathPassword(instance->SystemTable, static_cast<platform::StartPath>(Path));
 }
 
 }  // namespace
@@ -122,6 +130,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));
   if (instance == nullptr) return EFI_OUT_OF_RESOURCES;
   instance->Protocol.SignalSetupInfoReady = SignalSetupInfoReady;
+  instance->Protocol.AskStartPassword = AskStartPassword;
   instance->SystemTable = SystemTable;
   EFI_HANDLE handle = nullptr;
   status = bs->InstallProtocolInterface(&handle, &kCompanionControlProtocolGuid, EFI_NATIVE_INTERFACE,

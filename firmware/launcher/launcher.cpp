@@ -1,8 +1,11 @@
 // The launcher: a small front page for the Setup driver on real firmware.
 // It asks the companion driver for the platform's post-start step, lists the
 // four formsets in tab order with the HII handles that FormsetHandleProtocol
-// answers, and opens the chosen one with the form browser. A reset request
-// from the browser resets the machine; Esc leaves the launcher.
+// answers, and opens the chosen one with the form browser. F9 opens the boot
+// menu, F12 its network boot options (boot_menu.h). A reset request from the
+// browser resets the machine; Esc leaves the launcher.
+#include "firmware/launcher/boot_menu.h"
+#include "firmware/launcher/console_io.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/form_browser2.h"
@@ -36,17 +39,17 @@ struct Launcher {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out;
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL *In;
   FormsetHandleProtocol *Formsets;
+  CompanionControlProtocol *Companion;
   EFI_FORM_BROWSER2_PROTOCOL *Browser;
   EFI_HII_HANDLE Handles[kFormsetCount];
   UINTN Selected;
   EFI_STATUS LastStatus;  // of the last SendForm
 };
 
-void Text(const Launcher &l, const CHAR16 *text) { l.Out->OutputString(l.Out, text); }
+void Text(const Launcher &l, const CHAR16 *text) { launcher::Text(l.System, text); }
 
 void TextAt(const Launcher &l, UINTN column, UINTN row, const CHAR16 *text) {
-  l.Out->SetCursorPosition(l.Out, column, row);
-  Text(l, text);
+  launcher::TextAt(l.System, column, row, text);
 }
 
 void Hex(const Launcher &l, UINT64 value) {
@@ -76,17 +79,9 @@ void DrawMenu(const Launcher &l, const CHAR16 *note) {
     l.Out->SetAttribute(l.Out, EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK));
   }
   TextAt(l, 2, kHintRow, u"Up/Down and Enter, or 1-4, to open a menu; Esc to leave");
-  if (note != nullptr) TextAt(l, 2, kHintRow + 2, note);
+  TextAt(l, 2, kHintRow + 1, u"F9 Boot Menu   F12 Network Boot");
+  if (note != nullptr) TextAt(l, 2, kHintRow + 3, note);
   if (EFI_ERROR(l.LastStatus)) Hex(l, l.LastStatus);
-}
-
-EFI_INPUT_KEY ReadKey(const Launcher &l) {
-  EFI_INPUT_KEY key = {SCAN_NULL, CHAR_NULL};
-  for (;;) {
-    UINTN index = 0;
-    l.Boot->WaitForEvent(1, &l.In->WaitForKey, &index);
-    if (!EFI_ERROR(l.In->ReadKeyStroke(l.In, &key))) return key;
-  }
 }
 
 // Opens formset i in the browser and acts on its action request. Returns
@@ -130,8 +125,8 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   // once the Setup driver runs; here that moment is the launcher's start.
   interface = nullptr;
   if (!EFI_ERROR(l.Boot->LocateProtocol(&kCompanionControlProtocolGuid, nullptr, &interface)) && interface != nullptr) {
-    auto *companion = static_cast<CompanionControlProtocol *>(interface);
-    companion->SignalSetupInfoReady(companion);
+    l.Companion = static_cast<CompanionControlProtocol *>(interface);
+    l.Companion->SignalSetupInfoReady(l.Companion);
   }
 
   interface = nullptr;
@@ -142,7 +137,7 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
 
   DrawMenu(l, nullptr);
   for (;;) {
-    EFI_INPUT_KEY key = ReadKey(l);
+    EFI_INPUT_KEY key = launcher::ReadKey(l.System);
     const CHAR16 *note = nullptr;
     if (key.ScanCode == SCAN_ESC) break;
     if (key.ScanCode == SCAN_UP) {
@@ -154,6 +149,11 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
       note = Open(l, l.Selected);
     } else if (key.UnicodeChar == CHAR_CARRIAGE_RETURN) {
       note = Open(l, l.Selected);
+    } else if (key.ScanCode == SCAN_F9 || key.ScanCode == SCAN_F12) {
+      l.LastStatus = EFI_SUCCESS;
+      note = launcher::RunBootMenu(l.System, l.Companion,
+                                   key.ScanCode == SCAN_F9 ? launcher::BootMenuKind::All
+                                                           : launcher::BootMenuKind::Network);
     } else {
       continue;
     }

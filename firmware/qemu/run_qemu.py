@@ -300,6 +300,15 @@ class Console:
         parts = [t for r, t in self.text_in(lambda a: a[0] == 7 and a[1] == 0) if first < r < last]
         return " ".join(parts) if parts else None
 
+    def selected_rows(self):
+        """The screen rows on which the form browser draws its selection."""
+        rows = ["".join(r) for r in self.grid]
+        tops = [i for i, r in enumerate(rows) if r.startswith("\u250c")]
+        bottoms = [i for i, r in enumerate(rows) if r.startswith("\u2514")]
+        if not tops or not bottoms:
+            return []
+        return [r for r, _ in self.text_in(lambda a: a[0] == 7 and a[1] == 0) if bottoms[0] < r < tops[-1]]
+
     def screen_text(self):
         return "\n".join(self.screen_lines())
 
@@ -407,6 +416,10 @@ class Boot:
     def selected(self):
         with self._cond:
             return self.console.selected()
+
+    def selected_rows(self):
+        with self._cond:
+            return self.console.selected_rows()
 
     def lines(self, prefix):
         """The lines of the plain log that carry prefix, from the prefix on,

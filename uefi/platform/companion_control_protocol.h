@@ -13,8 +13,14 @@ struct CompanionControlProtocol {
   // that the System Information facts can be read. EFI_ALREADY_STARTED when
   // it was installed before; otherwise the status of the installation.
   EFI_STATUS(EFIAPI *SignalSetupInfoReady)(CompanionControlProtocol *This);
+  // Before the launcher opens a start path (Path: 1 Boot Menu, 2 System
+  // Recovery, 3 Network Boot): asks for the Administrator password when the
+  // Security settings want it for that path. EFI_SUCCESS: open it;
+  // EFI_ACCESS_DENIED: refused (the user was told); EFI_INVALID_PARAMETER
+  // for another Path.
+  EFI_STATUS(EFIAPI *AskStartPassword)(CompanionControlProtocol *This, UINT8 Path);
 };
-static_assert(sizeof(CompanionControlProtocol) == 8);
+static_assert(sizeof(CompanionControlProtocol) == 16);
 
 // The companion times the installation of SetupInfoReadyProtocol (the
 // notifications it runs, the System Information fill among them) with the

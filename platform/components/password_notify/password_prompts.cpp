@@ -77,16 +77,15 @@ EFI_STATUS Read(const Prompts &p, const CHAR16 *title, const CHAR16 *prompt, Typ
 
 }  // namespace
 
-SetupAccess AskSetupAccess(EFI_SYSTEM_TABLE *SystemTable) {
-  if (CurrentSetupAccess() == kSetupAccessFull) return kSetupAccessFull;
+EFI_STATUS AskAdministratorPassword(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title) {
   Prompts p;
   // Without the service no password can be set, and none is asked for.
-  if (!Locate(SystemTable, &p)) return kSetupAccessFull;
+  if (!Locate(SystemTable, &p)) return EFI_NOT_FOUND;
   UINT64 handle = SetPasswordHandle(p.Service, u"AdminPW");
-  if (handle == 0) return kSetupAccessFull;
+  if (handle == 0) return EFI_NOT_FOUND;
   for (UINTN tries = 0; tries < kPasswordPromptTries && PasswordTriesLeft(p.Service) > 0; ++tries) {
     Typed typed;
-    EFI_STATUS status = Read(p, prompt_text::kAdminTitle, prompt_text::kAdminPrompt, &typed);
+    EFI_STATUS status = Read(p, Title, prompt_text::kAdminPrompt, &typed);
     if (status == EFI_ABORTED) {
       typed.Release(p.Bs);
       break;
@@ -94,10 +93,23 @@ SetupAccess AskSetupAccess(EFI_SYSTEM_TABLE *SystemTable) {
     BOOLEAN right = p.Service->CheckPassword(handle, 1, nullptr, typed.Text,
                                              static_cast<UINTN>(typed.Length) * sizeof(CHAR16));
     typed.Release(p.Bs);
-    if (right) return kSetupAccessFull;
-    Tell(p, prompt_text::kAdminTitle, prompt_text::kInvalid, nullptr);
+    if (right) return EFI_SUCCESS;
+    Tell(p, Title, prompt_text::kInvalid, nullptr);
   }
-  Tell(p, prompt_text::kAdminTitle, prompt_text::kRestricted1, prompt_text::kRestricted2);
+  return EFI_ACCESS_DENIED;
+}
+
+VOID TellPasswordMessage(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title, const CHAR16 *Line1,
+                         const CHAR16 *Line2) {
+  Prompts p;
+  Locate(SystemTable, &p);
+  Tell(p, Title, Line1, Line2);
+}
+
+SetupAccess AskSetupAccess(EFI_SYSTEM_TABLE *SystemTable) {
+  if (CurrentSetupAccess() == kSetupAccessFull) return kSetupAccessFull;
+  if (AskAdministratorPassword(SystemTable, prompt_text::kAdminTitle) != EFI_ACCESS_DENIED) return kSetupAccessFull;
+  TellPasswordMessage(SystemTable, prompt_text::kAdminTitle, prompt_text::kRestricted1, prompt_text::kRestricted2);
   return kSetupAccessRestricted;
 }
 

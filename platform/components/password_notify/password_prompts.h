@@ -6,6 +6,8 @@
 //   full access. With one, it is asked for: the right one gives full
 //   access; Esc, three wrong tries or tries already used up give the
 //   restricted Setup, which is told with a message.
+// - AskAdministratorPassword, for any other gate (a start path): the
+//   Administrator password asked for as on entering Setup.
 // - AskPowerOnPassword, at power-on: without a Power-On password, nothing is
 //   asked. With one, the Power-On or the Administrator password is asked for
 //   (an Administrator password taken here also opens Setup with full
@@ -26,6 +28,16 @@ enum SetupAccess : UINT8 { kSetupAccessUndecided = 0, kSetupAccessFull = 1, kSet
 constexpr UINTN kPasswordPromptTries = 3;
 
 SetupAccess AskSetupAccess(EFI_SYSTEM_TABLE *SystemTable);
+
+// Asks for the Administrator password in a box titled Title, as Setup's entry
+// does (three tries at most, fewer when the boot's tries are used up; each
+// wrong one told). EFI_SUCCESS for the right one, EFI_NOT_FOUND when none is
+// set (nothing asked), EFI_ACCESS_DENIED after Esc or the wrong tries.
+EFI_STATUS AskAdministratorPassword(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title);
+
+// A message of one or two lines (Line2 may be null) in the password dialog.
+VOID TellPasswordMessage(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title, const CHAR16 *Line1,
+                         const CHAR16 *Line2);
 
 // EFI_SUCCESS: go on booting. EFI_SECURITY_VIOLATION: halt.
 EFI_STATUS AskPowerOnPassword(EFI_SYSTEM_TABLE *SystemTable);
