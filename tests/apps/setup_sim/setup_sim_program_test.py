@@ -214,6 +214,7 @@ class KeyScripts(unittest.TestCase):
             (["--size", "1001x1000"], 2, "from 80x24 to 1000x1000, not 1001x1000"),
             (["--size", "79x30"], 2, "from 80x24 to 1000x1000"),
             (["--lang", "xx-YY"], 0, "no language xx-YY; they show in English"),
+            (["--start-key", "F8"], 2, "--start-key needs F9 (Boot Menu), F10 (Setup), F11"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
@@ -424,6 +425,68 @@ class Passwords(unittest.TestCase):
                 self.assertEqual(setup_asks, "Enter BIOS Administrator Password" in shown.stdout)
                 self.assertEqual(not setup_asks, "[Main]" in shown.stdout)
                 self.assertNotIn("Power#77", shown.stdout)
+
+    def test_start_keys_ask_for_the_administrator_password_as_the_policies_say(self):
+        nvram = self.copy_of_nvram("start-keys.txt")
+        entry = f"text:{self.PASSWORD} Enter"
+        asked = "Enter BIOS Administrator Password"
+        # Password Policies (Security, third entry): the F9 box (two above
+        # the last entry) ticked and saved; the F11 and F12 boxes stay clear.
+        done = self.run_in_home(nvram, "--keys", f"{entry} Right Down Down Enter End Up Up Enter F10 Enter")
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual([1, 0, 0], list(nv_bytes(nvram, "VO_SecurityOptions")[12:15]))
+
+        cases = [
+            # (start key, keys, the box on the screen: its title and first line)
+            ("F9", "", ("Boot Menu", asked)),
+            ("F9", "text:Wrong#1 Enter Enter Esc", ("Boot Menu", "Entry refused: the BIOS Administrator password")),
+            ("F9", entry, ("Boot Menu", "This machine has no boot device.")),
+            ("F11", "", ("System Recovery", "This machine has no recovery image.")),
+            ("F12", "", ("Network Boot", "This machine has no network boot server.")),
+            ("F10", "", ("BIOS Administrator Password", asked)),
+        ]
+        for key, keys, (title, first) in cases:
+            with self.subTest(key=key, keys=keys):
+                shown = self.run_in_home(nvram, "--start-key", key, "--keys", keys, "--screen")
+                self.assertEqual(0, shown.returncode, shown.stderr)
+                self.assertIn(f" {title} ", line_with(shown.stdout, "\u250c"))
+                self.assertIn(first, shown.stdout)
+                self.assertNotIn("[Main]", shown.stdout)
+        # Refused or passed, Setup comes next and asks for the password itself;
+        # a restart is a plain power-on again.
+        refused = self.run_in_home(nvram, "--start-key", "F9", "--keys", "text:Wrong#1 Enter Enter Esc Enter",
+                                   "--screen")
+        self.assertIn(" BIOS Administrator Password ", line_with(refused.stdout, "\u250c"))
+        opened = self.run_in_home(nvram, "--start-key", "F9", "--keys", f"{entry} Enter {entry}", "--screen")
+        self.assertIn("[Main]", opened.stdout)
+        self.assertNoPassword((refused.stdout + opened.stdout + opened.stderr).encode(), "output")
+
+    def test_a_wake_from_the_lan_bypasses_the_power_on_password_only_when_the_policy_says_so(self):
+        nvram = self.copy_of_nvram("wake.txt")
+        entry = f"text:{self.PASSWORD} Enter"
+        created = self.run_in_home(nvram, "--keys", f"{entry} Right Down Enter text:Power#77 Enter text:Power#77 Enter "
+                                   "F10 Enter")
+        self.assertEqual(0, created.returncode, created.stderr)
+        power_on = "Enter POST Power-On Password"
+
+        def start(woken):
+            shown = self.run_in_home(nvram, *(["--wake-on-lan"] if woken else []), "--keys", "", "--screen")
+            self.assertEqual(0, shown.returncode, shown.stderr)
+            return shown.stdout
+
+        # "Require Password", the default: a wake asks as a power-on does.
+        self.assertEqual(b"\x01", nv_bytes(nvram, "WakeOnLanPowerOnPasswordPolicy"))
+        self.assertIn(power_on, start(woken=True))
+        # "Bypass Password" (the policy three above the last entry of Password
+        # Policies, its second option): a wake goes on to Setup's own prompt;
+        # a power-on still asks.
+        done = self.run_in_home(nvram, "--keys", f"{entry} Right Down Down Enter End Up Up Up Enter Down Enter F10 Enter")
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(b"\x00", nv_bytes(nvram, "WakeOnLanPowerOnPasswordPolicy"))
+        woken = start(woken=True)
+        self.assertNotIn(power_on, woken)
+        self.assertIn("Enter BIOS Administrator Password", woken)
+        self.assertIn(power_on, start(woken=False))
 
     def test_a_removal_declined_on_leaving_setup_is_not_saved(self):
         nvram = self.copy_of_nvram("declined.txt")
