@@ -8,7 +8,8 @@ Boot 2: Setup's entry asks for the password (given); F9 then asks for it
 again: a wrong one is refused with "Invalid Password", the right one opens
 the boot menu with the firmware's boot options; Esc goes back. F9 once more
 and Esc at the prompt: the boot menu is refused with a message and the
-launcher's menu says so. No typed text reaches the console."""
+launcher's menu says so; F9 with the right password, Enter on the first
+option: the machine resets to start it. No typed text reaches the console."""
 
 import re
 import sys
@@ -105,8 +106,13 @@ def boot_menu_asks(machine):
     boot.press("enter")
     harness.wait_screen(boot, r"Boot Menu refused")
     harness.check("Choose what to start" not in boot.screen(), "the refused boot menu was shown", boot)
-    boot.press("esc")
-    harness.check_ended(boot, 60, "the machine did not shut down")
+
+    # Enter on an option makes it the next boot and resets the machine.
+    boot.press("f9")
+    type_into(boot, ADMIN)
+    harness.wait_screen(boot, r"Choose what to start")
+    boot.press("enter")
+    harness.check_ended(boot, 60, "choosing a boot option did not reset the machine")
     return boot
 
 
