@@ -37,7 +37,6 @@ struct Launcher {
   EFI_SYSTEM_TABLE *System;
   EFI_BOOT_SERVICES *Boot;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *Out;
-  EFI_SIMPLE_TEXT_INPUT_PROTOCOL *In;
   FormsetHandleProtocol *Formsets;
   CompanionControlProtocol *Companion;
   EFI_FORM_BROWSER2_PROTOCOL *Browser;
@@ -109,7 +108,6 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   l.System = SystemTable;
   l.Boot = SystemTable->BootServices;
   l.Out = SystemTable->ConOut;
-  l.In = SystemTable->ConIn;
 
   // A person may sit in Setup for a long time.
   l.Boot->SetWatchdogTimer(0, 0, 0, nullptr);
