@@ -1,17 +1,11 @@
 // The exit choices of the Main formset: custom and factory defaults, leaving
-// with or without saving. Each handler checks that the call is its own first.
-//
-// The browser calls back an interactive question not only when it is
-// selected but also when its form opens (FORM_OPEN, RETRIEVE), closes, is
-// saved (SUBMITTED) or gets defaults. "Save Changes and Exit" sits on the
-// Main form itself and each "Yes" on its confirmation form: acting on those
-// calls would save, apply defaults or restart before the user chose
-// anything. The handlers therefore act only on the selection, which every
-// browser announces with CHANGING; the other calls return EFI_SUCCESS.
+// with or without saving. "Save Changes and Exit" sits on the Main form itself
+// and each "Yes" on its confirmation form, so all of them act on the user's
+// selection only (driver/core/question_table.h).
 #include "driver/defaults/exit_handlers.h"
 
 #include "driver/core/globals.h"
-#include "driver/core/question_table.h"
+#include "driver/core/question_handler.h"
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
@@ -34,9 +28,7 @@ SetupDefaultsProtocol *LocateDefaults() {
 }  // namespace
 
 EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1003};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, SaveCustomDefaultsHandler, &answer)) return answer;
   SaveCurrentAsCustomDefaults();
   return EFI_SUCCESS;
 }
@@ -45,9 +37,7 @@ EFI_STATUS EFIAPI SaveCustomDefaultsHandler(HandlerArgs *Args) {
 // whatever it answered; in the restricted Setup they refuse and stay. The
 // fast-boot flag in CMOS follows what is stored by then.
 EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1004};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, ApplyCustomDefaultsHandler, &answer)) return answer;
   if (RefusedInRestrictedSetup()) return EFI_SUCCESS;
   if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
     InitDefaultsRequest(&gDriver.ApplyCustomDefaultsRequest);
@@ -59,9 +49,7 @@ EFI_STATUS EFIAPI ApplyCustomDefaultsHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1005};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, ApplyFactoryDefaultsHandler, &answer)) return answer;
   if (RefusedInRestrictedSetup()) return EFI_SUCCESS;
   if (SetupDefaultsProtocol *defaults = LocateDefaults()) {
     InitDefaultsRequest(&gDriver.ApplyFactoryDefaultsRequest);
@@ -75,9 +63,7 @@ EFI_STATUS EFIAPI ApplyFactoryDefaultsHandler(HandlerArgs *Args) {
 // Nothing of the browser's pending data is written: the restart drops it.
 // What the driver holds is dropped too.
 EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1006};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, IgnoreChangesHandler, &answer)) return answer;
   DropPendingEdits();
   FinishPasswordChanges(FALSE);
   ResetCold();
@@ -92,9 +78,7 @@ EFI_STATUS EFIAPI IgnoreChangesHandler(HandlerArgs *Args) {
 // When that fails the user is told (pop-up) and stays in Setup with the
 // change still pending.
 EFI_STATUS EFIAPI SaveChangesHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1007};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, SaveChangesHandler, &answer)) return answer;
   auto *exit = static_cast<SetupExitProtocol *>(LocateInterface(&kSetupExitProtocolGuid));
   if (exit == nullptr) return EFI_SUCCESS;
   if (exit->PrepareExit(exit) == FALSE) return EFI_SUCCESS;

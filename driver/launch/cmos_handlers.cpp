@@ -3,14 +3,14 @@
 // option-ROM management application. The two boot-setting handlers act on
 // every callback the dispatch passes to them but the default actions (see
 // FastBootHandler): each call mirrors the browser's pending state again. The
-// option-ROM management request acts only on the selection (CHANGING): the
-// browser also calls back when the form holding the entry opens, and a
-// restart then would leave the user no way to see the form.
+// option-ROM management request acts on the selection only
+// (driver/core/question_table.h): a restart when its form opens would leave
+// the user no way to see the form.
 #include "driver/launch/cmos_handlers.h"
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/core/question_table.h"
+#include "driver/core/question_handler.h"
 #include "driver/hii/browser_data.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
@@ -41,8 +41,7 @@ VOID WriteFastBootFlag(UINT8 checkbox) {
 // Any callback for the launch policy clears the fast-boot flag; the new
 // policy value is not looked at.
 EFI_STATUS EFIAPI OptionRomPolicyHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x3001};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, OptionRomPolicyHandler, &answer)) return answer;
   UINT8 flags = ReadCmosByte(kCmosBootFlags);
   flags = static_cast<UINT8>(flags & ~kCmosFastBootBit);
   WriteCmosByte(kCmosBootFlags, &flags);
@@ -59,8 +58,7 @@ EFI_STATUS EFIAPI OptionRomPolicyHandler(HandlerArgs *Args) {
 // the checkbox then gets the default of the forms, and the flag follows at
 // the next callback.
 EFI_STATUS EFIAPI FastBootHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x3002};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, FastBootHandler, &answer)) return answer;
   if (Args->Action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD) return EFI_UNSUPPORTED;
   const SetupVarstore &store = SetupVarstoreOf(SetupVarstoreIndex::VO_BootOptions);
   UINT8 bootOptions[setup_variable_size::kVO_BootOptions] = {};
@@ -85,9 +83,7 @@ VOID MirrorStoredFastBoot() {
 // option-ROM management request and restarts the machine; without it the
 // user stays in Setup and nothing changes.
 EFI_STATUS EFIAPI OptionRomManagementHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0xF001};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, OptionRomManagementHandler, &answer)) return answer;
   auto *exit = static_cast<SetupExitProtocol *>(LocateInterface(&kSetupExitProtocolGuid));
   if (exit == nullptr) return EFI_SUCCESS;
   if (exit->PrepareOptionRomManagement == nullptr || !exit->PrepareOptionRomManagement()) return EFI_SUCCESS;

@@ -2,16 +2,10 @@
 // EFI_SUCCESS after the argument check, whatever the application did: a
 // file that is nowhere, or fails to start, leaves the user in Setup with no
 // message.
-//
-// The browser calls an interactive question back not only when it is
-// selected but also when its form opens (FORM_OPEN, RETRIEVE), closes or is
-// saved. Starting an application on those calls would run the diagnostics
-// and the update as soon as the Main form is shown, so both act only on the
-// selection, which every browser announces with CHANGING.
 #include "driver/launch/launch_handlers.h"
 
 #include "driver/core/globals.h"
-#include "driver/core/question_table.h"
+#include "driver/core/question_handler.h"
 #include "uefi/protocol/hii_config_access.h"
 #include "driver/launch/firmware_file.h"
 #include "driver/launch/graphics_mode.h"
@@ -39,9 +33,7 @@ VOID ClearConsole() {
 // The diagnostics get the largest screen; Setup's resolution comes back
 // afterwards, also when they could not be started.
 EFI_STATUS EFIAPI SystemDiagnosticsHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1001};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, SystemDiagnosticsHandler, &answer)) return answer;
   SelectLargestGraphicsMode();
   ClearConsole();
   EFI_HANDLE image = nullptr;
@@ -53,9 +45,7 @@ EFI_STATUS EFIAPI SystemDiagnosticsHandler(HandlerArgs *Args) {
 
 // The update application sets the screen mode it needs itself.
 EFI_STATUS EFIAPI LocalMediaUpdateHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x1002};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (!HandlerSelected(Args)) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, LocalMediaUpdateHandler, &answer)) return answer;
   UINT8 options[kLocalMediaUpdateOptionsSize] = {kLocalMediaUpdateOptionsTag};
   EFI_HANDLE image = nullptr;
   StartFirmwareFile(&kLocalMediaUpdateFileGuid, options, sizeof(options), &image);

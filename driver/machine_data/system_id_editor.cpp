@@ -1,5 +1,6 @@
 #include "driver/machine_data/system_id_editor.h"
 
+#include "content/question_ids.h"
 #include "content/string_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/machine_data/field_editor.h"
@@ -17,9 +18,9 @@ static_assert(setup_variable_size::kVO_TAGS == 324);
 
 EFI_STATUS EditSystemId(UINT16 QuestionId) {
   switch (QuestionId) {
-    case 0x2000:
+    case question_id::kAssetTag:
       return EditTextField(&kSystemIdFields[0], nullptr);
-    case 0x2005:
+    case question_id::kOwnershipTag:
       return EditTextField(&kSystemIdFields[1], nullptr);
     default:
       return EFI_INVALID_PARAMETER;

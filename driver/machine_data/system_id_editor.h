@@ -3,7 +3,7 @@
 
 #include "uefi/base.h"
 
-// Retypes the field of question 0x2000 (AssetTag) or 0x2005 (OwnershipTag)
-// in the browser's pending VO_TAGS; EFI_INVALID_PARAMETER for another id.
+// Retypes the field of question question_id::kAssetTag or kOwnershipTag in
+// the browser's pending VO_TAGS; EFI_INVALID_PARAMETER for another id.
 // Other results as EditTextField.
 EFI_STATUS EditSystemId(UINT16 QuestionId);

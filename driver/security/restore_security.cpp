@@ -1,12 +1,9 @@
 // "Restore Security Settings to Factory Defaults": the action on the
-// Password Settings form (0x201C) and "Yes" on its confirmation form
-// (0x201D). Like the other actions it acts on the selection (CHANGING) only:
-// the browser also calls it when the form opens, which must not restore
-// anything nor restart the machine.
+// Password Settings form and "Yes" on its confirmation form.
 #include "driver/security/restore_security.h"
 
 #include "driver/core/globals.h"
-#include "driver/core/question_table.h"
+#include "driver/core/question_handler.h"
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/defaults_request.h"
 #include "driver/security/administrator_check.h"
@@ -14,9 +11,7 @@
 #include "driver/security/restricted_setup.h"
 
 EFI_STATUS EFIAPI RestoreSecurityHandler(HandlerArgs *Args) {
-  static constexpr UINT16 kIds[] = {0x201C, 0x201D};
-  if (!HandlerArgsFor(Args, kIds)) return EFI_INVALID_PARAMETER;
-  if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
+  if (EFI_STATUS answer; !OpenQuestionHandler(Args, RestoreSecurityHandler, &answer)) return answer;
   if (RefusedInRestrictedSetup()) return EFI_SUCCESS;
   if (!ConfirmAdministrator()) return EFI_SUCCESS;
 

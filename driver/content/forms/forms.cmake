@@ -1,6 +1,7 @@
 # Forms: compiles the formset descriptions of this folder into the constant
 # form package arrays (content/form_packages.cpp, declared through
-# driver/content/form_packages.h), and the setup variables description into
+# driver/content/form_packages.h) and the named question ids
+# (content/question_ids.h), and the setup variables description into
 # content/setup_variables_table.h. The .bin files are the same arrays for the
 # dump tool (tools/forms/forms_dump.py).
 set(_forms_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -17,7 +18,7 @@ add_custom_command(
   VERBATIM)
 
 set(_forms_outputs
-  ${_forms_out}/form_packages.cpp ${_forms_out}/form_packages_table.h
+  ${_forms_out}/form_packages.cpp ${_forms_out}/form_packages_table.h ${_forms_out}/question_ids.h
   ${_forms_out}/UefiDrivers.bin ${_forms_out}/Advanced.bin ${_forms_out}/Security.bin ${_forms_out}/Main.bin)
 add_custom_command(
   OUTPUT ${_forms_outputs}
@@ -25,6 +26,7 @@ add_custom_command(
           --variables ${_forms_vars}
           --cpp ${_forms_out}/form_packages.cpp
           --header ${_forms_out}/form_packages_table.h
+          --ids ${_forms_out}/question_ids.h
           --bin-dir ${_forms_out}
           UefiDrivers=${_forms_dir}/uefi_drivers.forms
           Advanced=${_forms_dir}/advanced.forms
@@ -40,5 +42,6 @@ add_custom_command(
 
 add_custom_target(setup_forms DEPENDS ${_forms_outputs} ${_forms_out}/setup_variables_table.h)
 list(APPEND SETUP_DRIVER_GENERATED_SOURCES
-  ${_forms_out}/form_packages.cpp ${_forms_out}/form_packages_table.h ${_forms_out}/setup_variables_table.h)
+  ${_forms_out}/form_packages.cpp ${_forms_out}/form_packages_table.h ${_forms_out}/question_ids.h
+  ${_forms_out}/setup_variables_table.h)
 list(APPEND SETUP_DRIVER_GENERATED_TARGETS setup_forms)

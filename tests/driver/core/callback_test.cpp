@@ -1,6 +1,7 @@
 // Callback dispatch through the platform's callback registry.
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
@@ -107,12 +108,12 @@ TEST_F(CallbackTest, HandlerAnsweringADefaultKeepsItsStatus) {
 }
 
 TEST_F(CallbackTest, TextModeSwitchStopsEveryHandler) {
-  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x1007, Recording<0>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(question_id::kSaveChanges, Recording<0>));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_IsTextModeUefiDriver", SetupVariableGuid, kBsRt, {1}));
-  EXPECT_EQ(EFI_UNSUPPORTED, Callback(0x1007));
+  EXPECT_EQ(EFI_UNSUPPORTED, Callback(question_id::kSaveChanges));
   EXPECT_TRUE(gCalls.empty());
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_IsTextModeUefiDriver", SetupVariableGuid, kBsRt, {0}));
-  Callback(0x1007);
+  Callback(question_id::kSaveChanges);
   EXPECT_FALSE(gCalls.empty());
 }
 
@@ -135,7 +136,7 @@ TEST_F(NoRegistryTest, CallbackWithoutRegistryIsNotFound) {
   const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[0].ConfigAccess;
   EFI_IFR_TYPE_VALUE value = {};
   EFI_BROWSER_ACTION_REQUEST request = 0;
-  EXPECT_EQ(EFI_NOT_FOUND, access->Callback(access, EFI_BROWSER_ACTION_CHANGED, 0xF001, 0, &value, &request));
+  EXPECT_EQ(EFI_NOT_FOUND, access->Callback(access, EFI_BROWSER_ACTION_CHANGED, question_id::kOptionRomManagement, 0, &value, &request));
 }
 
 }  // namespace
@@ -155,7 +156,7 @@ TEST_F(CallbackTest, FormOpenAndRetrieveSetNoHandlerOff) {
   const EFI_BROWSER_ACTION kPassive[] = {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE,
                                          EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED};
   for (const QuestionHandlerEntry &row : kQuestionHandlers) {
-    if (row.QuestionId == 0x3001 || row.QuestionId == 0x3002) continue;  // settings, not actions
+    if (row.QuestionId == question_id::kOptionRomPolicy || row.QuestionId == question_id::kFastBoot) continue;  // settings, not actions
     for (EFI_BROWSER_ACTION action : kPassive) {
       const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
       EFI_IFR_TYPE_VALUE value = {};

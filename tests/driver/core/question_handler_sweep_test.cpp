@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/formset.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr char16_t kAdminPassword[] = u"Qz7!kLm2";
 constexpr char16_t kPowerOnPassword[] = u"Hp3$wEr5";
 constexpr char16_t kNewPassword[] = u"Vb4#tRw9";
-constexpr EFI_QUESTION_ID kTimeoutQuestion = 0x1A;  // Main, "Data Transfer Timeout", default 30
+constexpr EFI_QUESTION_ID kTimeoutQuestion = question_id::kDataTransferTimeout;  // Main, default 30
 constexpr EFI_FORM_ID kMachineDataForm = 0x7;
 constexpr EFI_FORM_ID kBootOptionsForm = 0x2;
 
@@ -282,7 +283,7 @@ void PendingTimeout(QuestionSweep &t) { t.SetTimeout(45); }
 // Custom defaults hold 45, the stored value is 60.
 void CustomDefaultsSaved(QuestionSweep &t) {
   t.SetTimeout(45);
-  ASSERT_EQ(EFI_SUCCESS, t.Callback(kMainFormsetGuid, 0x1003));
+  ASSERT_EQ(EFI_SUCCESS, t.Callback(kMainFormsetGuid, question_id::kSaveCustomDefaults));
   t.SetTimeout(60);
   ASSERT_EQ(EFI_SUCCESS, t.Browser().Submit());
 }
@@ -314,32 +315,32 @@ const std::vector<EFI_STATUS> kChangeFailures = {EFI_OUT_OF_RESOURCES, EFI_SUCCE
 const std::vector<EFI_STATUS> kStayInSetup = {EFI_SUCCESS};
 
 const Row kRows[] = {
-    {"SystemDiagnostics", 0x1001, kMain, 0, nullptr, Nothing, {}, true, false},
-    {"LocalMediaUpdate", 0x1002, kMain, 0, nullptr, Nothing, {}, true, false},
-    {"SaveCustomDefaults", 0x1003, kMain, 0, nullptr, PendingTimeout, {}, true, true, u"_CUSTOM"},
-    {"ApplyCustomDefaults", 0x1004, kMain, 0, CustomDefaultsSaved, Nothing, {}, true, true},
-    {"ApplyFactoryDefaults", 0x1005, kMain, 0, TimeoutStored, Nothing, {}, true, true},
-    {"RestoreSecurityEntry", 0x201C, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
-    {"RestoreSecurityYes", 0x201D, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
-    {"IgnoreChanges", 0x1006, kMain, 0, nullptr, PendingTimeout, {}, false, false},
+    {"SystemDiagnostics", question_id::kSystemDiagnostics, kMain, 0, nullptr, Nothing, {}, true, false},
+    {"LocalMediaUpdate", question_id::kLocalMediaUpdate, kMain, 0, nullptr, Nothing, {}, true, false},
+    {"SaveCustomDefaults", question_id::kSaveCustomDefaults, kMain, 0, nullptr, PendingTimeout, {}, true, true, u"_CUSTOM"},
+    {"ApplyCustomDefaults", question_id::kApplyCustomDefaults, kMain, 0, CustomDefaultsSaved, Nothing, {}, true, true},
+    {"ApplyFactoryDefaults", question_id::kApplyFactoryDefaults, kMain, 0, TimeoutStored, Nothing, {}, true, true},
+    {"RestoreSecurityEntry", question_id::kRestoreSecurity, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
+    {"RestoreSecurityYes", question_id::kRestoreSecurityConfirm, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
+    {"IgnoreChanges", question_id::kIgnoreChanges, kMain, 0, nullptr, PendingTimeout, {}, false, false},
     // The save reads and routes the small varstores through the stack.
-    {"SaveChanges", 0x1007, kMain, 0, nullptr, PendingTimeout, kStayInSetup, false, true},
-    {"AssetTag", 0x2000, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
-    {"OwnershipTag", 0x2005, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
-    {"CreateAdminPassword", 0x2027, kSecurity, 0, nullptr, TypeNewAdmin, kCreateFailures, true, true},
-    {"CreatePowerOnPassword", 0x2028, kSecurity, 0, nullptr, TypeNewPowerOn, kCreateFailures, true, true},
-    {"ChangeAdminPassword", 0x2015, kSecurity, 0, AdminSet, TypeAdminChange, kChangeFailures, true, true},
-    {"ChangePowerOnPassword", 0x2014, kSecurity, 0, PowerOnSet, TypePowerOnChange, kChangeFailures, true, true},
-    {"OptionRomPolicy", 0x3001, kAdvanced, 0, nullptr, Nothing, {}, false, false},
-    {"OptionRomManagement", 0xF001, kDrivers, 0, nullptr, Nothing, kStayInSetup, false, false},
-    {"FastBoot", 0x3002, kAdvanced, kBootOptionsForm, nullptr, Nothing, {EFI_NOT_FOUND}, true, false},
-    {"FeatureByte", 0x1008, kMain, kMachineDataForm, nullptr, TypeFeatureByte, kEditorFailures, true, true},
-    {"BuildId", 0x1009, kMain, kMachineDataForm, nullptr, TypeBuildId, kEditorFailures, true, true},
-    {"SerialNumber", 0x100A, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
-    {"SkuNumber", 0x100B, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
-    {"ProductFamily", 0x100C, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
-    {"SystemBoardCtNumber", 0x100D, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
-    {"ProductName", 0x100E, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"SaveChanges", question_id::kSaveChanges, kMain, 0, nullptr, PendingTimeout, kStayInSetup, false, true},
+    {"AssetTag", question_id::kAssetTag, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
+    {"OwnershipTag", question_id::kOwnershipTag, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
+    {"CreateAdminPassword", question_id::kCreateAdminPassword, kSecurity, 0, nullptr, TypeNewAdmin, kCreateFailures, true, true},
+    {"CreatePowerOnPassword", question_id::kCreatePowerOnPassword, kSecurity, 0, nullptr, TypeNewPowerOn, kCreateFailures, true, true},
+    {"ChangeAdminPassword", question_id::kChangeAdminPassword, kSecurity, 0, AdminSet, TypeAdminChange, kChangeFailures, true, true},
+    {"ChangePowerOnPassword", question_id::kChangePowerOnPassword, kSecurity, 0, PowerOnSet, TypePowerOnChange, kChangeFailures, true, true},
+    {"OptionRomPolicy", question_id::kOptionRomPolicy, kAdvanced, 0, nullptr, Nothing, {}, false, false},
+    {"OptionRomManagement", question_id::kOptionRomManagement, kDrivers, 0, nullptr, Nothing, kStayInSetup, false, false},
+    {"FastBoot", question_id::kFastBoot, kAdvanced, kBootOptionsForm, nullptr, Nothing, {EFI_NOT_FOUND}, true, false},
+    {"FeatureByte", question_id::kFeatureByte, kMain, kMachineDataForm, nullptr, TypeFeatureByte, kEditorFailures, true, true},
+    {"BuildId", question_id::kBuildId, kMain, kMachineDataForm, nullptr, TypeBuildId, kEditorFailures, true, true},
+    {"SerialNumber", question_id::kSerialNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"SkuNumber", question_id::kSkuNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"ProductFamily", question_id::kProductFamily, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"SystemBoardCtNumber", question_id::kSystemBoardCtNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"ProductName", question_id::kProductName, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
 };
 
 // The table above covers the question table row for row.

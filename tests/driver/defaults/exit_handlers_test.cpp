@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
@@ -25,11 +26,11 @@ struct HandlerRow {
   bool resets;
 };
 const HandlerRow kHandlers[] = {
-    {"save custom", SaveCustomDefaultsHandler, 0x1003, false},
-    {"apply custom", ApplyCustomDefaultsHandler, 0x1004, true},
-    {"apply factory", ApplyFactoryDefaultsHandler, 0x1005, true},
-    {"ignore", IgnoreChangesHandler, 0x1006, true},
-    {"save changes", SaveChangesHandler, 0x1007, true},
+    {"save custom", SaveCustomDefaultsHandler, question_id::kSaveCustomDefaults, false},
+    {"apply custom", ApplyCustomDefaultsHandler, question_id::kApplyCustomDefaults, true},
+    {"apply factory", ApplyFactoryDefaultsHandler, question_id::kApplyFactoryDefaults, true},
+    {"ignore", IgnoreChangesHandler, question_id::kIgnoreChanges, true},
+    {"save changes", SaveChangesHandler, question_id::kSaveChanges, true},
 };
 
 class ExitHandlers : public SetupTest {
@@ -65,7 +66,7 @@ TEST_F(ExitHandlers, OtherCallsAreRefusedOrPassedOver) {
   for (const HandlerRow &row : kHandlers) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(EFI_INVALID_PARAMETER, row.handler(nullptr));
-    for (UINT16 other : {UINT16(row.id + 1), UINT16(0x201C), UINT16(0)}) {
+    for (UINT16 other : {UINT16(row.id + 1), question_id::kRestoreSecurity, UINT16(0)}) {
       HandlerArgs args = Args(other);
       std::map<std::u16string, int> writes;
       EXPECT_FALSE(RunUntilReset([&] { writes = Writes([&] { EXPECT_EQ(EFI_INVALID_PARAMETER, row.handler(&args)); }); }));
@@ -85,7 +86,7 @@ TEST_F(ExitHandlers, OtherCallsAreRefusedOrPassedOver) {
 }
 
 TEST_F(ExitHandlers, SaveCustomDefaultsWritesEachVarstoreOnce) {
-  HandlerArgs args = Args(0x1003);
+  HandlerArgs args = Args(question_id::kSaveCustomDefaults);
   std::map<std::u16string, int> writes = Writes([&] { EXPECT_EQ(EFI_SUCCESS, SaveCustomDefaultsHandler(&args)); });
   // Main and Security both declare these.
   for (const char16_t *name : {u"SetupMiscMemFlags_CUSTOM_BS", u"PlatformSupport_CUSTOM_BS"}) {
@@ -124,7 +125,7 @@ TEST_F(ExitHandlers, ResetsAreColdWithOrWithoutTheServices) {
       if (!row.resets) continue;
       SCOPED_TRACE(row.name);
       HandlerArgs args = Args(row.id);
-      bool expectReset = services || row.id != 0x1007;
+      bool expectReset = services || row.id != question_id::kSaveChanges;
       size_t resets = Machine().ResetCount();
       EXPECT_EQ(expectReset, RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, row.handler(&args)); }));
       if (!expectReset) continue;
@@ -166,7 +167,7 @@ TEST_F(ExitHandlers, SaveCustomDefaultsAllocationFailuresLeakNothing) {
   ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandle(ByProtocol, &kSetupDefaultsProtocolGuid, nullptr, &size, &handle));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handle, &kSetupDefaultsProtocolGuid, protocol));
 
-  HandlerArgs args = Args(0x1003);
+  HandlerArgs args = Args(question_id::kSaveCustomDefaults);
   size_t before = Pool().LiveBlocks();
   uint64_t runs = SweepAllocationFailures([&](uint64_t nth) {
     EXPECT_EQ(EFI_SUCCESS, SaveCustomDefaultsHandler(&args));

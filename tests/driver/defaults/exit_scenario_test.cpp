@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/password_service/password_service.h"
@@ -15,15 +16,14 @@
 
 namespace {
 
-constexpr EFI_QUESTION_ID kTimeoutQuestion = 0x1A;  // "Data Transfer Timeout", default 30
+constexpr EFI_QUESTION_ID kTimeoutQuestion = question_id::kDataTransferTimeout;  // default 30
 constexpr char16_t kTimeout[] = u"VoNetworkTransferOptDataTransferTimeout";
 
 // Main form entries and the "Yes" of their confirmation forms.
-constexpr EFI_QUESTION_ID kSaveCustomRef = 0x7, kSaveCustomYes = 0x1003;
-constexpr EFI_QUESTION_ID kApplyCustomRef = 0x8, kApplyCustomYes = 0x1004;
-constexpr EFI_QUESTION_ID kApplyFactoryRef = 0x9, kApplyFactoryYes = 0x1005;
-constexpr EFI_QUESTION_ID kIgnoreRef = 0xA, kIgnoreYes = 0x1006;
-constexpr EFI_QUESTION_ID kSaveChanges = 0x1007;
+constexpr EFI_QUESTION_ID kSaveCustomRef = question_id::kSaveCustomDefaultsEntry, kSaveCustomYes = question_id::kSaveCustomDefaults;
+constexpr EFI_QUESTION_ID kApplyCustomRef = question_id::kApplyCustomDefaultsEntry, kApplyCustomYes = question_id::kApplyCustomDefaults;
+constexpr EFI_QUESTION_ID kApplyFactoryRef = question_id::kApplyFactoryDefaultsEntry, kApplyFactoryYes = question_id::kApplyFactoryDefaults;
+constexpr EFI_QUESTION_ID kIgnoreRef = question_id::kIgnoreChangesEntry, kIgnoreYes = question_id::kIgnoreChanges;
 
 class ExitScenario : public SetupTest {
  protected:
@@ -43,7 +43,7 @@ class ExitScenario : public SetupTest {
     return RunUntilReset([&] { Browser().Activate(); });
   }
   bool SelectSaveChanges() {
-    EXPECT_TRUE(Browser().SelectQuestion(kSaveChanges));
+    EXPECT_TRUE(Browser().SelectQuestion(question_id::kSaveChanges));
     return RunUntilReset([&] { Browser().Activate(); });
   }
   // Every variable of the store: name, GUID, attributes and bytes.

@@ -1,6 +1,7 @@
 // The boot settings mirrored into the second CMOS bank: the fast-boot bit
 // of byte 0xEB and the option-ROM management request in 0xEC to 0xEE. No
 // test here sees a write to any other byte of the bank.
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/hii/browser_data.h"
 #include "driver/launch/cmos_handlers.h"
@@ -77,13 +78,13 @@ TEST_F(Cmos, FastBootFollowsThePendingValueAtEachCallback) {
     ASSERT_TRUE(SetBrowserVarstore(&SetupVariableGuid, u"VO_BootOptions", data.size(), data.data()));
   };
   setPending(1);
-  EXPECT_EQ(EFI_SUCCESS, Run(FastBootHandler, 0x3002, EFI_BROWSER_ACTION_CHANGED));
+  EXPECT_EQ(EFI_SUCCESS, Run(FastBootHandler, question_id::kFastBoot, EFI_BROWSER_ACTION_CHANGED));
   EXPECT_EQ(0x6D, Bank().Byte(0xEB));
   setPending(0);
-  EXPECT_EQ(EFI_SUCCESS, Run(FastBootHandler, 0x3002, EFI_BROWSER_ACTION_CHANGING));
+  EXPECT_EQ(EFI_SUCCESS, Run(FastBootHandler, question_id::kFastBoot, EFI_BROWSER_ACTION_CHANGING));
   EXPECT_EQ(0x6C, Bank().Byte(0xEB));
   setPending(1);
-  EXPECT_EQ(EFI_SUCCESS, Run(FastBootHandler, 0x3002, EFI_BROWSER_ACTION_CHANGED));
+  EXPECT_EQ(EFI_SUCCESS, Run(FastBootHandler, question_id::kFastBoot, EFI_BROWSER_ACTION_CHANGED));
   // Leaving without saving does not put the flag back.
   Browser().Exit();
   EXPECT_EQ(0x6D, Bank().Byte(0xEB));
@@ -98,7 +99,7 @@ TEST_F(Cmos, FastBootUnderAllocationFailuresWritesTheBitOrNothing) {
     Bank().SetByte(0xEB, 0x10);
     Bank().ClearWrites();
     size_t live = Pool().LiveBlocks();
-    EFI_STATUS status = Run(FastBootHandler, 0x3002, EFI_BROWSER_ACTION_CHANGED);
+    EFI_STATUS status = Run(FastBootHandler, question_id::kFastBoot, EFI_BROWSER_ACTION_CHANGED);
     EXPECT_EQ(Pool().LiveBlocks(), live) << nth;
     if (status == EFI_SUCCESS) {
       EXPECT_EQ(0x11, Bank().Byte(0xEB)) << nth;
@@ -118,10 +119,10 @@ TEST_F(Cmos, LoadingDefaultsResetsFastBoot) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   OpenBootOptions();
   UINT64 value = 0;
-  ASSERT_TRUE(Browser().QuestionValue(0x3002, value));
+  ASSERT_TRUE(Browser().QuestionValue(question_id::kFastBoot, value));
   ASSERT_EQ(1u, value);
   ASSERT_EQ(EFI_SUCCESS, Browser().LoadDefaults());
-  ASSERT_TRUE(Browser().QuestionValue(0x3002, value));
+  ASSERT_TRUE(Browser().QuestionValue(question_id::kFastBoot, value));
   EXPECT_EQ(0u, value);
   Browser().Exit();
 }
@@ -129,7 +130,7 @@ TEST_F(Cmos, LoadingDefaultsResetsFastBoot) {
 TEST_F(Cmos, FastBootWithoutBrowserDataWritesNothing) {
   Bank().SetByte(0xEB, 0x01);
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
-  EXPECT_EQ(EFI_NOT_FOUND, Run(FastBootHandler, 0x3002, EFI_BROWSER_ACTION_CHANGED));
+  EXPECT_EQ(EFI_NOT_FOUND, Run(FastBootHandler, question_id::kFastBoot, EFI_BROWSER_ACTION_CHANGED));
   EXPECT_TRUE(Bank().Writes().empty());
   EXPECT_EQ(0x01, Bank().Byte(0xEB));
 }
@@ -139,7 +140,7 @@ TEST_F(Cmos, LaunchPolicyClearsOnlyTheFastBootBitWhateverTheAction) {
   for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_CHANGING, EFI_BROWSER_ACTION_CHANGED,
                                     EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE}) {
     Bank().SetByte(0xEB, 0xFF);
-    EXPECT_EQ(EFI_SUCCESS, Run(OptionRomPolicyHandler, 0x3001, action));
+    EXPECT_EQ(EFI_SUCCESS, Run(OptionRomPolicyHandler, question_id::kOptionRomPolicy, action));
     EXPECT_EQ(0xFE, Bank().Byte(0xEB)) << action;
   }
   EXPECT_EQ(4u, Bank().Writes().size());
@@ -151,8 +152,8 @@ TEST_F(Cmos, HandlersRefuseOtherQuestionsWithoutSideEffect) {
     QuestionHandler handler;
     EFI_QUESTION_ID id;
   };
-  for (Call c : {Call{OptionRomPolicyHandler, 0x3002}, Call{FastBootHandler, 0x3001},
-                 Call{OptionRomManagementHandler, 0x1007}}) {
+  for (Call c : {Call{OptionRomPolicyHandler, question_id::kFastBoot}, Call{FastBootHandler, question_id::kOptionRomPolicy},
+                 Call{OptionRomManagementHandler, question_id::kSaveChanges}}) {
     EXPECT_EQ(EFI_INVALID_PARAMETER, Run(c.handler, c.id));
     EXPECT_EQ(EFI_INVALID_PARAMETER, c.handler(nullptr));
   }
@@ -164,7 +165,7 @@ TEST_F(Cmos, OptionRomManagementWritesTheRequestThenRestartsCold) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   Bank().SetByte(0xEC, 0x77);
   Bank().SetByte(0xEE, 0x77);
-  EXPECT_TRUE(RunUntilReset([&] { Run(OptionRomManagementHandler, 0xF001); }));
+  EXPECT_TRUE(RunUntilReset([&] { Run(OptionRomManagementHandler, question_id::kOptionRomManagement); }));
   ASSERT_EQ(3u, Bank().Writes().size());
   EXPECT_EQ(0xED, Bank().Writes()[0].index);
   EXPECT_EQ(13, Bank().Writes()[0].value);
@@ -189,7 +190,7 @@ TEST_F(Cmos, OptionRomManagementStaysWhenDeclinedAbsentOrNotSelected) {
   SetupExitProtocol *exit = Exit();
   ASSERT_NE(nullptr, exit);
   exit->PrepareOptionRomManagement = Decline;
-  EXPECT_FALSE(RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, 0xF001)); }));
+  EXPECT_FALSE(RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, question_id::kOptionRomManagement)); }));
 
   EFI_HANDLE *handles = nullptr;
   UINTN count = 0;
@@ -199,7 +200,7 @@ TEST_F(Cmos, OptionRomManagementStaysWhenDeclinedAbsentOrNotSelected) {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handles[i], &kSetupExitProtocolGuid, exit));
   }
   BootServices()->FreePool(handles);
-  EXPECT_FALSE(RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, 0xF001)); }));
+  EXPECT_FALSE(RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, question_id::kOptionRomManagement)); }));
 
   EXPECT_TRUE(Bank().Writes().empty());
   EXPECT_EQ(0u, Machine().ResetCount());
@@ -208,7 +209,7 @@ TEST_F(Cmos, OptionRomManagementStaysWhenDeclinedAbsentOrNotSelected) {
 TEST_F(Cmos, TheBankOutlivesResetsAndPowerLoss) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   Bank().SetByte(0xEB, 0x40);
-  EXPECT_EQ(EFI_SUCCESS, Run(OptionRomPolicyHandler, 0x3001));
+  EXPECT_EQ(EFI_SUCCESS, Run(OptionRomPolicyHandler, question_id::kOptionRomPolicy));
   Bank().SetByte(0xEB, 0x41);
   Reboot();
   EXPECT_EQ(0x41, Bank().Byte(0xEB));

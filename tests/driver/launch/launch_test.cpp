@@ -1,6 +1,7 @@
 // Starting the diagnostics and the update application from the firmware
 // volumes: where the file is looked for, what the application is given,
 // what happens when it is missing or fails, and the screen mode around it.
+#include "content/question_ids.h"
 #include "driver/launch/firmware_file.h"
 #include "tests/driver/launch/launch_fixture.h"
 
@@ -22,7 +23,7 @@ class Launch : public LaunchTest {
 
 TEST_F(Launch, DiagnosticsRunFromTheOwnVolumeInTheLargestModeAndSetupModeComesBack) {
   size_t clears = Boot().GetConsole().ClearScreenCount();
-  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001));
+  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics));
   ASSERT_EQ(1u, Runs().size());
   EXPECT_EQ("diagnostics", Runs()[0].app);
   EXPECT_TRUE(GuidEquals(DiagnosticsGuid(), Runs()[0].file));
@@ -38,7 +39,7 @@ TEST_F(Launch, DiagnosticsRunFromTheOwnVolumeInTheLargestModeAndSetupModeComesBa
 
 TEST_F(Launch, UpdateGetsAPoolCopyOfItsTwentyFourByteOptions) {
   size_t live = Pool().LiveBlocks();
-  EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, 0x1002));
+  EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, question_id::kLocalMediaUpdate));
   ASSERT_EQ(1u, Runs().size());
   EXPECT_EQ("update", Runs()[0].app);
   std::vector<UINT8> expected(24, 0);
@@ -62,16 +63,16 @@ TEST_F(Launch, HandlersActOnTheSelectionOnly) {
   for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE,
                                     EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_FORM_CLOSE,
                                     EFI_BROWSER_ACTION_SUBMITTED, EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
-    EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001, action)) << action;
-    EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, 0x1002, action)) << action;
+    EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics, action)) << action;
+    EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, question_id::kLocalMediaUpdate, action)) << action;
   }
   EXPECT_TRUE(Runs().empty());
   EXPECT_TRUE(Graphics()->SetModeCalls().empty());
 }
 
 TEST_F(Launch, HandlersRefuseOtherQuestionsAndNoRecord) {
-  EXPECT_EQ(EFI_INVALID_PARAMETER, Run(SystemDiagnosticsHandler, 0x1002));
-  EXPECT_EQ(EFI_INVALID_PARAMETER, Run(LocalMediaUpdateHandler, 0x1001));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Run(SystemDiagnosticsHandler, question_id::kLocalMediaUpdate));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, Run(LocalMediaUpdateHandler, question_id::kSystemDiagnostics));
   EXPECT_EQ(EFI_INVALID_PARAMETER, SystemDiagnosticsHandler(nullptr));
   EXPECT_EQ(EFI_INVALID_PARAMETER, LocalMediaUpdateHandler(nullptr));
   EXPECT_TRUE(Runs().empty());
@@ -81,7 +82,7 @@ TEST_F(Launch, SelectingSystemDiagnosticsInTheBrowserRunsThemOnce) {
   host::FormBrowser &b = Browser();
   ASSERT_EQ(EFI_SUCCESS, b.Open(FormsetHandle(kMainFormsetGuid)));
   EXPECT_TRUE(Runs().empty()) << "opening the form starts nothing";
-  ASSERT_TRUE(b.SelectQuestion(0x1001));
+  ASSERT_TRUE(b.SelectQuestion(question_id::kSystemDiagnostics));
   EXPECT_EQ(EFI_SUCCESS, b.Activate());
   EXPECT_EQ(1u, Runs().size());
   EXPECT_EQ(0x1u, b.FormId()) << "back on the Main form";
@@ -89,7 +90,7 @@ TEST_F(Launch, SelectingSystemDiagnosticsInTheBrowserRunsThemOnce) {
 }
 
 TEST_F(Launch, HandlersSurviveEveryAllocationFailure) {
-  for (auto [handler, id] : {std::pair{&SystemDiagnosticsHandler, 0x1001}, std::pair{&LocalMediaUpdateHandler, 0x1002}}) {
+  for (auto [handler, id] : {std::pair{&SystemDiagnosticsHandler, question_id::kSystemDiagnostics}, std::pair{&LocalMediaUpdateHandler, question_id::kLocalMediaUpdate}}) {
     uint64_t hits = SweepAllocationFailures([&, handler = handler, id = id](uint64_t nth) {
       size_t live = Pool().LiveBlocks();
       EXPECT_EQ(EFI_SUCCESS, Run(handler, static_cast<EFI_QUESTION_ID>(id))) << nth;
@@ -105,7 +106,7 @@ class SecondVolumeOnly : public Launch {
 };
 
 TEST_F(SecondVolumeOnly, TheFileIsFoundThereAfterTheOwnVolumeFails) {
-  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001));
+  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics));
   EXPECT_EQ(1u, Runs().size());
 }
 
@@ -147,8 +148,8 @@ class FileNowhere : public Launch {
 
 TEST_F(FileNowhere, NothingStartsAndTheScreenStillGoesThroughBothModes) {
   size_t clears = Boot().GetConsole().ClearScreenCount();
-  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001));
-  EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, 0x1002));
+  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics));
+  EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, question_id::kLocalMediaUpdate));
   EXPECT_TRUE(Runs().empty());
   EXPECT_EQ((std::vector<UINT32>{4, 2}), Graphics()->SetModeCalls());
   EXPECT_EQ(clears + 2, Boot().GetConsole().ClearScreenCount());
@@ -175,7 +176,7 @@ TEST_F(StartFailing, TheApplicationsStatusComesBackAndSetupCarriesOn) {
   EFI_HANDLE image = nullptr;
   EXPECT_EQ(kDeviceError, StartFirmwareFile(&guid, nullptr, 0, &image));
   EXPECT_NE(nullptr, image) << "the handle it obtained";
-  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001));
+  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics));
   EXPECT_EQ(2u, Runs().size());
   EXPECT_EQ(2u, Graphics()->CurrentMode());
 }

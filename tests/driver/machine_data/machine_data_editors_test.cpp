@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/pending_changes.h"
 #include "driver/info/info_string_map.h"
@@ -46,9 +47,9 @@ TEST_F(MachineDataEditors, SerialNumberEditedSavedAndKeptAcrossBoots) {
   std::vector<UINT8> before = GetVariable(u"VO_MUD", FactoryVariableGuid).value_or(std::vector<UINT8>());
   ASSERT_EQ(before.size(), 390u);
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-2026-0042"));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kSerialNumber, u"SN-2026-0042"));
   Type(u"");
-  ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100A));  // look at the dialog once more
+  ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kSerialNumber));  // look at the dialog once more
   const platform::ShownDialog *shown = Shown(0);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(LineText(shown, 0), u"Serial Number");
@@ -83,8 +84,8 @@ TEST_F(MachineDataEditors, EditsReachTheStoreWhenTheUserSavesAndOnlyThen) {
   // Esc and "No" after a setting changed too: the browser drops its changes,
   // the driver its edit; a later save in another formset stores nothing of it.
   OpenMachineDataForm();
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-DISCARDED"));
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(0x11, 1));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kSerialNumber, u"SN-DISCARDED"));
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kBiosRollbackPolicy, 1));
   ASSERT_TRUE(Browser().HasPendingChanges());
   Browser().Discard();
   Browser().Exit();
@@ -97,7 +98,7 @@ TEST_F(MachineDataEditors, EditsReachTheStoreWhenTheUserSavesAndOnlyThen) {
   // Left without a save (the browser has nothing to ask): the edit is kept
   // for a later save, here F10 in Advanced.
   OpenMachineDataForm();
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-KEPT"));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kSerialNumber, u"SN-KEPT"));
   EXPECT_FALSE(Browser().HasPendingChanges());
   ASSERT_EQ(EFI_SUCCESS, Browser().Back());
   ASSERT_EQ(EFI_SUCCESS, Browser().Back());
@@ -121,7 +122,7 @@ TEST_F(MachineDataEditors, EditsReachTheStoreWhenTheUserSavesAndOnlyThen) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.serial, c.serial + std::char_traits<char16_t>::length(c.serial)));
     OpenMachineDataForm();
-    ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, c.serial));
+    ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kSerialNumber, c.serial));
     ASSERT_EQ(EFI_SUCCESS, Browser().Back());
     if (c.ref != 0) {
       ASSERT_TRUE(Browser().SelectQuestion(c.ref));
@@ -143,7 +144,7 @@ TEST_F(MachineDataEditors, AStoreThatFailsIsShownAndTheEditStaysPending) {
     return name == u"VO_MUD" ? EFI_WRITE_PROTECTED : EFI_SUCCESS;
   });
   OpenMachineDataForm();
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x100A, u"SN-LATER"));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kSerialNumber, u"SN-LATER"));
   EXPECT_EQ(EFI_SUCCESS, SaveWithAChangedSetting()) << "the setting itself is saved";
   ASSERT_EQ(ShownCount(), 1u);
   EXPECT_EQ(Shown(0)->Type, platform::kShownPopup);
@@ -179,7 +180,7 @@ TEST_F(MachineDataEditors, OwnershipTagChangesItsSlotOnly) {
   // variable itself.
   OpenFormset(kMainFormsetGuid);
   Type(u"Research Lab 4");
-  ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x2005));
+  ASSERT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kOwnershipTag));
   EXPECT_EQ(LineText(Shown(0), 0), u"Ownership Tag");
   EXPECT_EQ(LineText(Shown(0), 2), u"Current Setting: Old Owner");
   ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
@@ -199,19 +200,19 @@ TEST_F(MachineDataEditors, EachFieldTakesAtMostItsSlotLessOne) {
     bool hint;
   };
   const Case cases[] = {
-      {0x100A, "VO_MUD", 0, 33, u"Serial Number", true},
-      {0x100B, "VO_MUD", 66, 49, u"SKU Number", true},
-      {0x100C, "VO_MUD", 164, 49, u"Product Family", true},
-      {0x100D, "VO_MUD", 262, 15, u"System Board CT Number", true},
-      {0x100E, "VO_MUD", 292, 41, u"Product Name", true},
-      {0x1009, "BuildId", 0, 55, u"Build ID", true},
-      {0x1008, "FactoryConfig", 0, 250, u"Feature Byte", false},
+      {question_id::kSerialNumber, "VO_MUD", 0, 33, u"Serial Number", true},
+      {question_id::kSkuNumber, "VO_MUD", 66, 49, u"SKU Number", true},
+      {question_id::kProductFamily, "VO_MUD", 164, 49, u"Product Family", true},
+      {question_id::kSystemBoardCtNumber, "VO_MUD", 262, 15, u"System Board CT Number", true},
+      {question_id::kProductName, "VO_MUD", 292, 41, u"Product Name", true},
+      {question_id::kBuildId, "BuildId", 0, 55, u"Build ID", true},
+      {question_id::kFeatureByte, "FactoryConfig", 0, 250, u"Feature Byte", false},
   };
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.varstore) + " " + std::to_string(c.offset));
     // One character more than fits; a feature byte that is valid once cut.
-    std::u16string longest = c.id == 0x1008 ? ValidFeatureByte(246) : std::u16string(c.maxLen - 1u, u'7');
+    std::u16string longest = c.id == question_id::kFeatureByte ? ValidFeatureByte(246) : std::u16string(c.maxLen - 1u, u'7');
     ASSERT_EQ(longest.size(), c.maxLen - 1u);
     std::vector<UINT8> before = Pending(c.varstore);
     Type(longest + u"Z");
@@ -232,24 +233,24 @@ TEST_F(MachineDataEditors, BlankClearsAndConfirmingWithoutTypingWritesTheDataBac
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   std::vector<UINT8> before = Pending("VO_MUD");
   Type(u"");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100B));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kSkuNumber));
   EXPECT_EQ(Pending("VO_MUD"), before);
 
   Type(u" ");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100B));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kSkuNumber));
   std::vector<UINT8> cleared = before;
   std::fill(cleared.begin() + 66, cleared.begin() + 66 + 98, 0);
   EXPECT_EQ(Pending("VO_MUD"), cleared);
 
   Type(u"  ");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100B));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kSkuNumber));
   EXPECT_EQ(TextAt(Pending("VO_MUD"), 66, 49), u"  ");
 
   // The stored Feature Byte, unchanged, passes the check again.
   std::vector<UINT8> featureByte = Pending("FactoryConfig");
   ASSERT_EQ(TextAt(featureByte, 0, 250), kDefaultFeatureByte);
   Type(u"");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x1008));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kFeatureByte));
   EXPECT_EQ(Pending("FactoryConfig"), featureByte);
 }
 
@@ -260,11 +261,11 @@ TEST_F(MachineDataEditors, RefusedFeatureByteShowsItsBoxAndLeavesThePendingData)
   corrupted[3] = u'X';
   for (const std::u16string &typed : {corrupted, std::u16string(u" ")}) {  // a blank empties it: refused too
     platform::ClearShownDialogs(dialog_);
-    EXPECT_EQ(EFI_CRC_ERROR, Enter(0x1008, typed));
+    EXPECT_EQ(EFI_CRC_ERROR, Enter(question_id::kFeatureByte, typed));
     EXPECT_EQ(Pending("FactoryConfig"), before);
   }
   Type(corrupted);
-  EXPECT_EQ(EFI_CRC_ERROR, Callback(kMainFormsetGuid, 0x1008));
+  EXPECT_EQ(EFI_CRC_ERROR, Callback(kMainFormsetGuid, question_id::kFeatureByte));
   ASSERT_EQ(ShownCount(), 2u);
   const platform::ShownDialog *box = Shown(1);
   EXPECT_EQ(box->Type, platform::kShownPopup);
@@ -314,8 +315,8 @@ TEST_F(MachineDataEditors, FactoryConfigAndBuildIdAreStoredThroughSmmOnly) {
 
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   std::u16string featureByte = ValidFeatureByte(10);
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x1008, featureByte));
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x1009, u"RW16G2-2026.12-B07"));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kFeatureByte, featureByte));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kBuildId, u"RW16G2-2026.12-B07"));
   EXPECT_EQ(gWrites.insideSmm + gWrites.outsideSmm, 0) << "nothing is stored before the save";
   ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
   Machine().Variables().SetWriteFilter(nullptr);
@@ -338,8 +339,8 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
     UINT16 id;
   };
   const Case cases[] = {
-      {SystemIdHandler, 0x100A}, {SystemIdHandler, 0x2001}, {FeatureByteHandler, 0x1009},
-      {BuildIdHandler, 0x1008},  {MachineDataHandler, 0x2000}, {MachineDataHandler, 0x100F},
+      {SystemIdHandler, question_id::kSerialNumber}, {SystemIdHandler, 0x2001}, {FeatureByteHandler, question_id::kBuildId},
+      {BuildIdHandler, question_id::kFeatureByte},  {MachineDataHandler, question_id::kAssetTag}, {MachineDataHandler, 0x100F},
   };
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   for (const Case &c : cases) {
@@ -348,7 +349,7 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
     EXPECT_EQ(EFI_INVALID_PARAMETER, c.handler(&args)) << c.id;
     EXPECT_EQ(EFI_INVALID_PARAMETER, c.handler(nullptr));
   }
-  EXPECT_EQ(EFI_INVALID_PARAMETER, EditMachineData(0x1009));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, EditMachineData(question_id::kBuildId));
   EXPECT_EQ(ShownCount(), 0u);
   EXPECT_FALSE(Browser().HasPendingChanges());
 }
@@ -357,7 +358,7 @@ TEST_F(MachineDataEditors, AVariableThatDoesNotExistIsNotEditedNorCreated) {
   ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"BuildId", FactoryVariableGuid));
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   Type(u"Never");
-  EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, 0x1009));
+  EXPECT_EQ(EFI_NOT_FOUND, Callback(kMainFormsetGuid, question_id::kBuildId));
   EXPECT_EQ(ShownCount(), 0u);
   platform::ClearShownDialogs(dialog_);  // the unused answer
   ASSERT_EQ(EFI_SUCCESS, SaveWithAChangedSetting());
@@ -368,7 +369,7 @@ TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
   // Opening the form calls back for each entry; none opens a dialog.
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   EXPECT_EQ(ShownCount(), 0u);
-  ASSERT_EQ(EFI_SUCCESS, Enter(0x100D, u"CT-1"));  // CHANGING edits, CHANGED passes over
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kSystemBoardCtNumber, u"CT-1"));  // CHANGING edits, CHANGED passes over
   EXPECT_EQ(TextAt(Pending("VO_MUD"), 262, 15), u"CT-1");
 
   std::vector<UINT8> mud = Pending("VO_MUD");
@@ -377,7 +378,7 @@ TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
   for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_FORM_OPEN,
                                     EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED,
                                     EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
-    for (EFI_QUESTION_ID id : {0x1008, 0x1009, 0x100A, 0x100B, 0x100C, 0x100D, 0x100E, 0x2000, 0x2005}) {
+    for (EFI_QUESTION_ID id : {question_id::kFeatureByte, question_id::kBuildId, question_id::kSerialNumber, question_id::kSkuNumber, question_id::kProductFamily, question_id::kSystemBoardCtNumber, question_id::kProductName, question_id::kAssetTag, question_id::kOwnershipTag}) {
       Type(u"X");
       EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, id, action)) << action << " " << id;
       platform::ClearShownDialogs(dialog_);
@@ -387,7 +388,7 @@ TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
   EXPECT_EQ(Pending("FactoryConfig"), config);
   EXPECT_EQ(Pending("BuildId"), build);
   Type(u"X");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100D, EFI_BROWSER_ACTION_FORM_OPEN));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kSystemBoardCtNumber, EFI_BROWSER_ACTION_FORM_OPEN));
   EXPECT_EQ(ShownCount(), 0u);
 }
 
@@ -401,11 +402,11 @@ TEST_F(MachineDataEditors, ShortVariableAndUnterminatedTextsAreReadWithinTheirSl
 
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   Type(u"Workstation");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x100E));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kProductName));
   EXPECT_EQ(TextAt(Pending("VO_MUD"), 292, 41), u"Workstation");
 
   Type(u"");
-  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, 0x1008));
+  EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, question_id::kFeatureByte));
   EXPECT_EQ(LineText(Shown(ShownCount() - 1), 3), u"    " + valid.substr(0, 83));
   EXPECT_EQ(Pending("FactoryConfig"), Slot(valid, 250)) << "checked and written back ended in its slot";
 }
@@ -419,7 +420,7 @@ TEST_F(MachineDataEditors, OddSizedFactoryTextsShowTheirWholeCharacters) {
     UINT16 id;
     const char16_t *name;
     std::u16string typed;
-  } cases[] = {{0x1009, u"BuildId", u"XQ"}, {0x1008, u"FactoryConfig", ValidFeatureByte(8)}};
+  } cases[] = {{question_id::kBuildId, u"BuildId", u"XQ"}, {question_id::kFeatureByte, u"FactoryConfig", ValidFeatureByte(8)}};
   for (const Case &c : cases) {
     ASSERT_EQ(EFI_SUCCESS, SetVariable(c.name, FactoryVariableGuid, kNvBsRt, sevenBytes));
     OpenFormset(kMainFormsetGuid, kMachineDataForm);
@@ -445,7 +446,7 @@ TEST_F(MachineDataEditors, FailedAllocationsLeaveThePendingData) {
     DropPendingChanges();
     Type(u"SWEPT");
     size_t live = Pool().LiveBlocks();
-    EFI_STATUS status = Callback(kMainFormsetGuid, 0x100A);
+    EFI_STATUS status = Callback(kMainFormsetGuid, question_id::kSerialNumber);
     // Only the kept edit stays allocated.
     EXPECT_EQ(Pool().LiveBlocks(), live + (HasPendingChanges() ? 1 : 0)) << nth;
     EXPECT_EQ(Pending("VO_MUD"), status == EFI_SUCCESS ? edited : before) << nth << " " << status;

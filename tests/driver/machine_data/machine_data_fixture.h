@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/host/profile/profile_setup.h"
@@ -55,7 +56,7 @@ class MachineDataTest : public SetupTest {
   // Main, then its "Set Machine Unique Data" form (Esc leads back to Main).
   void OpenMachineDataForm() {
     OpenFormset(kMainFormsetGuid);
-    ASSERT_TRUE(Browser().SelectQuestion(0x4));
+    ASSERT_TRUE(Browser().SelectQuestion(question_id::kMachineUniqueDataEntry));
     ASSERT_EQ(EFI_SUCCESS, Browser().Activate());
   }
 

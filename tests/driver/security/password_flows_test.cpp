@@ -2,6 +2,7 @@
 // browser, the policy list, and what stays behind in memory and on disk.
 #include <optional>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
 #include "driver/security/password_handlers.h"
@@ -19,9 +20,9 @@ TEST_F(PasswordFlowsTest, HandlersAnswerOnlyTheirOwnSelection) {
   struct Row {
     QuestionHandler Handler;
     UINT16 Id;
-  } rows[] = {{CreateAdminPasswordHandler, 0x2027},   {CreatePowerOnPasswordHandler, 0x2028},
-              {ChangeAdminPasswordHandler, 0x2015},   {ChangePowerOnPasswordHandler, 0x2014},
-              {RestoreSecurityHandler, 0x201C},       {RestoreSecurityHandler, 0x201D}};
+  } rows[] = {{CreateAdminPasswordHandler, question_id::kCreateAdminPassword},   {CreatePowerOnPasswordHandler, question_id::kCreatePowerOnPassword},
+              {ChangeAdminPasswordHandler, question_id::kChangeAdminPassword},   {ChangePowerOnPasswordHandler, question_id::kChangePowerOnPassword},
+              {RestoreSecurityHandler, question_id::kRestoreSecurity},       {RestoreSecurityHandler, question_id::kRestoreSecurityConfirm}};
   StartSetup();
   for (const Row &row : rows) {
     EXPECT_EQ(EFI_INVALID_PARAMETER, row.Handler(nullptr)) << row.Id;
@@ -375,7 +376,7 @@ TEST_F(PasswordFlowsTest, PolicyListShowsTheMinimumInForce) {
     SCOPED_TRACE(c.Stored);
     SetSecurityOption(0, c.Stored);
     OpenSecurity();
-    if (c.Pending) ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(0x8, *c.Pending));
+    if (c.Pending) ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kPasswordMinimumLength, *c.Pending));
     Type({c.Refused, c.Refused});
     EXPECT_EQ(EFI_SECURITY_VIOLATION, Press(u"Create BIOS Administrator Password"));
     const platform::ShownPasswordDialog *list = PasswordDialog(PasswordDialogCount() - 1);

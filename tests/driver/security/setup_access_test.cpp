@@ -3,6 +3,7 @@
 // saved; Esc or three wrong tries give the restricted Setup, in which the
 // forms gray what needs the password and the actions that would change it
 // anyway are refused.
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "tests/support/security_fixture.h"
 
@@ -10,9 +11,8 @@ namespace {
 
 constexpr char16_t kAdminPassword[] = u"Qz7!kLm2";
 constexpr char16_t kRefusal[] = u"Not available: Setup was entered without the BIOS Administrator Password.";
-constexpr EFI_QUESTION_ID kNetworkBoot = 0x10;  // Advanced > Boot Options, grayed while byte 0 is 0
+constexpr EFI_QUESTION_ID kNetworkBoot = question_id::kNetworkBoot;  // Advanced > Boot Options, grayed while byte 0 is 0
 constexpr EFI_FORM_ID kBootOptionsForm = 0x2;
-constexpr EFI_QUESTION_ID kApplyFactoryDefaults = 0x1005;
 
 class SetupAccessTest : public SecurityTest {
  protected:
@@ -27,7 +27,7 @@ class SetupAccessTest : public SecurityTest {
     OpenFormset(kMainFormsetGuid);
     EXPECT_TRUE(Browser().SelectPrompt(u"Apply Factory Defaults and Exit"));
     EXPECT_EQ(EFI_SUCCESS, Browser().Activate());
-    EXPECT_TRUE(Browser().SelectQuestion(kApplyFactoryDefaults));
+    EXPECT_TRUE(Browser().SelectQuestion(question_id::kApplyFactoryDefaults));
     return RunUntilReset([&] { Browser().Activate(); });
   }
 };

@@ -25,14 +25,18 @@ HEAD = """formset 23D6D0FE-1F6F-4260-8AE2-5E97BF09B0C9 title 1 help 111 classgui
 """
 
 
-def compile_text(body):
+def compile_formset(body):
     with tempfile.NamedTemporaryFile("w", suffix=".forms", delete=False) as f:
         f.write(HEAD + body)
         path = f.name
     try:
-        _, package = formsc.compile_formset(VARIABLES, path)
+        return formsc.compile_formset(VARIABLES, path)
     finally:
         os.unlink(path)
+
+
+def compile_text(body):
+    _, package = compile_formset(body)
     # Skip the package header, FORM_SET (39), VARSTORE (23 + 13), FORM (6).
     start = 4 + 39 + 23 + len("SetupMemFlags") + 6
     return package[start:-4]  # drop the form's and the formset's END
@@ -87,6 +91,27 @@ class Statements(unittest.TestCase):
         with self.assertRaisesRegex(formsc.Error, "twice"):
             compile_text("    checkbox 7 question 0x13 store SetupMemFlags+0\n"
                          "    checkbox 7 question 0x13 store SetupMemFlags+1\n")
+
+
+class QuestionNames(unittest.TestCase):
+    def test_a_name_emits_no_byte_and_becomes_a_constant(self):
+        plain = compile_text("    action 7 question 0x1234 callback\n")
+        self.assertEqual(compile_text("    action 7 question 0x1234 name SaveAll callback\n"), plain)
+        fc, _ = compile_formset("    action 7 question 0x1234 name SaveAll callback\n")
+        header = formsc.emit_ids([("Main", fc, b"")])
+        self.assertIn("inline constexpr UINT16 kSaveAll = 0x1234;", header)
+        self.assertIn("namespace question_id {", header)
+
+    def test_bad_and_conflicting_names_are_refused(self):
+        with self.assertRaisesRegex(formsc.Error, "CamelCase"):
+            compile_text("    action 7 question 0x1234 name save_all\n")
+        with self.assertRaisesRegex(formsc.Error, "twice"):
+            compile_text("    action 7 question 0x1234 name SaveAll\n"
+                         "    action 8 question 0x1235 name SaveAll\n")
+        first, _ = compile_formset("    action 7 question 0x1234 name SaveAll\n")
+        second, _ = compile_formset("    action 7 question 0x1235 name SaveAll\n")
+        with self.assertRaisesRegex(formsc.Error, "0x1234 in Main and 0x1235 in Advanced"):
+            formsc.emit_ids([("Main", first, b""), ("Advanced", second, b"")])
 
 
 def dump(path, *extra):

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "platform/host/hii/ifr_formset.h"
 
@@ -219,7 +220,7 @@ TEST(SecurityConditions, PasswordActions) {
     size_t links = 0, actions = 0;
     for (const FormView::Line &l : security.Shown(0x1)) {
       links += l.Question == 0x0007;
-      actions += l.Question == 0x201C;
+      actions += l.Question == question_id::kRestoreSecurity;
     }
     EXPECT_EQ(links == 1, c.RestoreLink);
     EXPECT_EQ(actions == 1, c.RestoreAction);
