@@ -6,9 +6,10 @@
 // start an application, apply defaults or restart the machine would set off
 // as soon as their form is shown, before the user chose anything; their rows
 // act on the selection only, and the other calls answer EFI_SUCCESS with
-// nothing done. The rows that act on every call follow the browser's pending
-// state each time (see the handlers). Each handler opens with
-// OpenQuestionHandler (driver/core/question_handler.h), which applies its rows.
+// nothing done. The two boot settings act on every call: each carries the
+// browser's pending state into CMOS again (driver/launch/cmos_handlers.cpp).
+// Each handler opens with OpenQuestionHandler (driver/core/question_handler.h),
+// which applies its rows.
 #pragma once
 
 #include "uefi/platform/callback_registry_protocol.h"

@@ -50,8 +50,8 @@ class CallbackTest : public SetupTest {
 TEST_F(CallbackTest, FirstCallbackRegistersTheTableOnce) {
   gRealRegister = registry_->RegisterQuestionHandler;
   registry_->RegisterQuestionHandler = CountingRegister;
-  EXPECT_EQ(EFI_SUCCESS, Callback(0x3003));
-  EXPECT_EQ(EFI_SUCCESS, Callback(0x3003));
+  EXPECT_EQ(EFI_SUCCESS, Callback(question_id::kSelectLanguage));
+  EXPECT_EQ(EFI_SUCCESS, Callback(question_id::kSelectLanguage));
   registry_->RegisterQuestionHandler = gRealRegister;
   EXPECT_EQ(25, gRegistrations);
 
@@ -61,7 +61,7 @@ TEST_F(CallbackTest, FirstCallbackRegistersTheTableOnce) {
     EXPECT_EQ(EFI_SUCCESS, registry_->FindQuestionHandler(row.QuestionId, &found)) << row.QuestionId;
     EXPECT_EQ(row.Handler, found);
   }
-  EXPECT_EQ(kQuestionHandlers[5].Handler, kQuestionHandlers[6].Handler);  // 0x201C and 0x201D
+  EXPECT_EQ(kQuestionHandlers[5].Handler, kQuestionHandlers[6].Handler);  // the entry and its "Yes"
 }
 
 TEST_F(CallbackTest, RunsEveryHandlerTheRegistryReturnsAndKeepsTheLastStatus) {
@@ -71,7 +71,7 @@ TEST_F(CallbackTest, RunsEveryHandlerTheRegistryReturnsAndKeepsTheLastStatus) {
   gNextStatus[0] = EFI_DEVICE_ERROR;
   gNextStatus[1] = EFI_SUCCESS;
   gNextStatus[2] = EFI_ACCESS_DENIED;
-  EXPECT_EQ(EFI_ACCESS_DENIED, Callback(0x3004));
+  EXPECT_EQ(EFI_ACCESS_DENIED, Callback(question_id::kSelectKeyboardLayout));
   EXPECT_EQ((std::vector<UINT16>{0x3004, 0x3004, 0x3004}), gCalls);
 }
 

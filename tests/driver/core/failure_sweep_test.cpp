@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/entry.h"
 #include "driver/core/formset.h"
@@ -94,7 +95,7 @@ class FailureSweepTest : public SetupTest {
     const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
     EFI_IFR_TYPE_VALUE value = {};
     EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, 0x3003, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
+    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, question_id::kSelectLanguage, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
   }
   std::u16string BootOptionsRequest(const std::u16string &elements) {
     return ConfigHeader(SetupVariableGuid, u"VO_BootOptions") + elements;

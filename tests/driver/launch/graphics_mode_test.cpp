@@ -1,4 +1,5 @@
 // The graphics mode chosen around the diagnostics, for a table of consoles.
+#include "content/question_ids.h"
 #include "driver/launch/graphics_mode.h"
 #include "tests/driver/launch/launch_fixture.h"
 
@@ -33,7 +34,7 @@ TEST_P(GraphicsModes, DiagnosticsRunInTheLargestModeThenSetupsModeReturns) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   for (UINT32 mode : GetParam().failingQueries) Graphics()->FailQuery(mode, EFI_DEVICE_ERROR);
   size_t live = Pool().LiveBlocks();
-  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001));
+  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics));
   EXPECT_EQ(GetParam().setModes, Graphics()->SetModeCalls());
   ASSERT_EQ(1u, Runs().size());
   EXPECT_EQ(GetParam().duringDiagnostics, Runs()[0].graphicsMode);
@@ -50,7 +51,7 @@ class NoGraphicsOutput : public LaunchTest {
 TEST_F(NoGraphicsOutput, TheDiagnosticsStillStart) {
   ASSERT_EQ(EFI_SUCCESS, StartDriver());
   ASSERT_EQ(nullptr, Graphics());
-  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, 0x1001));
+  EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics));
   ASSERT_EQ(1u, Runs().size());
   EXPECT_FALSE(Runs()[0].hadGraphics);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "platform/components/secure_boot/secure_boot.h"
 #include "platform/components/setup_language/setup_language.h"
@@ -15,12 +16,12 @@
 
 namespace {
 
-constexpr EFI_QUESTION_ID kSelectLanguage = 0x3003;
-constexpr EFI_QUESTION_ID kSelectKeyboardLayout = 0x3004;
-constexpr EFI_QUESTION_ID kSecureBootMode = 0x2019;
-constexpr EFI_QUESTION_ID kClearKeys = 0x201a;
-constexpr EFI_QUESTION_ID kImportCustomKeys = 0x3019;
-constexpr EFI_QUESTION_ID kResetKeys = 0x201b;
+constexpr EFI_QUESTION_ID kSelectLanguage = question_id::kSelectLanguage;
+constexpr EFI_QUESTION_ID kSelectKeyboardLayout = question_id::kSelectKeyboardLayout;
+constexpr EFI_QUESTION_ID kSecureBootMode = question_id::kSecureBootMode;
+constexpr EFI_QUESTION_ID kClearKeys = question_id::kClearSecureBootKeys;
+constexpr EFI_QUESTION_ID kImportCustomKeys = question_id::kImportCustomSecureBootKeys;
+constexpr EFI_QUESTION_ID kResetKeys = question_id::kResetSecureBootKeys;
 constexpr EFI_FORM_ID kDisplayLanguageForm = 0xd;
 constexpr EFI_FORM_ID kSecureBootForm = 0xb;
 
@@ -218,7 +219,7 @@ TEST_F(SetupRequestsTest, SecureBootAndSetupModeReportTheChoiceAndTheKeys) {
 // "Enable MS UEFI CA key" in the simulated db: open on this machine, in
 // force at the next start while keys are enrolled, shown as the db holds it.
 TEST_F(SetupRequestsTest, UefiCaChoiceIsInForceWhileKeysAreEnrolled) {
-  constexpr EFI_QUESTION_ID kUefiCa = 0xc;
+  constexpr EFI_QUESTION_ID kUefiCa = question_id::kUefiCaKey;
   struct Step {
     const char *what;
     UINT8 choice;             // "Enable MS UEFI CA key" saved

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/dialog/setup_dialog.h"
@@ -175,7 +176,7 @@ TEST_F(NetworkSettingsTest, IPv4AddressTypedThroughTheBrowser) {
   ASSERT_EQ(EFI_SUCCESS, b.Activate());
   ASSERT_TRUE(b.SelectPrompt(u"Network Configuration Settings"));
   ASSERT_EQ(EFI_SUCCESS, b.Activate());
-  ASSERT_EQ(EFI_SUCCESS, b.SetQuestionValue(0x7106, 1));  // IPv4 Configuration: Manual
+  ASSERT_EQ(EFI_SUCCESS, b.SetQuestionValue(question_id::kIpv4ConfigMethod, 1));  // IPv4 Configuration: Manual
   platform::DialogAnswer typed{EFI_SUCCESS, 0, u"172.16.5.9"};
   ASSERT_EQ(EFI_SUCCESS, platform::QueueDialogAnswer(popups_, &typed));
   ASSERT_TRUE(b.SelectPrompt(u"IPv4 Address"));

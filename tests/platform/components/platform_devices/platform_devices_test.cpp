@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/dialog/setup_dialog.h"
@@ -124,7 +125,7 @@ TEST_F(Equipped, TheSavedChoicesAreInForceAtTheNextStartAndShownAgain) {
   EXPECT_EQ(1, (*GetVariable(u"VoHostBaseMacAddress", SetupVariableGuid))[1]);
 
   ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kBacklightTimeoutQuestion, 3));  // 1 min.
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(0x49, 1));                                   // Smart Card
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kSmartCard, 1));
   ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kSmartCardPowerSavingsQuestion, 1));
   ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kPowerControlQuestion, 1));
   ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kDisableBatteryQuestion, 1));

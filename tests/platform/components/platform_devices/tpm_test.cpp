@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/support/platform_state.h"
 #include "tests/support/security_fixture.h"
@@ -14,8 +15,8 @@ namespace {
 
 using Bytes = std::vector<UINT8>;
 
-constexpr EFI_QUESTION_ID kTpmState = 0x2017;
-constexpr EFI_QUESTION_ID kClearTpm = 0x2018;
+constexpr EFI_QUESTION_ID kTpmState = question_id::kTpmState;
+constexpr EFI_QUESTION_ID kClearTpm = question_id::kClearTpm;
 
 class TpmTest : public SecurityTest {
  protected:

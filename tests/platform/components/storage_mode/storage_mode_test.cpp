@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/host/profile/profile_setup.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr EFI_QUESTION_ID kRaid = 0x3010;
+constexpr EFI_QUESTION_ID kRaid = question_id::kStorageRaid;
 
 class StorageModeTest : public SetupTest {
  protected:
