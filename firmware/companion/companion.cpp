@@ -23,6 +23,7 @@
 #include "platform/components/password_notify/password_notify.h"
 #include "platform/components/password_notify/password_prompts.h"
 #include "platform/components/password_dialog/console_presenter.h"
+#include "platform/components/drive_password/drive_password.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
@@ -96,6 +97,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(SystemTable);
   if (EFI_ERROR(status)) return status;
   // A "Clear TPM" saved for this start; the forms learn whether there is a TPM.
   ClearTpmIfRequested(SystemTable);
