@@ -308,8 +308,9 @@ VOID RunAction(EFI_QUESTION_ID question) {
   SecureZero(pw, sizeof(ActionPasswords));
   Bs()->FreePool(pw);
   if (entry != Entry::Read) return;
-  Report(question, status, drives);
+  // The forms follow the drive before the message waits for its key.
   ShowSelectedDrive(TRUE);
+  Report(question, status, drives);
 }
 
 BOOLEAN IsAction(EFI_QUESTION_ID question) {

@@ -1022,6 +1022,44 @@ class Tpm(unittest.TestCase):
         self.assertEqual(bytes([1, 1, 0, 0]), nv_bytes(self.nvram, "TpmOptions"))
 
 
+class DrivePasswords(unittest.TestCase):
+    """Diskward on the built-in machine's system drive: enabled with a User
+    password, shown so at the next start, a wrong password refused there."""
+
+    DRIVE_PAGE = "Right Down Down Down Down Enter Enter Enter"  # Hard Drive Utilities > Diskward > Drive 1
+    PASSWORD = "Drive#01"
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_enabled_drive_is_shown_so_at_the_next_start_and_keeps_no_password(self):
+        typed = f"text:{self.PASSWORD} Enter"
+        enabled = run("--keys", f"{self.DRIVE_PAGE} Down Enter {typed} {typed}", "--screen", nvram=self.nvram)
+        self.assertEqual(0, enabled.returncode, enabled.stderr)
+        self.assertIn("Diskward is enabled on this drive.", enabled.stdout)
+        self.assertEqual(bytes([1, 1] + [0] * 10), nv_bytes(self.nvram, "VO_Diskward"))
+        with open(self.nvram, "rb") as f:
+            stored = f.read().lower()
+        for form in (self.PASSWORD.encode(), self.PASSWORD.encode("utf-16-le")):
+            for needle in (form, form.hex().encode()):
+                self.assertNotIn(needle.lower(), stored)
+        self.assertNotIn(self.PASSWORD, enabled.stdout + enabled.stderr)
+
+        again = run("--keys", f"{self.DRIVE_PAGE} Down Enter text:wrong-pw Enter", "--screen", nvram=self.nvram)
+        self.assertEqual(0, again.returncode, again.stderr)
+        self.assertIn("The password is neither the drive's User nor its Master password.", again.stdout)
+        self.assertIn("The drive takes 4 more wrong passwords until it is power cycled.", again.stdout)
+        self.assertEqual(bytes([1, 1] + [0] * 10), nv_bytes(self.nvram, "VO_Diskward"))
+        shown = run("--keys", self.DRIVE_PAGE, "--screen", nvram=self.nvram)
+        self.assertIn("Change Diskward User Password", shown.stdout)
+        self.assertIn("Disable Diskward", shown.stdout)
+        self.assertNotIn("Enable Diskward", shown.stdout)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
