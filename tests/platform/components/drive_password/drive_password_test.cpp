@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/content/setup_variables.h"
+#include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/drive_password.h"
 #include "platform/host/drives/drive_security.h"
 #include "platform/host/profile/profile_setup.h"
@@ -284,6 +285,32 @@ TEST_F(DrivePasswordTest, AutomaticDiskwardIsRefusedAndTheBoxStaysClear) {
   EXPECT_EQ(u"Automatic Diskward is not offered on this platform:", Said());
   on.b = 0;
   EXPECT_EQ(EFI_SUCCESS, platform::AutomaticDiskwardHandler(&args));
+}
+
+TEST_F(DrivePasswordTest, AListThatCannotBeMadeLeavesTheFormAsItWasAndNothingAllocated) {
+  StartSetup(false);
+  VOID *p = nullptr;
+  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kDriveSecurityProtocolGuid, nullptr, &p));
+  auto *drives = static_cast<DriveSecurityProtocol *>(p);
+  auto listed = [&] {
+    OpenDriveList();
+    size_t entries = 0;
+    for (const host::BrowserStatement &s : Browser().Statements()) entries += s.Prompt.rfind(u"Drive ", 0) == 0;
+    Browser().Exit();
+    return entries;
+  };
+  size_t live = Pool().LiveBlocks();
+  uint64_t hits = SweepAllocationFailures([&](uint64_t nth) {
+    EFI_STATUS status = platform::ShowDriveList(BootServices(), drives);
+    EXPECT_EQ(live, Pool().LiveBlocks()) << "allocation " << nth;
+    if (status == EFI_SUCCESS) return;
+    EXPECT_EQ(EFI_OUT_OF_RESOURCES, status) << "allocation " << nth;
+    EXPECT_EQ(0u, listed()) << "allocation " << nth;
+  });
+  EXPECT_GT(hits, 0u);
+  EXPECT_EQ(2u, listed());
+  ASSERT_EQ(EFI_SUCCESS, platform::ShowDriveList(BootServices(), drives));
+  EXPECT_EQ(2u, listed());  // listed again in place of the old list, not beside it
 }
 
 TEST_F(DrivePasswordTest, TheDriveKeepsItsPasswordsAcrossAPowerCycle) {
