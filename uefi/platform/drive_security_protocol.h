@@ -1,14 +1,16 @@
 // DriveSecurityProtocol: the platform's storage drives and their security
 // feature set (drive passwords), one interface for all drives of a machine.
 //
-// A drive with the feature has a User password, which enables its security,
-// and a Master password, which also disables security but does not enable
-// it. A password is 32 bytes as the drive's command takes it: the typed text in
-// 8-bit characters, zero-filled. The drive keeps only a verifier of each
-// password, never the password itself. Wrong passwords count down the
-// drive's tries; with none left every password command is refused until the
-// drive is power cycled. A frozen drive refuses every password command until
-// it is power cycled; a locked one until it is unlocked.
+// A drive with the feature has a User password, which enables its security:
+// the drive then comes up locked at every power-on until it is unlocked with
+// the User or the Master password. The Master password also disables
+// security but does not enable it. A password is 32 bytes as the drive's
+// command takes it: the typed text in 8-bit characters, zero-filled. The
+// drive keeps only a verifier of each password, never the password itself.
+// Wrong passwords count down the drive's tries; with none left every
+// password command is refused until the drive is power cycled. A frozen
+// drive refuses every change until it is power cycled; a locked one until it
+// is unlocked.
 #pragma once
 
 #include "uefi/base.h"
@@ -57,5 +59,9 @@ struct DriveSecurityProtocol {
   // the User or the Master password. EFI_NOT_STARTED when security is not
   // enabled; other statuses as SetPassword.
   EFI_STATUS(EFIAPI *DisablePassword)(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password);
+  // Slot 3. Unlocks a locked drive when Password is the User or the Master
+  // password (also while frozen). EFI_NOT_STARTED when the drive is not
+  // locked; other statuses as SetPassword.
+  EFI_STATUS(EFIAPI *Unlock)(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password);
 };
-static_assert(sizeof(DriveSecurityProtocol) == 24);
+static_assert(sizeof(DriveSecurityProtocol) == 32);

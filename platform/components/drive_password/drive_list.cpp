@@ -132,6 +132,13 @@ BOOLEAN FindPlace(const UINT8 *package, UINTN size, UINTN *after, UINTN *before)
 
 }  // namespace
 
+VOID AddDriveName(LineText *Line, UINTN Index, const DriveSecurityInfo &Info) {
+  CHAR16 model[kDriveModelChars + 1];
+  CopyBytes(model, Info.Model, sizeof(model));
+  model[kDriveModelChars] = 0;
+  Line->Add(u"Drive ").AddNumber(Index + 1).Add(u": ").Add(model[0] != 0 ? model : u"(no model name)");
+}
+
 EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives) {
   if (BootServices == nullptr || Drives == nullptr) return EFI_INVALID_PARAMETER;
   EFI_BOOT_SERVICES *bs = BootServices;
@@ -182,10 +189,9 @@ EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol 
     for (UINTN i = 0; i < kMaxListedDrives; ++i) {
       DriveSecurityInfo info;
       if (Drives->GetDriveInfo(Drives, i, &info) != EFI_SUCCESS) break;
-      info.Model[kDriveModelChars] = 0;
       BOOLEAN supported = (info.State & kDriveSecuritySupported) != 0;
       LineText prompt;
-      prompt.Add(u"Drive ").AddNumber(i + 1).Add(u": ").Add(info.Model[0] != 0 ? info.Model : u"(no model name)");
+      AddDriveName(&prompt, i, info);
       if (!supported) prompt.Add(u" (no drive password feature)");
       const CHAR16 *helpText = supported ? u"Shows and changes the drive passwords of this drive."
                                          : u"This drive has no drive password feature: Diskward cannot protect it.";

@@ -10,6 +10,7 @@
 // between the labels before is replaced.
 #pragma once
 
+#include "platform/components/support/line_text.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/platform/drive_security_protocol.h"
 #include "uefi/system_table.h"
@@ -23,6 +24,10 @@ constexpr UINT16 kDriveListLabel = 0x000A;
 
 constexpr EFI_GUID kSecurityFormsetGuid = {
     0xd6e5d4dd, 0x1537, 0x4680, {0xb8, 0x04, 0x67, 0x6f, 0xb7, 0xe3, 0x6d, 0xb5}};
+
+// "Drive <n>: <model>" of drive Index (0 first), as the list and the
+// platform's prompts name it.
+VOID AddDriveName(LineText *Line, UINTN Index, const DriveSecurityInfo &Info);
 
 // Lists the drives of Drives (at most kMaxListedDrives) in form 0x8 of the
 // Security formset. EFI_NOT_FOUND without the formset, its labels or the

@@ -5,13 +5,13 @@
 
 #include "platform/components/crypto/sha256.h"
 #include "platform/components/drive_password/drive_list.h"
+#include "platform/components/drive_password/password_entry.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
 #include "platform/components/support/question_registry.h"
 #include "uefi/platform/drive_security_protocol.h"
-#include "uefi/platform/password_dialog_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
 #include "uefi/protocol/form_browser2.h"
 
@@ -140,56 +140,6 @@ const CHAR16 *StateRefusal(const DriveSecurityInfo &info) {
   return nullptr;
 }
 
-enum class Entry : UINT8 { Read, Cancelled, Refused };
-
-// Reads one password through the password dialog into Out (the drive's 32
-// bytes, zero-filled). Refused entries are said in a pop-up.
-Entry ReadDrivePassword(const CHAR16 *title, const CHAR16 *prompt, UINT8 *out) {
-  ZeroBytes(out, kDrivePasswordSize);
-  VOID *d = nullptr;
-  if (EFI_ERROR(Bs()->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &d)) || d == nullptr) {
-    Show(title, u"The password cannot be asked for.", kNothingChanged);
-    return Entry::Refused;
-  }
-  auto *dialog = static_cast<PasswordDialogProtocol *>(d);
-  CHAR16 *lines[] = {const_cast<CHAR16 *>(prompt)};
-  UINT16 length = 0;
-  CHAR16 *text = nullptr;
-  EFI_STATUS status = dialog->ReadPassword(title, 1, lines, 1, kDrivePasswordEntryMax, &length, &text);
-  const CHAR16 *why = nullptr;
-  if (status == EFI_ABORTED) {
-    why = nullptr;
-  } else if (EFI_ERROR(status)) {
-    why = u"The password could not be read.";
-  } else if (length == 0 || text == nullptr) {
-    why = u"A drive password cannot be empty.";
-  } else if (length > kDrivePasswordSize) {
-    why = u"A drive password has at most 32 characters.";
-  } else {
-    for (UINTN i = 0; i < length && why == nullptr; ++i) {
-      if (text[i] < 0x20 || text[i] > 0x7E) {
-        why = u"A drive password takes letters, digits, symbols and blanks of ASCII only.";
-      } else {
-        out[i] = static_cast<UINT8>(text[i]);
-      }
-    }
-  }
-  if (text != nullptr) {
-    SecureZero(text, static_cast<UINTN>(length) * sizeof(CHAR16));
-    Bs()->FreePool(text);
-  }
-  if (status == EFI_ABORTED) {
-    SecureZero(out, kDrivePasswordSize);
-    return Entry::Cancelled;
-  }
-  if (why != nullptr) {
-    SecureZero(out, kDrivePasswordSize);
-    Show(title, why, kNothingChanged);
-    return Entry::Refused;
-  }
-  return Entry::Read;
-}
-
 // What the drive's answer means, in words.
 VOID Report(EFI_QUESTION_ID question, EFI_STATUS status, DriveSecurityProtocol *drives) {
   const CHAR16 *title = Title(question);
@@ -240,6 +190,11 @@ VOID Report(EFI_QUESTION_ID question, EFI_STATUS status, DriveSecurityProtocol *
   }
 }
 
+DrivePasswordEntry Ask(const CHAR16 *title, const CHAR16 *prompt, UINT8 *out) {
+  const CHAR16 *lines[] = {prompt};
+  return ReadDrivePassword(Bs(), title, lines, 1, out);
+}
+
 // Password buffers of one action: wiped and freed on every path.
 struct ActionPasswords {
   UINT8 Current[kDrivePasswordSize];
@@ -284,22 +239,22 @@ VOID RunAction(EFI_QUESTION_ID question) {
   const CHAR16 *currentPrompt = question == kDisableDiskwardQuestion ? u"Enter the Diskward User or Master Password"
                                 : master ? u"Enter the current Diskward Master Password"
                                          : u"Enter the current Diskward User Password";
-  Entry entry = needCurrent ? ReadDrivePassword(title, currentPrompt, pw->Current) : Entry::Read;
+  DrivePasswordEntry entry = needCurrent ? Ask(title, currentPrompt, pw->Current) : DrivePasswordEntry::Read;
   EFI_STATUS status = EFI_ABORTED;
-  if (entry == Entry::Read && question == kDisableDiskwardQuestion) {
+  if (entry == DrivePasswordEntry::Read && question == kDisableDiskwardQuestion) {
     status = drives->DisablePassword(drives, gDrivePassword->Selected, pw->Current);
-  } else if (entry == Entry::Read) {
-    entry = ReadDrivePassword(title, master ? u"Enter the new Diskward Master Password"
+  } else if (entry == DrivePasswordEntry::Read) {
+    entry = Ask(title, master ? u"Enter the new Diskward Master Password"
                                             : u"Enter the new Diskward User Password", pw->New);
-    if (entry == Entry::Read) {
-      entry = ReadDrivePassword(title, master ? u"Confirm the new Diskward Master Password"
+    if (entry == DrivePasswordEntry::Read) {
+      entry = Ask(title, master ? u"Confirm the new Diskward Master Password"
                                               : u"Confirm the new Diskward User Password", pw->Confirmation);
     }
-    if (entry == Entry::Read && !ConstantTimeEqual(pw->New, pw->Confirmation, kDrivePasswordSize)) {
+    if (entry == DrivePasswordEntry::Read && !ConstantTimeEqual(pw->New, pw->Confirmation, kDrivePasswordSize)) {
       Show(title, u"The new password and its confirmation differ.", kNothingChanged);
-      entry = Entry::Refused;
+      entry = DrivePasswordEntry::Refused;
     }
-    if (entry == Entry::Read) {
+    if (entry == DrivePasswordEntry::Read) {
       status = drives->SetPassword(drives, gDrivePassword->Selected,
                                    master ? kDriveMasterPassword : kDriveUserPassword,
                                    needCurrent ? pw->Current : nullptr, pw->New);
@@ -307,7 +262,7 @@ VOID RunAction(EFI_QUESTION_ID question) {
   }
   SecureZero(pw, sizeof(ActionPasswords));
   Bs()->FreePool(pw);
-  if (entry != Entry::Read) return;
+  if (entry != DrivePasswordEntry::Read) return;
   // The forms follow the drive before the message waits for its key.
   ShowSelectedDrive(TRUE);
   Report(question, status, drives);

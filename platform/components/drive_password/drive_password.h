@@ -2,7 +2,8 @@
 // machine's drives, served by the platform through the callback registry
 // over DriveSecurityProtocol (uefi/platform/drive_security_protocol.h).
 //
-// At each installation of SetupInfoReadyProtocol the platform lists the
+// At power-on the platform unlocks the drives that came up locked
+// (drive_unlock.h). At each installation of SetupInfoReadyProtocol it lists the
 // drives in "Select a Drive" (drive_list.h) and writes VO_Diskward, the
 // bytes the conditions of "Diskward Security Options" read, for the first
 // drive with the feature: +0 the feature, +1 enabled (a User password set),
@@ -48,9 +49,6 @@ constexpr EFI_QUESTION_ID kAutomaticDiskwardQuestion = 0x2026;
 constexpr EFI_QUESTION_ID kAutomaticDiskwardContinueQuestion = 0x301B;
 
 constexpr UINTN kDiskwardSize = 12;
-// The longest password the dialog takes; longer than a drive's, so that a
-// password that does not fit is refused in words rather than cut.
-constexpr UINT16 kDrivePasswordEntryMax = 64;
 
 // Registers the handlers and arms the list and VO_Diskward at the
 // platform's signal. Once per boot; a failure holds nothing and registers

@@ -36,6 +36,7 @@ struct Drive {
   Verifier user;
   Verifier master;
   uint8_t triesLeft = 0;
+  bool locked = false;
 };
 
 struct DriveSet {
@@ -135,8 +136,15 @@ Drive *Find(DriveSecurityProtocol *This, UINTN index) {
 // Why a password command cannot run now, or EFI_SUCCESS.
 EFI_STATUS Refusal(const Drive &d) {
   if (!d.profile.securitySupported) return EFI_UNSUPPORTED;
-  if (d.profile.frozen || d.profile.locked) return EFI_WRITE_PROTECTED;
   if (d.triesLeft == 0) return EFI_SECURITY_VIOLATION;
+  return EFI_SUCCESS;
+}
+
+// Why a change cannot be made now, or EFI_SUCCESS.
+EFI_STATUS ChangeRefusal(const Drive &d) {
+  EFI_STATUS refusal = Refusal(d);
+  if (EFI_ERROR(refusal)) return refusal;
+  if (d.profile.frozen || d.locked) return EFI_WRITE_PROTECTED;
   return EFI_SUCCESS;
 }
 
@@ -157,7 +165,7 @@ EFI_STATUS EFIAPI GetDriveInfo(DriveSecurityProtocol *This, UINTN Index, DriveSe
     Info->State = kDriveSecuritySupported;
     if (d->user.set) Info->State |= kDriveSecurityEnabled;
     if (d->master.set) Info->State |= kDriveMasterPasswordSet;
-    if (d->profile.locked) Info->State |= kDriveSecurityLocked;
+    if (d->locked) Info->State |= kDriveSecurityLocked;
     if (d->profile.frozen) Info->State |= kDriveSecurityFrozen;
     if (d->triesLeft == 0) Info->State |= kDriveSecurityTriesExpired;
     Info->TriesLeft = d->triesLeft;
@@ -172,7 +180,7 @@ EFI_STATUS EFIAPI SetPassword(DriveSecurityProtocol *This, UINTN Index, UINT8 Wh
   if (NewPassword == nullptr || (Which != kDriveUserPassword && Which != kDriveMasterPassword)) {
     return EFI_INVALID_PARAMETER;
   }
-  EFI_STATUS refusal = Refusal(*d);
+  EFI_STATUS refusal = ChangeRefusal(*d);
   if (EFI_ERROR(refusal)) return refusal;
   Verifier &target = Which == kDriveUserPassword ? d->user : d->master;
   if (target.set && !Matches(target, OldPassword)) return WrongTry(*d);
@@ -185,12 +193,24 @@ EFI_STATUS EFIAPI DisablePassword(DriveSecurityProtocol *This, UINTN Index, cons
   Drive *d = Find(This, Index);
   if (d == nullptr) return This == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
   if (Password == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_STATUS refusal = Refusal(*d);
+  EFI_STATUS refusal = ChangeRefusal(*d);
   if (EFI_ERROR(refusal)) return refusal;
   if (!d->user.set) return EFI_NOT_STARTED;
   if (!Matches(d->user, Password) && !Matches(d->master, Password)) return WrongTry(*d);
   d->user = Verifier{};
   Store(SetOf(This));
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Unlock(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password) {
+  Drive *d = Find(This, Index);
+  if (d == nullptr) return This == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
+  if (Password == nullptr) return EFI_INVALID_PARAMETER;
+  EFI_STATUS refusal = Refusal(*d);
+  if (EFI_ERROR(refusal)) return refusal;
+  if (!d->locked) return EFI_NOT_STARTED;
+  if (!Matches(d->user, Password) && !Matches(d->master, Password)) return WrongTry(*d);
+  d->locked = false;
   return EFI_SUCCESS;
 }
 
@@ -211,8 +231,9 @@ void InstallDrives(Boot &boot, const std::vector<DriveProfile> &profiles) {
     // Stored at the first change: a drive that never changed needs nothing
     // of the NV store (and a new machine's first start writes it once).
   }
+  for (Drive &d : set->drives) d.locked = d.user.set;  // power-on
   auto interface = std::make_unique<DriveInterface>();
-  interface->Protocol = {GetDriveInfo, SetPassword, DisablePassword};
+  interface->Protocol = {GetDriveInfo, SetPassword, DisablePassword, Unlock};
   interface->Set = set.get();
   DriveSecurityProtocol *protocol = &interface->Protocol;
   BootDrives &kept = boot.State<BootDrives>();

@@ -10,10 +10,11 @@
 // change the drives' state is the profile's; a drive the
 // profile describes with a password set gets a verifier no password
 // matches (its password is not known here). Tries start at the profile's
-// count and, like freezing, last for one boot: each boot is a power cycle
-// of the drives. A frozen or locked drive in the profile is so at every
-// boot. The drive takes its password as 32 bytes and refuses every command
-// without tries left, frozen or locked.
+// count and, like freezing and unlocking, last for one boot: each boot is a
+// power cycle of the drives. A drive with a User password comes up locked;
+// a frozen drive in the profile is so at every boot. The drive takes its
+// password as 32 bytes and refuses every command without tries left, and
+// every change while frozen or locked.
 //
 //   host::AddDrives(machine, profile.drives);   // set-up step "drives"
 #pragma once
@@ -37,7 +38,6 @@ struct DriveProfile {
   bool securitySupported = false;
   bool userPasswordSet = false;     // security enabled
   bool masterPasswordSet = false;
-  bool locked = false;
   bool frozen = false;
   uint8_t tries = kDriveTriesPerStart;  // wrong passwords taken at each start (0 to 5)
 };

@@ -330,8 +330,7 @@ bool Flag(const json &d, const char *key, const std::string &where) {
 }
 
 DriveProfile ParseDrive(const json &d, const std::string &where) {
-  CheckKeys(d, where, {"model", "securitySupported", "userPasswordSet", "masterPasswordSet", "locked", "frozen",
-                       "tries"});
+  CheckKeys(d, where, {"model", "securitySupported", "userPasswordSet", "masterPasswordSet", "frozen", "tries"});
   DriveProfile drive;
   if (!d.contains("model")) Fail(where, "needs a \"model\"");
   drive.model = Text(d["model"], where + ".model");
@@ -342,13 +341,11 @@ DriveProfile ParseDrive(const json &d, const std::string &where) {
   drive.securitySupported = Flag(d, "securitySupported", where);
   drive.userPasswordSet = Flag(d, "userPasswordSet", where);
   drive.masterPasswordSet = Flag(d, "masterPasswordSet", where);
-  drive.locked = Flag(d, "locked", where);
   drive.frozen = Flag(d, "frozen", where);
   if (d.contains("tries")) drive.tries = static_cast<uint8_t>(Number(d["tries"], where + ".tries", kDriveTriesPerStart));
-  if (!drive.securitySupported && (drive.userPasswordSet || drive.masterPasswordSet || drive.locked || drive.frozen)) {
+  if (!drive.securitySupported && (drive.userPasswordSet || drive.masterPasswordSet || drive.frozen)) {
     Fail(where, "a drive without securitySupported has no password state");
   }
-  if (drive.locked && !drive.userPasswordSet) Fail(where + ".locked", "only a drive with a user password locks");
   return drive;
 }
 
@@ -542,7 +539,6 @@ std::string ProfileToJson(const PlatformProfile &profile) {
     if (d.securitySupported) {
       item["userPasswordSet"] = d.userPasswordSet;
       item["masterPasswordSet"] = d.masterPasswordSet;
-      item["locked"] = d.locked;
       item["frozen"] = d.frozen;
       item["tries"] = d.tries;
     }

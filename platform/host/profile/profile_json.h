@@ -30,7 +30,7 @@
 //     "graphics": { "modes": ["640x480", "1024x768"], "mode": 1 },
 //     "drives": [
 //       { "model": "SATA SSD 512GB", "securitySupported": true, "userPasswordSet": false,
-//         "masterPasswordSet": false, "locked": false, "frozen": false, "tries": 5 },
+//         "masterPasswordSet": false, "frozen": false, "tries": 5 },
 //       { "model": "NVMe SSD 256GB" }
 //     ]
 //   }
@@ -42,10 +42,10 @@
 // "drives" lists the storage drives (at most 16; platform/host/drives/):
 // "model" (1 to 40 printable ASCII characters), whether it has the drive
 // password feature, and for one that has it the state it starts in: a user
-// password set (security enabled; only such a drive can be "locked"), a
-// master password set, frozen, and the wrong passwords it takes at each start
-// ("tries", 0 to 5, default 5). Passwords the profile says are set are not
-// known to anyone: no password matches them.
+// password set (security enabled: the drive is locked at every start until
+// unlocked), a master password set, frozen, and the wrong passwords it takes
+// at each start ("tries", 0 to 5, default 5). Passwords the profile says are
+// set are not known to anyone: no password matches them.
 //
 // Hex texts are pairs of hex digits, blanks allowed between bytes. Numbers
 // are JSON numbers or "0x..." strings. A variable's "guid" is a GUID in the

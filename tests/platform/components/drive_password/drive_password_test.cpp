@@ -9,6 +9,7 @@
 #include "driver/content/setup_variables.h"
 #include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/drive_password.h"
+#include "platform/components/drive_password/drive_unlock.h"
 #include "platform/host/drives/drive_security.h"
 #include "platform/host/profile/profile_setup.h"
 #include "tests/support/security_fixture.h"
@@ -64,6 +65,22 @@ class DrivePasswordTest : public SecurityTest {
     args.QuestionId = question;
     args.Action = EFI_BROWSER_ACTION_CHANGING;
     ASSERT_EQ(EFI_SUCCESS, platform::DrivePasswordActionHandler(&args));
+  }
+  // A start as the platform makes it: the driver, the passwords of the
+  // locked drives (Typed, then Esc), the "ready" signal.
+  void StartUnlocking(std::initializer_list<std::u16string> typed) {
+    StartSetup(false);
+    Type(typed);
+    Keys(u"\x1b");
+    ASSERT_EQ(EFI_SUCCESS, platform::UnlockDrives(SystemTable()));
+    platform::ClearShownPasswordDialogs(passwords_);  // the Esc not used
+    ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
+  }
+  void Restart(std::initializer_list<std::u16string> typed) {
+    if (Browser().IsOpen()) Browser().Exit();
+    Pool().SetFreeHook(nullptr);
+    Reboot();
+    StartUnlocking(typed);
   }
   static host::DriveProfile SystemDrive() {
     host::DriveProfile d;
@@ -218,7 +235,7 @@ TEST_F(FewTries, WrongPasswordsUseUpTheTriesUntilTheNextStart) {
   EXPECT_EQ(asked, PasswordDialogCount());
   EXPECT_EQ(u"Too many wrong passwords were entered for this drive.", Said());
 
-  RebootSetup();  // the drive is power cycled with the machine
+  Restart({u"Right-pw"});  // the drive is power cycled with the machine: tries back, unlocked at the start
   EXPECT_EQ(Diskward(1, 0, 0, 0), Stored());
   OpenSystemDrive();
   Act(u"Disable Diskward", {u"Right-pw"});
@@ -287,6 +304,28 @@ TEST_F(DrivePasswordTest, AutomaticDiskwardIsRefusedAndTheBoxStaysClear) {
   EXPECT_EQ(EFI_SUCCESS, platform::AutomaticDiskwardHandler(&args));
 }
 
+TEST_F(DrivePasswordTest, ALockedDriveIsAskedForAtTheStartAndStaysLockedWithoutItsPassword) {
+  StartSetup();
+  OpenSystemDrive();
+  Act(u"Enable Diskward", {u"UserPass", u"UserPass"});
+  Restart({u"wrong-1", u""});  // a wrong one, an empty one, then Esc
+  EXPECT_EQ(Diskward(1, 0, 1, 0), Stored());  // locked: the state cannot be changed
+  EXPECT_EQ((std::vector<std::u16string>{u"Drive 1: SATA SSD 512GB stays locked.",
+                                         u"Its Diskward settings cannot be changed until it is unlocked at a start."}),
+            LastPopupLines());
+  OpenSystemDrive();
+  EXPECT_TRUE(Visible(u"Cycle power to manage Diskward on this drive."));
+  EXPECT_FALSE(Visible(u"Disable Diskward"));
+  UINTN popups = PopupCount();
+  Call(platform::kDisableDiskwardQuestion);
+  EXPECT_EQ(popups + 1, PopupCount());
+  EXPECT_EQ(u"The drive is locked: its security state cannot be changed.", Said());
+
+  Restart({u"UserPass"});
+  EXPECT_EQ(Diskward(1, 0, 0, 0), Stored());
+  ExpectNoPasswordInFiles();
+}
+
 TEST_F(DrivePasswordTest, AListThatCannotBeMadeLeavesTheFormAsItWasAndNothingAllocated) {
   StartSetup(false);
   VOID *p = nullptr;
@@ -321,7 +360,7 @@ TEST_F(DrivePasswordTest, TheDriveKeepsItsPasswordsAcrossAPowerCycle) {
   Browser().Exit();
   Pool().SetFreeHook(nullptr);
   PowerCycle();
-  StartSetup();
+  StartUnlocking({u"Master-1"});  // the Master password unlocks too
   EXPECT_EQ(Diskward(1, 0, 0, 1), Stored());
   OpenSystemDrive();
   Act(u"Change Diskward User Password", {u"UserPass", u"UserPass2", u"UserPass2"});

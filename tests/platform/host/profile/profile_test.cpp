@@ -73,7 +73,7 @@ void ExpectSameProfile(const PlatformProfile &a, const PlatformProfile &b) {
     const host::DriveProfile &y = b.drives[i];
     EXPECT_TRUE(x.model == y.model && x.securitySupported == y.securitySupported &&
                 x.userPasswordSet == y.userPasswordSet && x.masterPasswordSet == y.masterPasswordSet &&
-                x.locked == y.locked && x.frozen == y.frozen && x.tries == y.tries)
+                x.frozen == y.frozen && x.tries == y.tries)
         << i;
   }
 }
@@ -101,12 +101,11 @@ TEST(Profile, ReadsFirmwareFilesAndGraphicsModes) {
 
 TEST(Profile, ReadsDrivesWithTheirSecurityState) {
   PlatformProfile p = host::ParseProfile(R"({
-    "drives": [ { "model": "Bench SSD", "securitySupported": true, "userPasswordSet": true, "locked": true,
-                  "tries": 2 },
+    "drives": [ { "model": "Bench SSD", "securitySupported": true, "userPasswordSet": true, "tries": 2 },
                 { "model": "Plain disk" } ] })");
   ASSERT_EQ(2u, p.drives.size());
   EXPECT_EQ("Bench SSD", p.drives[0].model);
-  EXPECT_TRUE(p.drives[0].securitySupported && p.drives[0].userPasswordSet && p.drives[0].locked);
+  EXPECT_TRUE(p.drives[0].securitySupported && p.drives[0].userPasswordSet);
   EXPECT_FALSE(p.drives[0].masterPasswordSet || p.drives[0].frozen);
   EXPECT_EQ(2u, p.drives[0].tries);
   EXPECT_FALSE(p.drives[1].securitySupported);
@@ -115,7 +114,7 @@ TEST(Profile, ReadsDrivesWithTheirSecurityState) {
                           R"({"drives": [{"model": ""}]})",
                           R"({"drives": [{"model": "a model name longer than forty characters!"}]})",
                           R"({"drives": [{"model": "Disk", "frozen": true}]})",
-                          R"({"drives": [{"model": "Disk", "securitySupported": true, "locked": true}]})",
+                          R"({"drives": [{"model": "Disk", "userPasswordSet": true}]})",
                           R"({"drives": [{"model": "Disk", "securitySupported": true, "tries": 6}]})",
                           R"({"drives": [{"model": "Disk", "securitySupported": 1}]})",
                           R"({"drives": [{"model": "Disk", "password": "x"}]})"}) {
