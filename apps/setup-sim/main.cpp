@@ -12,6 +12,7 @@
 #include "frontend.h"
 #include "keys.h"
 #include "options.h"
+#include "platform/components/drive_password/drive_unlock.h"
 #include "platform/components/start_prompts/start_prompts.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
@@ -62,8 +63,9 @@ void OpenStartPath(host::Boot &boot, setupsim::SetupSession &session, platform::
 }
 
 // One boot: the platform, the driver, the power-on password when one is
-// set (a wake from the LAN may bypass it), the start path of the key held,
-// Setup (which asks for the Administrator password when one is set).
+// set (a wake from the LAN may bypass it), the passwords of the locked
+// drives, the start path of the key held, Setup (which asks for the
+// Administrator password when one is set).
 // True when a reset ended it; Halted is set when the power-on prompt halted
 // the machine (the keys then only end the run). Each save that failed there
 // is counted in *FailedSaves.
@@ -86,6 +88,7 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const Start &
       session.Halt(U"System halted", {U"Three wrong passwords were entered at power-on.",
                                       U"Restart the machine (quit setup-sim) to try again."});
     }
+    platform::UnlockDrives(boot.SystemTable());  // the drives that came up locked
     // Before the end of DXE, at which the host platform signals that Setup
     // is ready (and Setup's own prompt comes).
     OpenStartPath(boot, session, start.Path);

@@ -23,6 +23,8 @@
 #include "platform/components/password_notify/password_notify.h"
 #include "platform/components/password_notify/password_prompts.h"
 #include "platform/components/password_dialog/console_presenter.h"
+#include "platform/components/drive_password/drive_password.h"
+#include "platform/components/drive_password/drive_unlock.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
@@ -96,6 +98,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(SystemTable);
   if (EFI_ERROR(status)) return status;
   // A "Clear TPM" saved for this start; the forms learn whether there is a TPM.
   ClearTpmIfRequested(SystemTable);
@@ -126,6 +129,9 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (platform::AskPowerOnPassword(SystemTable) == EFI_SECURITY_VIOLATION) {
     for (;;) bs->Stall(1000000);
   }
+  // Then the drives that came up locked (none here: QEMU's disks have no
+  // drive security).
+  platform::UnlockDrives(SystemTable);
 
   auto *instance = static_cast<CompanionInstance *>(platform::AllocateZeroed(bs, sizeof(CompanionInstance)));
   if (instance == nullptr) return EFI_OUT_OF_RESOURCES;

@@ -7,7 +7,10 @@ Deutsch picked on Advanced > Display Language turns the menus German at
 once and, saved, after the reset too, although the firmware puts a
 PlatformLang it does not list back to its own; a serial number written
 into VO_MUD is what the next boot's System Information page shows,
-through the firmware's SMBIOS table."""
+through the firmware's SMBIOS table. QEMU's disks have no drive security:
+VO_Diskward, set to a drive with Diskward before the first start, says
+"no drive with the feature" (all 0) once the companion has seen the
+machine's drives, so the forms hide every drive-password entry."""
 
 import re
 import sys
@@ -37,11 +40,13 @@ def save(boot):
 
 def test(machine):
     boot = machine.boot(harness.images(*IMAGES),
-                        LOAD + ["SetupTest.efi puttext:VO_MUD:0:%s PlatformLang PlatformLangCodes" % SERIAL,
+                        LOAD + ["SetupTest.efi puttext:VO_MUD:0:%s put:VO_Diskward:0:1 put:VO_Diskward:1:1 "
+                                "PlatformLang PlatformLangCodes" % SERIAL,
                                 "SetupLauncher.efi", "reset"])
     harness.run_app(boot)
     harness.check(harness.results(boot).get("PutText:VO_MUD") == "status=0x0",
                   "VO_MUD was not written", boot)
+    harness.check(harness.results(boot).get("Put:VO_Diskward") == "status=0x0", "VO_Diskward was not written", boot)
     default_language = variable(boot, "PlatformLang")
 
     harness.wait_screen(boot, r"Choose a menu")
@@ -77,8 +82,12 @@ def test(machine):
     harness.check(boot.wait_exit(60) is not None and not boot.crashed, "the machine did not reset", boot)
 
     boot = machine.boot(harness.images(*IMAGES),
-                        LOAD + ["SetupTest.efi PlatformLang SecureBootState", "SetupLauncher.efi", "reset -s"])
+                        LOAD + ["SetupTest.efi PlatformLang SecureBootState VO_Diskward", "SetupLauncher.efi",
+                                "reset -s"])
     harness.run_app(boot)
+    harness.check(variable(boot, "VO_Diskward") == bytes(12),
+                  "VO_Diskward after the reset: %r (no drive has drive security)" % variable(boot, "VO_Diskward"),
+                  boot)
     harness.check(variable(boot, "PlatformLang") == b"de-DE\0",
                   "PlatformLang after the reset: %r (before: %r)" % (variable(boot, "PlatformLang"), default_language),
                   boot)

@@ -326,6 +326,13 @@ PlatformProfile DefaultProfile() {
                      {kLocalMediaUpdateFileGuid, "second", "update"}};
   p.graphicsModes = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}};
   p.graphicsMode = 2;
+  // A system drive with drive passwords and a second one without them.
+  DriveProfile system;
+  system.model = "SATA SSD 512GB";
+  system.securitySupported = true;
+  DriveProfile second;
+  second.model = "NVMe SSD 256GB";
+  p.drives = {system, second};
   return p;
 }
 

@@ -2,7 +2,7 @@
 // the Setup driver presents it. It carries the SMBIOS records, the platform
 // feature record, the machine-data gate byte, the SMM answers, the
 // variables the platform creates before Setup runs, the application files of
-// its firmware volumes and the console's graphics modes.
+// its firmware volumes, the console's graphics modes and the storage drives.
 //
 // Profiles are JSON files (see profile_json.h for the format); DefaultProfile()
 // is the built-in machine used when no file is named.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/components/install/platform_components.h"
+#include "platform/host/drives/drive_security.h"
 
 namespace host {
 
@@ -83,6 +84,8 @@ struct PlatformProfile {
   // No modes: the console has no graphics output protocol.
   std::vector<GraphicsModeProfile> graphicsModes;
   uint32_t graphicsMode = 0;  // the mode set when the machine starts
+  // The storage drives and their drive-password state (drive_security.h).
+  std::vector<DriveProfile> drives;
 
   // What the platform components answer on this machine.
   platform::PlatformConfig ComponentConfig() const;

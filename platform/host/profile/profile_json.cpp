@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/components/smm/factory_variables.h"
+#include "uefi/platform/drive_security_protocol.h"
 
 namespace host {
 namespace {
@@ -322,6 +323,32 @@ GraphicsModeProfile ParseGraphicsMode(const json &m, const std::string &where) {
   return mode;
 }
 
+bool Flag(const json &d, const char *key, const std::string &where) {
+  if (!d.contains(key)) return false;
+  if (!d[key].is_boolean()) Fail(where + "." + key, "must be true or false");
+  return d[key].get<bool>();
+}
+
+DriveProfile ParseDrive(const json &d, const std::string &where) {
+  CheckKeys(d, where, {"model", "securitySupported", "userPasswordSet", "masterPasswordSet", "frozen", "tries"});
+  DriveProfile drive;
+  if (!d.contains("model")) Fail(where, "needs a \"model\"");
+  drive.model = Text(d["model"], where + ".model");
+  if (drive.model.empty() || drive.model.size() > kDriveModelChars ||
+      !std::all_of(drive.model.begin(), drive.model.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    Fail(where + ".model", "must be 1 to 40 printable ASCII characters");
+  }
+  drive.securitySupported = Flag(d, "securitySupported", where);
+  drive.userPasswordSet = Flag(d, "userPasswordSet", where);
+  drive.masterPasswordSet = Flag(d, "masterPasswordSet", where);
+  drive.frozen = Flag(d, "frozen", where);
+  if (d.contains("tries")) drive.tries = static_cast<uint8_t>(Number(d["tries"], where + ".tries", kDriveTriesPerStart));
+  if (!drive.securitySupported && (drive.userPasswordSet || drive.masterPasswordSet || drive.frozen)) {
+    Fail(where, "a drive without securitySupported has no password state");
+  }
+  return drive;
+}
+
 }  // namespace
 
 PlatformProfile ParseProfile(const std::string &text) {
@@ -336,7 +363,7 @@ PlatformProfile ParseProfile(const std::string &text) {
   }
   CheckKeys(root, "the top level",
             {"name", "smbios", "processor", "platformFeatures", "machineDataGate", "smm", "variables", "firmwareFiles",
-             "graphics"});
+             "graphics", "drives"});
   PlatformProfile profile;
   if (root.contains("name")) profile.name = Text(root["name"], "name");
   if (root.contains("smbios")) {
@@ -421,6 +448,13 @@ PlatformProfile ParseProfile(const std::string &text) {
       Fail("graphics.mode", "names no mode of the list");
     }
   }
+  if (root.contains("drives")) {
+    if (!root["drives"].is_array()) Fail("drives", "must be a list");
+    if (root["drives"].size() > 16) Fail("drives", "holds more than 16 drives");
+    for (size_t i = 0; i < root["drives"].size(); ++i) {
+      profile.drives.push_back(ParseDrive(root["drives"][i], "drives[" + std::to_string(i) + "]"));
+    }
+  }
   return profile;
 }
 
@@ -499,6 +533,18 @@ std::string ProfileToJson(const PlatformProfile &profile) {
     }
     root["graphics"] = {{"modes", modes}, {"mode", profile.graphicsMode}};
   }
+  ordered_json drives = ordered_json::array();
+  for (const DriveProfile &d : profile.drives) {
+    ordered_json item = {{"model", d.model}, {"securitySupported", d.securitySupported}};
+    if (d.securitySupported) {
+      item["userPasswordSet"] = d.userPasswordSet;
+      item["masterPasswordSet"] = d.masterPasswordSet;
+      item["frozen"] = d.frozen;
+      item["tries"] = d.tries;
+    }
+    drives.push_back(item);
+  }
+  root["drives"] = drives;
   return root.dump(2) + "\n";
 }
 

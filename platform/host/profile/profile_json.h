@@ -27,13 +27,25 @@
 //       { "guid": "AF8898C9-9B92-4556-8318-E425C9DE0A65", "volume": "driver", "app": "diagnostics",
 //         "exitStatus": 0, "loadStatus": 0 }
 //     ],
-//     "graphics": { "modes": ["640x480", "1024x768"], "mode": 1 }
+//     "graphics": { "modes": ["640x480", "1024x768"], "mode": 1 },
+//     "drives": [
+//       { "model": "SATA SSD 512GB", "securitySupported": true, "userPasswordSet": false,
+//         "masterPasswordSet": false, "frozen": false, "tries": 5 },
+//       { "model": "NVMe SSD 256GB" }
+//     ]
 //   }
 //
 // A firmware file's "volume" is "driver" (the Setup driver's own volume) or
 // "second"; its "app" is "diagnostics" or "update" (firmware_apps.h).
 // "graphics" lists the console's graphics modes as "<width>x<height>" and the
 // one set at start; without it the console has no graphics output.
+// "drives" lists the storage drives (at most 16; platform/host/drives/):
+// "model" (1 to 40 printable ASCII characters), whether it has the drive
+// password feature, and for one that has it the state it starts in: a user
+// password set (security enabled: the drive is locked at every start until
+// unlocked), a master password set, frozen, and the wrong passwords it takes
+// at each start ("tries", 0 to 5, default 5). Passwords the profile says are
+// set are not known to anyone: no password matches them.
 //
 // Hex texts are pairs of hex digits, blanks allowed between bytes. Numbers
 // are JSON numbers or "0x..." strings. A variable's "guid" is a GUID in the

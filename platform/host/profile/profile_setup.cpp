@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "platform/host/drives/drive_security.h"
 #include "platform/host/firmware_volume/firmware_volume.h"
 #include "platform/host/graphics/graphics_output.h"
 #include "platform/host/rng/rng_protocol.h"
 
+#include "platform/components/drive_password/drive_password.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
@@ -84,6 +86,7 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(boot.SystemTable());
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;
@@ -102,6 +105,7 @@ void AddPlatformSetup(Machine &machine, PlatformProfile profile) {
   AddFirmwareVolumes(machine, shared->firmwareFiles);
   AddGraphicsOutput(machine, shared->graphicsModes, shared->graphicsMode);
   AddRngProtocol(machine);
+  AddDrives(machine, shared->drives);
   machine.AddSetupStep("platform", [shared](Boot &boot) {
     EFI_STATUS status = SetUpPlatform(boot, *shared);
     if (EFI_ERROR(status)) boot.RecordError("platform components not installed: status " + std::to_string(status));

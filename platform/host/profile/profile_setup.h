@@ -24,7 +24,8 @@ namespace host {
 // InstallSecureBootState), the platform's handlers of the Replicated Setup
 // questions, of the network update settings and of the electronic labels
 // (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels)
-// and of the storage controller mode (InstallStorageMode), and the SMBIOS table of the profile,
+// and of the storage controller mode (InstallStorageMode), the platform devices and the drive
+// passwords (InstallPlatformDevices, InstallDrivePassword), and the SMBIOS table of the profile,
 // its machine-data strings then taken from the stored VO_MUD:
 // platform::UpdateSmbiosFromMachineData),
 // arms the installation of
@@ -34,7 +35,7 @@ namespace host {
 // the profile's attributes and bytes; existing variables are left as they
 // are, so settings saved in an earlier boot stay. The profile becomes the
 // machine's profile (MachineProfile). The profile's firmware files and
-// graphics modes join too (AddFirmwareVolumes, AddGraphicsOutput): the
+// graphics modes and drives join too (AddFirmwareVolumes, AddGraphicsOutput, AddDrives): the
 // Setup driver is then loaded from the driver volume.
 void AddPlatformSetup(Machine &machine, PlatformProfile profile);
 

@@ -1022,6 +1022,52 @@ class Tpm(unittest.TestCase):
         self.assertEqual(bytes([1, 1, 0, 0]), nv_bytes(self.nvram, "TpmOptions"))
 
 
+class DrivePasswords(unittest.TestCase):
+    """Diskward on the built-in machine's system drive: enabled with a User
+    password; at the next start the drive is locked and asked for, unlocked
+    it shows its state, left locked it cannot be managed."""
+
+    DRIVE_PAGE = "Right Down Down Down Down Enter Enter Enter"  # Hard Drive Utilities > Diskward > Drive 1
+    PASSWORD = "Drive#01"
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.nvram = os.path.join(self.dir.name, "nv.txt")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_enabled_drive_is_unlocked_at_the_next_start_and_keeps_no_password(self):
+        typed = f"text:{self.PASSWORD} Enter"
+        enabled = run("--keys", f"{self.DRIVE_PAGE} Down Enter {typed} {typed}", "--screen", nvram=self.nvram)
+        self.assertEqual(0, enabled.returncode, enabled.stderr)
+        self.assertIn("Diskward is enabled on this drive.", enabled.stdout)
+        self.assertEqual(bytes([1, 1] + [0] * 10), nv_bytes(self.nvram, "VO_Diskward"))
+
+        asked = run("--keys", "", "--screen", nvram=self.nvram)
+        self.assertIn("Drive 1: SATA SSD 512GB is locked.", asked.stdout)
+        self.assertIn("\u2502 _ ", asked.stdout)  # the masked entry, empty
+        unlocked = run("--keys", f"{typed} {self.DRIVE_PAGE} Down Enter text:wrong-pw Enter", "--screen",
+                       nvram=self.nvram)
+        self.assertEqual(0, unlocked.returncode, unlocked.stderr)
+        self.assertIn("The password is neither the drive's User nor its Master password.", unlocked.stdout)
+        self.assertIn("The drive takes 4 more wrong passwords until it is power cycled.", unlocked.stdout)
+        self.assertEqual(bytes([1, 1] + [0] * 10), nv_bytes(self.nvram, "VO_Diskward"))
+
+        left_locked = run("--keys", f"Esc Enter {self.DRIVE_PAGE}", "--screen", nvram=self.nvram)
+        self.assertIn("Cycle power to manage Diskward on this drive.", left_locked.stdout)
+        self.assertNotIn("Disable Diskward", left_locked.stdout)
+        self.assertEqual(bytes([1, 1, 0, 1] + [0] * 8), nv_bytes(self.nvram, "VO_Diskward"))
+
+        with open(self.nvram, "rb") as f:
+            stored = f.read().lower()
+        for form in (self.PASSWORD.encode(), self.PASSWORD.encode("utf-16-le")):
+            for needle in (form, form.hex().encode()):
+                self.assertNotIn(needle.lower(), stored)
+        for shown in (enabled, asked, unlocked, left_locked):
+            self.assertNotIn(self.PASSWORD, shown.stdout + shown.stderr)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)

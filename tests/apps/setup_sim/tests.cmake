@@ -6,7 +6,7 @@ if(TARGET tests_apps_setup_sim AND TARGET setup_sim_core)
 endif()
 if(TARGET setup-sim)
   # The kill tests of the three defaults actions run side by side too.
-  foreach(group KeyScripts Terminal Passwords MachineData PlatformRequests ReplicatedSetup NetworkSettings PlatformDevices Tpm Saves
+  foreach(group KeyScripts Terminal Passwords MachineData PlatformRequests ReplicatedSetup NetworkSettings PlatformDevices Tpm DrivePasswords Saves
                 KillDuringSaves.test_apply_factory_defaults
                 KillDuringSaves.test_apply_custom_defaults KillDuringSaves.test_save_custom_defaults)
     add_test(NAME apps/setup_sim.${group}

@@ -1,10 +1,11 @@
 // The installs of the platform's Replicated Setup, network settings,
-// electronic label, storage mode and device handlers with every allocation failing in turn (the firmware services
+// electronic label, storage mode, device and drive password handlers with every allocation failing in turn (the firmware services
 // counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler
 // registered; a whole install registers every one of its questions.
 #include <vector>
 
 #include "platform/components/callback_registry/callback_registry.h"
+#include "platform/components/drive_password/drive_password.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
@@ -37,6 +38,8 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
        {0x8500, 0x8501, 0x8502, 0x8503, 0x8504, 0x8505, 0x8506, 0x8507, 0x8508}},
       {"storage mode", platform::InstallStorageMode, {0x3010}},
       {"platform devices", platform::InstallPlatformDevices, {0x860a, 0x850c, 0x8514}},
+      {"drive passwords", platform::InstallDrivePassword,
+       {0x2022, 0x2020, 0x2021, 0x201E, 0x201F, 0x2026, 0x301B, 0x2040, 0x204F}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

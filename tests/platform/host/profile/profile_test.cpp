@@ -67,6 +67,15 @@ void ExpectSameProfile(const PlatformProfile &a, const PlatformProfile &b) {
     EXPECT_EQ(a.graphicsModes[i].vertical, b.graphicsModes[i].vertical) << i;
   }
   EXPECT_EQ(a.graphicsMode, b.graphicsMode);
+  ASSERT_EQ(a.drives.size(), b.drives.size());
+  for (size_t i = 0; i < a.drives.size(); ++i) {
+    const host::DriveProfile &x = a.drives[i];
+    const host::DriveProfile &y = b.drives[i];
+    EXPECT_TRUE(x.model == y.model && x.securitySupported == y.securitySupported &&
+                x.userPasswordSet == y.userPasswordSet && x.masterPasswordSet == y.masterPasswordSet &&
+                x.frozen == y.frozen && x.tries == y.tries)
+        << i;
+  }
 }
 
 TEST(Profile, ReadsFirmwareFilesAndGraphicsModes) {
@@ -86,6 +95,29 @@ TEST(Profile, ReadsFirmwareFilesAndGraphicsModes) {
                           R"({"firmwareFiles": [{"volume": "driver"}]})",
                           R"({"graphics": {"modes": ["1024 x 768"]}})", R"({"graphics": {"modes": ["0x768"]}})",
                           R"({"graphics": {"modes": ["640x480"], "mode": 1}})"}) {
+    EXPECT_THROW(host::ParseProfile(bad), ProfileError) << bad;
+  }
+}
+
+TEST(Profile, ReadsDrivesWithTheirSecurityState) {
+  PlatformProfile p = host::ParseProfile(R"({
+    "drives": [ { "model": "Bench SSD", "securitySupported": true, "userPasswordSet": true, "tries": 2 },
+                { "model": "Plain disk" } ] })");
+  ASSERT_EQ(2u, p.drives.size());
+  EXPECT_EQ("Bench SSD", p.drives[0].model);
+  EXPECT_TRUE(p.drives[0].securitySupported && p.drives[0].userPasswordSet);
+  EXPECT_FALSE(p.drives[0].masterPasswordSet || p.drives[0].frozen);
+  EXPECT_EQ(2u, p.drives[0].tries);
+  EXPECT_FALSE(p.drives[1].securitySupported);
+  EXPECT_EQ(5u, p.drives[1].tries);
+  for (const char *bad : {R"({"drives": [{"securitySupported": true}]})",
+                          R"({"drives": [{"model": ""}]})",
+                          R"({"drives": [{"model": "a model name longer than forty characters!"}]})",
+                          R"({"drives": [{"model": "Disk", "frozen": true}]})",
+                          R"({"drives": [{"model": "Disk", "userPasswordSet": true}]})",
+                          R"({"drives": [{"model": "Disk", "securitySupported": true, "tries": 6}]})",
+                          R"({"drives": [{"model": "Disk", "securitySupported": 1}]})",
+                          R"({"drives": [{"model": "Disk", "password": "x"}]})"}) {
     EXPECT_THROW(host::ParseProfile(bad), ProfileError) << bad;
   }
 }
