@@ -268,6 +268,123 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
   }
 }
 
+// One function per conversion: each takes its argument (every argument
+// sits in a 64-bit slot) and writes it as the directive asks.
+
+void PutSigned(Output &out, VA_LIST &arguments, const Directive &d) {
+  UINT64 slot = VA_ARG(arguments, UINT64);
+  INT64 value = d.Long ? static_cast<INT64>(slot) : static_cast<INT64>(static_cast<INT32>(static_cast<UINT32>(slot)));
+  bool negative = value < 0;
+  UINT64 magnitude = negative ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
+  PutNumber(out, magnitude, negative, 10, d);
+}
+
+void PutUnsigned(Output &out, VA_LIST &arguments, Directive d) {
+  UINT64 slot = VA_ARG(arguments, UINT64);
+  d.Plus = false;
+  PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), false, 10, d);
+}
+
+// 'X' fills with zeros as '0' would.
+void PutHex(Output &out, VA_LIST &arguments, Directive d, CHAR16 type) {
+  UINT64 slot = VA_ARG(arguments, UINT64);
+  d.Plus = d.Space = d.Comma = false;
+  if (type == 'X') d.Zero = true;
+  PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), false, 16, d);
+}
+
+void PutPointer(Output &out, VA_LIST &arguments, Directive d) {
+  UINT64 slot = VA_ARG(arguments, UINT64);
+  d.Plus = d.Space = d.Comma = false;
+  d.Zero = true;
+  PutNumber(out, slot, false, 16, d);
+}
+
+void PutCharacter(Output &out, VA_LIST &arguments, Directive d) {
+  CHAR16 one[2] = {static_cast<CHAR16>(VA_ARG(arguments, UINT64)), 0};
+  d.HasPrecision = false;
+  if (one[0] == 0) {
+    // A NUL character still counts as one character of output.
+    UINTN padding = d.Width > 1 ? d.Width - 1 : 0;
+    if (!d.Left) out.Repeat(' ', padding);
+    out.Put(0);
+    if (d.Left) out.Repeat(' ', padding);
+  } else {
+    PutText(out, Text{reinterpret_cast<const UINT8 *>(one), true}, d);
+  }
+}
+
+// 's' and 'S' take a UCS-2 text, 'a' an ASCII one.
+void PutString(Output &out, VA_LIST &arguments, const Directive &d, CHAR16 type) {
+  const UINT8 *p = reinterpret_cast<const UINT8 *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
+  PutText(out, p == nullptr ? Narrow("<null string>") : Text{p, type != 'a'}, d);
+}
+
+void PutGuid(Output &out, VA_LIST &arguments, const Directive &d) {
+  const VOID *p = reinterpret_cast<const VOID *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
+  if (p == nullptr) {
+    PutText(out, Narrow("<null guid>"), d);
+    return;
+  }
+  EFI_GUID guid;
+  MemCopy(&guid, p, sizeof(guid));
+  CHAR8 small[kSmallTextSize];
+  FormatWithFlags(small, sizeof(small), 0, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", UINT64{guid.Data1},
+                  UINT64{guid.Data2}, UINT64{guid.Data3}, UINT64{guid.Data4[0]}, UINT64{guid.Data4[1]},
+                  UINT64{guid.Data4[2]}, UINT64{guid.Data4[3]}, UINT64{guid.Data4[4]}, UINT64{guid.Data4[5]},
+                  UINT64{guid.Data4[6]}, UINT64{guid.Data4[7]});
+  PutText(out, Narrow(small), d);
+}
+
+void PutTime(Output &out, VA_LIST &arguments, const Directive &d) {
+  const VOID *p = reinterpret_cast<const VOID *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
+  if (p == nullptr) {
+    PutText(out, Narrow("<null time>"), d);
+    return;
+  }
+  // Year (16-bit), month, day, hour, minute, as EFI_TIME lays them out.
+  UINT8 t[6];
+  MemCopy(t, p, sizeof(t));
+  CHAR8 small[kSmallTextSize];
+  FormatWithFlags(small, sizeof(small), 0, "%02d/%02d/%04d  %02d:%02d", UINT64{t[2]}, UINT64{t[3]},
+                  UINT64(t[0] | (t[1] << 8)), UINT64{t[4]}, UINT64{t[5]});
+  PutText(out, Narrow(small), d);
+}
+
+// The status's name, or its low 32 bits in hex when it has none.
+void PutStatus(Output &out, VA_LIST &arguments, const Directive &d) {
+  EFI_STATUS status = VA_ARG(arguments, UINT64);
+  const CHAR8 *name = StatusName(status);
+  CHAR8 small[kSmallTextSize];
+  if (name == nullptr) {
+    FormatWithFlags(small, sizeof(small), 0, "%08X", UINT64{static_cast<UINT32>(status)});
+    name = small;
+  }
+  PutText(out, Narrow(name), d);
+}
+
+// Writes the conversion `type` of a directive; an unknown type stands for
+// itself (so "%%" writes "%").
+void PutConversion(Output &out, FormatReader &format, VA_LIST &arguments, const Directive &d, CHAR16 type) {
+  switch (type) {
+    case 'd': PutSigned(out, arguments, d); break;
+    case 'u': PutUnsigned(out, arguments, d); break;
+    case 'x':
+    case 'X': PutHex(out, arguments, d, type); break;
+    case 'p': PutPointer(out, arguments, d); break;
+    case 'c': PutCharacter(out, arguments, d); break;
+    case 's':
+    case 'S':
+    case 'a': PutString(out, arguments, d, type); break;
+    case 'g': PutGuid(out, arguments, d); break;
+    case 't': PutTime(out, arguments, d); break;
+    case 'r': PutStatus(out, arguments, d); break;
+    case '\n':
+    case '\r': PutLineBreak(out, format, type); break;
+    default: out.Put(type); break;
+  }
+}
+
 }  // namespace
 
 UINTN FormatCore(VOID *Buffer, UINTN Size, UINTN Flags, const VOID *Format, VA_LIST Arguments) {
@@ -286,115 +403,13 @@ UINTN FormatCore(VOID *Buffer, UINTN Size, UINTN Flags, const VOID *Format, VA_L
     if (c == 0) break;
     if (c == '\n' || c == '\r') {
       PutLineBreak(out, format, c);
-      continue;
-    }
-    if (c != '%') {
+    } else if (c != '%') {
       out.Put(c);
-      continue;
-    }
-
-    Directive d{};
-    CHAR16 type = ReadDirective(format, arguments, d);
-    if (type == 0) break;
-    CHAR8 small[kSmallTextSize];
-    switch (type) {
-      case 'd': {
-        UINT64 slot = VA_ARG(arguments, UINT64);
-        INT64 value = d.Long ? static_cast<INT64>(slot) : static_cast<INT64>(static_cast<INT32>(static_cast<UINT32>(slot)));
-        bool negative = value < 0;
-        UINT64 magnitude = negative ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
-        PutNumber(out, magnitude, negative, 10, d);
-        break;
-      }
-      case 'u': {
-        UINT64 slot = VA_ARG(arguments, UINT64);
-        d.Plus = false;
-        PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), false, 10, d);
-        break;
-      }
-      case 'x':
-      case 'X': {
-        UINT64 slot = VA_ARG(arguments, UINT64);
-        d.Plus = d.Space = d.Comma = false;
-        if (type == 'X') d.Zero = true;
-        PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), false, 16, d);
-        break;
-      }
-      case 'p': {
-        UINT64 slot = VA_ARG(arguments, UINT64);
-        d.Plus = d.Space = d.Comma = false;
-        d.Zero = true;
-        PutNumber(out, slot, false, 16, d);
-        break;
-      }
-      case 'c': {
-        CHAR16 one[2] = {static_cast<CHAR16>(VA_ARG(arguments, UINT64)), 0};
-        d.HasPrecision = false;
-        if (one[0] == 0) {
-          // A NUL character still counts as one character of output.
-          UINTN padding = d.Width > 1 ? d.Width - 1 : 0;
-          if (!d.Left) out.Repeat(' ', padding);
-          out.Put(0);
-          if (d.Left) out.Repeat(' ', padding);
-        } else {
-          PutText(out, Text{reinterpret_cast<const UINT8 *>(one), true}, d);
-        }
-        break;
-      }
-      case 's':
-      case 'S':
-      case 'a': {
-        const UINT8 *p = reinterpret_cast<const UINT8 *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
-        PutText(out, p == nullptr ? Narrow("<null string>") : Text{p, type != 'a'}, d);
-        break;
-      }
-      case 'g': {
-        const VOID *p = reinterpret_cast<const VOID *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
-        if (p == nullptr) {
-          PutText(out, Narrow("<null guid>"), d);
-          break;
-        }
-        EFI_GUID guid;
-        MemCopy(&guid, p, sizeof(guid));
-        FormatWithFlags(small, sizeof(small), 0, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                        UINT64{guid.Data1}, UINT64{guid.Data2}, UINT64{guid.Data3}, UINT64{guid.Data4[0]},
-                        UINT64{guid.Data4[1]}, UINT64{guid.Data4[2]}, UINT64{guid.Data4[3]},
-                        UINT64{guid.Data4[4]}, UINT64{guid.Data4[5]}, UINT64{guid.Data4[6]},
-                        UINT64{guid.Data4[7]});
-        PutText(out, Narrow(small), d);
-        break;
-      }
-      case 't': {
-        const VOID *p = reinterpret_cast<const VOID *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
-        if (p == nullptr) {
-          PutText(out, Narrow("<null time>"), d);
-          break;
-        }
-        // Year (16-bit), month, day, hour, minute, as EFI_TIME lays them out.
-        UINT8 t[6];
-        MemCopy(t, p, sizeof(t));
-        FormatWithFlags(small, sizeof(small), 0, "%02d/%02d/%04d  %02d:%02d", UINT64{t[2]}, UINT64{t[3]},
-                        UINT64(t[0] | (t[1] << 8)), UINT64{t[4]}, UINT64{t[5]});
-        PutText(out, Narrow(small), d);
-        break;
-      }
-      case 'r': {
-        EFI_STATUS status = VA_ARG(arguments, UINT64);
-        const CHAR8 *name = StatusName(status);
-        if (name == nullptr) {
-          FormatWithFlags(small, sizeof(small), 0, "%08X", UINT64{static_cast<UINT32>(status)});
-          name = small;
-        }
-        PutText(out, Narrow(name), d);
-        break;
-      }
-      case '\n':
-      case '\r':
-        PutLineBreak(out, format, type);
-        break;
-      default:
-        out.Put(type);
-        break;
+    } else {
+      Directive d{};
+      CHAR16 type = ReadDirective(format, arguments, d);
+      if (type == 0) break;
+      PutConversion(out, format, arguments, d, type);
     }
   }
 

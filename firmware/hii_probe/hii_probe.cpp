@@ -13,6 +13,7 @@
 // WIDTH=, VALUE= shortened to O, W, V, to keep lines short.
 #include "firmware/runtime/package_bytes.h"
 #include "firmware/runtime/probe_line.h"
+#include "platform/components/support/config_header.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
 #include "uefi/protocol/device_path.h"
@@ -256,28 +257,13 @@ UINTN BuildList(Probe &p) {
 
 void BuildHeader(Probe &p) {
   // GUID and NAME in lower case, PATH of the probe's handle.
-  UINTN n = 0;
-  auto put = [&](const CHAR16 *s) {
-    for (; *s != 0; ++s) p.Header[n++] = *s;
-  };
-  auto hex2 = [&](UINT8 b) {
-    const CHAR16 *d = u"0123456789abcdef";
-    p.Header[n++] = d[b >> 4];
-    p.Header[n++] = d[b & 0xF];
-  };
-  put(u"GUID=");
-  const UINT8 *g = reinterpret_cast<const UINT8 *>(&kProbeGuid);
-  for (int i = 0; i < 16; ++i) hex2(g[i]);
-  put(u"&NAME=");
-  for (UINTN i = 0; kName[i] != 0; ++i) {
-    hex2(0);
-    hex2(static_cast<UINT8>(kName[i]));
-  }
-  put(u"&PATH=");
-  const UINT8 *path = reinterpret_cast<const UINT8 *>(&p.Path);
-  for (UINTN i = 0; i < sizeof(p.Path); ++i) hex2(path[i]);
-  p.Header[n] = 0;
-  p.HeaderLength = n;
+  CHAR16 name[sizeof(kName)];
+  UINTN nameLength = 0;
+  for (; kName[nameLength] != 0; ++nameLength) name[nameLength] = static_cast<UINT8>(kName[nameLength]);
+  CHAR16 *end = platform::WriteConfigHeader(p.Header, kProbeGuid, name, nameLength,
+                                            reinterpret_cast<const UINT8 *>(&p.Path), sizeof(p.Path));
+  *end = 0;
+  p.HeaderLength = static_cast<UINTN>(end - p.Header);
 }
 
 // Upper-cases the hex digits of [from, to) of a copy of the header.

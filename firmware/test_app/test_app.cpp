@@ -10,6 +10,7 @@
 #include "firmware/companion/companion_profile.h"
 #include "firmware/companion/tpm.h"
 #include "firmware/runtime/console_writer.h"
+#include "platform/components/support/config_header.h"
 #include "uefi/global_variable.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
@@ -385,9 +386,6 @@ struct ConfigText {
   void Hex(UINT64 value, int digits) {
     for (int i = digits - 1; i >= 0; --i) Char(u"0123456789abcdef"[(value >> (4 * i)) & 0xF]);
   }
-  void Bytes(const VOID *bytes, UINTN size) {
-    for (UINTN i = 0; i < size; ++i) Hex(static_cast<const UINT8 *>(bytes)[i], 2);
-  }
 };
 
 // The device path of the handle the formset's package list was registered
@@ -430,13 +428,18 @@ bool ConfigHeader(EFI_BOOT_SERVICES *bs, const CHAR16 *formset, const SetupVarst
   const UINT8 *path = nullptr;
   UINTN pathSize = 0;
   if (!FormsetDevicePath(bs, formset, &path, &pathSize)) return false;
-  out->Str(u"GUID=");
-  out->Bytes(varstore.Guid, sizeof(EFI_GUID));
-  out->Str(u"&NAME=");
-  for (const CHAR16 *c = varstore.Name; *c != 0; ++c) out->Hex(*c, 4);
-  out->Str(u"&PATH=");
-  out->Bytes(path, pathSize);
-  return !out->Overflow;
+  UINTN nameLength = 0;
+  while (varstore.Name[nameLength] != 0) ++nameLength;
+  const UINTN capacity = sizeof(out->Text) / sizeof(out->Text[0]);
+  if (out->Overflow || out->Length + platform::ConfigHeaderLength(nameLength, pathSize) >= capacity) {
+    out->Overflow = true;
+    return false;
+  }
+  CHAR16 *end =
+      platform::WriteConfigHeader(out->Text + out->Length, *varstore.Guid, varstore.Name, nameLength, path, pathSize);
+  out->Length = static_cast<UINTN>(end - out->Text);
+  out->Text[out->Length] = 0;
+  return true;
 }
 
 UINT64 ParseHex(const CHAR16 *text) {

@@ -4,6 +4,7 @@
 #include "platform/components/setup_exit/browser_submit.h"
 
 #include "platform/components/setup_defaults/forms_snapshot.h"
+#include "platform/components/support/config_header.h"
 #include "platform/components/support/memory.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/protocol/form_browser2.h"
@@ -13,7 +14,6 @@ namespace platform {
 namespace {
 
 constexpr UINT8 kDevicePathPackage = 0x08;
-constexpr CHAR16 kHex[] = u"0123456789abcdef";
 
 struct Services {
   EFI_BOOT_SERVICES *Bs;
@@ -43,33 +43,19 @@ BOOLEAN FindDevicePath(const ExportedPackageList &list, const UINT8 **path, UINT
   return FALSE;
 }
 
-VOID PutHex(CHAR16 *&out, UINTN value, UINTN digits) {
-  while (digits-- > 0) *out++ = kHex[(value >> (4 * digits)) & 0xF];
-}
-
-// "GUID=..&NAME=..&PATH=.." (lower-case hex), then "&" and Elements when
-// given, as a pool string.
-CHAR16 *BuildConfig(const Services &s, const VarstoreDeclaration &d, const UINT8 *path, UINTN pathLength,
-                    const CHAR16 *elements) {
+// The varstore's header (lower-case hex), then "&" and Elements when given,
+// as a pool string.
+CHAR16 *BuildConfig(const Services &s, const VarstoreDeclaration &d, const CHAR16 *name, const UINT8 *path,
+                    UINTN pathLength, const CHAR16 *elements) {
   UINTN elementsLength = 0;
   while (elements != nullptr && elements[elementsLength] != 0) ++elementsLength;
-  UINTN length = 5 + 32 + 6 + 4 * d.NameLength + 6 + 2 * pathLength + 1 + elementsLength;
+  UINTN length = ConfigHeaderLength(d.NameLength, pathLength) + 1 + elementsLength;
   CHAR16 *text = static_cast<CHAR16 *>(AllocateZeroed(s.Bs, (length + 1) * sizeof(CHAR16)));
   if (text == nullptr) return nullptr;
-  CHAR16 *out = text;
-  auto put = [&](const CHAR16 *literal) {
-    while (*literal != 0) *out++ = *literal++;
-  };
-  put(u"GUID=");
-  const UINT8 *guid = reinterpret_cast<const UINT8 *>(&d.Guid);
-  for (UINTN i = 0; i < sizeof(EFI_GUID); ++i) PutHex(out, guid[i], 2);
-  put(u"&NAME=");
-  for (UINTN i = 0; i < d.NameLength; ++i) PutHex(out, d.Name[i], 4);
-  put(u"&PATH=");
-  for (UINTN i = 0; i < pathLength; ++i) PutHex(out, path[i], 2);
+  CHAR16 *out = WriteConfigHeader(text, d.Guid, name, d.NameLength, path, pathLength);
   if (elements != nullptr) {
-    put(u"&");
-    put(elements);
+    *out++ = u'&';
+    CopyBytes(out, elements, elementsLength * sizeof(CHAR16));
   }
   return text;
 }
@@ -174,8 +160,8 @@ EFI_STATUS EFIAPI SubmitThroughBrowserCallback(VOID *Context) {
       CHAR16 *elements = nullptr;
       EFI_STATUS pending = PendingElements(s, d.Guid, name, &elements);
       if (pending == EFI_OUT_OF_RESOURCES) result = pending;
-      CHAR16 *config = elements != nullptr ? BuildConfig(s, d, path, pathLength, elements) : nullptr;
-      CHAR16 *header = elements != nullptr ? BuildConfig(s, d, path, pathLength, nullptr) : nullptr;
+      CHAR16 *config = elements != nullptr ? BuildConfig(s, d, name, path, pathLength, elements) : nullptr;
+      CHAR16 *header = elements != nullptr ? BuildConfig(s, d, name, path, pathLength, nullptr) : nullptr;
       if (elements != nullptr && (config == nullptr || header == nullptr)) result = EFI_OUT_OF_RESOURCES;
       // Only what changed is saved, as the browser's own submit does. A
       // varstore two formsets declare is looked at once per list; after the

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/components/support/config_header.h"
+
 namespace host {
 namespace {
 
@@ -280,13 +282,8 @@ EFI_STATUS ConfigToBlockBytes(std::u16string_view response, UINT8 *block, size_t
 }
 
 std::u16string BuildConfigHeader(const EFI_GUID &guid, std::u16string_view name, const UINT8 *path, size_t pathSize) {
-  std::u16string out = u"GUID=";
-  const UINT8 *g = reinterpret_cast<const UINT8 *>(&guid);
-  for (int i = 0; i < 16; ++i) AppendHex(out, g[i], 2);
-  out.append(u"&NAME=");
-  for (CHAR16 c : name) AppendHex(out, c, 4);
-  out.append(u"&PATH=");
-  for (size_t i = 0; i < pathSize; ++i) AppendHex(out, path[i], 2);
+  std::u16string out(platform::ConfigHeaderLength(name.size(), pathSize), u'\0');
+  platform::WriteConfigHeader(out.data(), guid, name.data(), name.size(), path, pathSize);
   return out;
 }
 

@@ -59,7 +59,6 @@ EFI_STATUS FormBrowser::Open(EFI_HII_HANDLE handle, const EFI_GUID *formsetGuid,
   AddHeldStores();
   local_.clear();
   touched_.clear();
-  requests_.clear();
   toRun_.clear();
   shownLanguage_ = Language();
   LoadStores();

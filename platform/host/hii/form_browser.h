@@ -222,9 +222,6 @@ class FormBrowser {
   std::vector<CarriedStore> PendingStores() const;
   void CarryPendingStores(const std::vector<CarriedStore> &carried);
 
-  // Action requests the driver's callbacks returned, oldest first.
-  const std::vector<EFI_BROWSER_ACTION_REQUEST> &ActionRequests() const { return requests_; }
-
  private:
   struct Store {
     const IfrVarstore *Decl = nullptr;
@@ -298,8 +295,7 @@ class FormBrowser {
   std::set<const IfrStatement *> touched_;                // questions the user or a callback's value changed
   std::vector<EFI_FORM_ID> forms_;                        // the current form last
   std::vector<const IfrStatement *> selections_;          // the selection on each of those forms
-  std::vector<EFI_BROWSER_ACTION_REQUEST> requests_;
-  std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;
+  std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;         // what the callbacks asked for, not yet carried out
   bool inRequests_ = false;
   bool resetOnRequest_ = true;
   std::vector<SubmitFailure> submitFailures_;

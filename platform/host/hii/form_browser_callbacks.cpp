@@ -16,7 +16,6 @@ EFI_STATUS FormBrowser::Callback(EFI_BROWSER_ACTION action, const IfrStatement &
   EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
   EFI_STATUS s = access->Callback(access, action, st.QuestionId, ValueType(st), &value, &request);
   if (!EFI_ERROR(s) && request != EFI_BROWSER_ACTION_REQUEST_NONE) {
-    requests_.push_back(request);
     toRun_.push_back(request);
   }
   return s;

@@ -476,129 +476,194 @@ EFI_STATUS ParseFormsPackage(const UINT8 *package, size_t size, std::vector<IfrF
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// The stack machine of EvaluateExpression: one function per group of
+// opcodes, each false when its opcode cannot be evaluated.
+class ExpressionStack {
+ public:
+  explicit ExpressionStack(const ExpressionContext &context) : context_(context) {}
+
+  // One opcode of `len` bytes (at least its header, inside the expression).
+  bool Step(const UINT8 *op, size_t len) {
+    switch (op[0]) {
+      case EFI_IFR_EQ_ID_VAL_OP:
+      case EFI_IFR_EQ_ID_ID_OP:
+      case EFI_IFR_EQ_ID_VAL_LIST_OP:
+      case EFI_IFR_QUESTION_REF1_OP:
+        return Question(op, len);
+      case EFI_IFR_TRUE_OP:
+      case EFI_IFR_ONE_OP:
+      case EFI_IFR_FALSE_OP:
+      case EFI_IFR_ZERO_OP:
+      case EFI_IFR_ONES_OP:
+      case EFI_IFR_UINT8_OP:
+      case EFI_IFR_UINT16_OP:
+      case EFI_IFR_UINT32_OP:
+      case EFI_IFR_UINT64_OP:
+        return Constant(op, len);
+      case EFI_IFR_NOT_OP:
+      case EFI_IFR_TO_BOOLEAN_OP:
+      case EFI_IFR_BITWISE_NOT_OP:
+      case EFI_IFR_DUP_OP:
+        return Unary(op[0]);
+      case EFI_IFR_TO_UINT_OP:
+      case EFI_IFR_END_OP:
+        return true;  // values are unsigned already; END closes a scope
+      case EFI_IFR_CONDITIONAL_OP:
+        return Conditional();
+      default:
+        return IsBinary(op[0]) && Binary(op[0]);  // else an opcode this browser does not evaluate
+    }
+  }
+
+  // The one value left when the expression is done.
+  bool Result(UINT64 &result) const {
+    if (stack_.size() != 1) return false;
+    result = stack_.back();
+    return true;
+  }
+
+ private:
+  static bool IsBinary(UINT8 code) {
+    return code == EFI_IFR_AND_OP || code == EFI_IFR_OR_OP || (code >= EFI_IFR_EQUAL_OP && code <= EFI_IFR_MODULO_OP);
+  }
+
+  bool Pop(UINT64 &v) {
+    if (stack_.empty()) return false;
+    v = stack_.back();
+    stack_.pop_back();
+    return true;
+  }
+
+  void Push(UINT64 v) { stack_.push_back(v); }
+
+  // Opcodes that read question values.
+  bool Question(const UINT8 *op, size_t len) {
+    UINT64 a = 0, b = 0, v = 0;
+    switch (op[0]) {
+      case EFI_IFR_EQ_ID_VAL_OP:
+        if (len < 6 || !context_.QuestionValue(Rd16(op + 2), v)) return false;
+        Push(v == Rd16(op + 4));
+        return true;
+      case EFI_IFR_EQ_ID_ID_OP:
+        if (len < 6 || !context_.QuestionValue(Rd16(op + 2), a) || !context_.QuestionValue(Rd16(op + 4), b)) {
+          return false;
+        }
+        Push(a == b);
+        return true;
+      case EFI_IFR_EQ_ID_VAL_LIST_OP: {
+        if (len < 6 || !context_.QuestionValue(Rd16(op + 2), v)) return false;
+        size_t count = Rd16(op + 4);
+        bool found = false;
+        for (size_t i = 0; i < count && 6 + 2 * i + 2 <= len; ++i) found |= (v == Rd16(op + 6 + 2 * i));
+        Push(found);
+        return true;
+      }
+      default:  // EFI_IFR_QUESTION_REF1_OP
+        if (len < 4 || !context_.QuestionValue(Rd16(op + 2), v)) return false;
+        Push(v);
+        return true;
+    }
+  }
+
+  bool Constant(const UINT8 *op, size_t len) {
+    switch (op[0]) {
+      case EFI_IFR_TRUE_OP:
+      case EFI_IFR_ONE_OP:
+        Push(1);
+        return true;
+      case EFI_IFR_FALSE_OP:
+      case EFI_IFR_ZERO_OP:
+        Push(0);
+        return true;
+      case EFI_IFR_ONES_OP:
+        Push(~UINT64{0});
+        return true;
+      default: {  // EFI_IFR_UINT8_OP to EFI_IFR_UINT64_OP: 1, 2, 4 or 8 bytes of value
+        size_t n = size_t{1} << (op[0] - EFI_IFR_UINT8_OP);
+        if (len < 2 + n) return false;
+        Push(RdN(op + 2, n));
+        return true;
+      }
+    }
+  }
+
+  bool Unary(UINT8 code) {
+    UINT64 a = 0;
+    if (!Pop(a)) return false;
+    switch (code) {
+      case EFI_IFR_NOT_OP: Push(a == 0); break;
+      case EFI_IFR_TO_BOOLEAN_OP: Push(a != 0); break;
+      case EFI_IFR_BITWISE_NOT_OP: Push(~a); break;
+      default:  // EFI_IFR_DUP_OP
+        Push(a);
+        Push(a);
+        break;
+    }
+    return true;
+  }
+
+  // Pushed in the order condition, value if true, value if false.
+  bool Conditional() {
+    UINT64 a = 0, b = 0, c = 0;
+    if (!Pop(c) || !Pop(b) || !Pop(a)) return false;
+    Push(a != 0 ? b : c);
+    return true;
+  }
+
+  bool Binary(UINT8 code) {
+    UINT64 a = 0, b = 0, v = 0;
+    if (!Pop(b) || !Pop(a)) return false;
+    switch (code) {
+      case EFI_IFR_AND_OP: v = (a != 0 && b != 0); break;
+      case EFI_IFR_OR_OP: v = (a != 0 || b != 0); break;
+      case EFI_IFR_EQUAL_OP: v = a == b; break;
+      case EFI_IFR_NOT_EQUAL_OP: v = a != b; break;
+      case EFI_IFR_GREATER_THAN_OP: v = a > b; break;
+      case EFI_IFR_GREATER_EQUAL_OP: v = a >= b; break;
+      case EFI_IFR_LESS_THAN_OP: v = a < b; break;
+      case EFI_IFR_LESS_EQUAL_OP: v = a <= b; break;
+      case EFI_IFR_BITWISE_AND_OP: v = a & b; break;
+      case EFI_IFR_BITWISE_OR_OP: v = a | b; break;
+      case EFI_IFR_SHIFT_LEFT_OP: v = b >= 64 ? 0 : a << b; break;
+      case EFI_IFR_SHIFT_RIGHT_OP: v = b >= 64 ? 0 : a >> b; break;
+      case EFI_IFR_ADD_OP: v = a + b; break;
+      case EFI_IFR_SUBTRACT_OP: v = a - b; break;
+      case EFI_IFR_MULTIPLY_OP: v = a * b; break;
+      case EFI_IFR_DIVIDE_OP:
+        if (b == 0) return false;
+        v = a / b;
+        break;
+      case EFI_IFR_MODULO_OP:
+        if (b == 0) return false;
+        v = a % b;
+        break;
+      default: return false;
+    }
+    Push(v);
+    return true;
+  }
+
+  const ExpressionContext &context_;
+  std::vector<UINT64> stack_;
+};
+
+}  // namespace
+
 bool EvaluateExpression(const std::vector<UINT8> &expression, const ExpressionContext &context, UINT64 &result) {
-  std::vector<UINT64> stack;
+  ExpressionStack stack(context);
   const UINT8 *p = expression.data();
   size_t size = expression.size();
-  auto pop = [&](UINT64 &v) {
-    if (stack.empty()) return false;
-    v = stack.back();
-    stack.pop_back();
-    return true;
-  };
   for (size_t pos = 0; pos < size;) {
     const UINT8 *op = p + pos;
     if (size - pos < 2) return false;
     size_t len = op[1] & 0x7F;
     if (len < 2 || len > size - pos) return false;
     pos += len;
-    UINT64 a = 0, b = 0, c = 0, v = 0;
-    switch (op[0]) {
-      case EFI_IFR_EQ_ID_VAL_OP:
-        if (len < 6 || !context.QuestionValue(Rd16(op + 2), v)) return false;
-        stack.push_back(v == Rd16(op + 4));
-        break;
-      case EFI_IFR_EQ_ID_ID_OP:
-        if (len < 6 || !context.QuestionValue(Rd16(op + 2), a) || !context.QuestionValue(Rd16(op + 4), b)) return false;
-        stack.push_back(a == b);
-        break;
-      case EFI_IFR_EQ_ID_VAL_LIST_OP: {
-        if (len < 6 || !context.QuestionValue(Rd16(op + 2), v)) return false;
-        size_t count = Rd16(op + 4);
-        bool found = false;
-        for (size_t i = 0; i < count && 6 + 2 * i + 2 <= len; ++i) found |= (v == Rd16(op + 6 + 2 * i));
-        stack.push_back(found);
-        break;
-      }
-      case EFI_IFR_QUESTION_REF1_OP:
-        if (len < 4 || !context.QuestionValue(Rd16(op + 2), v)) return false;
-        stack.push_back(v);
-        break;
-      case EFI_IFR_TRUE_OP:
-      case EFI_IFR_ONE_OP:
-        stack.push_back(1);
-        break;
-      case EFI_IFR_FALSE_OP:
-      case EFI_IFR_ZERO_OP:
-        stack.push_back(0);
-        break;
-      case EFI_IFR_ONES_OP:
-        stack.push_back(~UINT64{0});
-        break;
-      case EFI_IFR_UINT8_OP:
-      case EFI_IFR_UINT16_OP:
-      case EFI_IFR_UINT32_OP:
-      case EFI_IFR_UINT64_OP: {
-        size_t n = size_t{1} << (op[0] - EFI_IFR_UINT8_OP);
-        if (len < 2 + n) return false;
-        stack.push_back(RdN(op + 2, n));
-        break;
-      }
-      case EFI_IFR_NOT_OP:
-        if (!pop(a)) return false;
-        stack.push_back(a == 0);
-        break;
-      case EFI_IFR_TO_BOOLEAN_OP:
-        if (!pop(a)) return false;
-        stack.push_back(a != 0);
-        break;
-      case EFI_IFR_TO_UINT_OP:
-        break;
-      case EFI_IFR_BITWISE_NOT_OP:
-        if (!pop(a)) return false;
-        stack.push_back(~a);
-        break;
-      case EFI_IFR_DUP_OP:
-        if (stack.empty()) return false;
-        stack.push_back(stack.back());
-        break;
-      case EFI_IFR_CONDITIONAL_OP:
-        // Pushed in the order condition, value if true, value if false.
-        if (!pop(c) || !pop(b) || !pop(a)) return false;
-        stack.push_back(a != 0 ? b : c);
-        break;
-      case EFI_IFR_END_OP:
-        break;
-      default: {
-        UINT8 code = op[0];
-        if (code == EFI_IFR_AND_OP || code == EFI_IFR_OR_OP || (code >= EFI_IFR_EQUAL_OP && code <= EFI_IFR_MODULO_OP)) {
-          if (!pop(b) || !pop(a)) return false;
-          switch (code) {
-            case EFI_IFR_AND_OP: v = (a != 0 && b != 0); break;
-            case EFI_IFR_OR_OP: v = (a != 0 || b != 0); break;
-            case EFI_IFR_EQUAL_OP: v = a == b; break;
-            case EFI_IFR_NOT_EQUAL_OP: v = a != b; break;
-            case EFI_IFR_GREATER_THAN_OP: v = a > b; break;
-            case EFI_IFR_GREATER_EQUAL_OP: v = a >= b; break;
-            case EFI_IFR_LESS_THAN_OP: v = a < b; break;
-            case EFI_IFR_LESS_EQUAL_OP: v = a <= b; break;
-            case EFI_IFR_BITWISE_AND_OP: v = a & b; break;
-            case EFI_IFR_BITWISE_OR_OP: v = a | b; break;
-            case EFI_IFR_SHIFT_LEFT_OP: v = b >= 64 ? 0 : a << b; break;
-            case EFI_IFR_SHIFT_RIGHT_OP: v = b >= 64 ? 0 : a >> b; break;
-            case EFI_IFR_ADD_OP: v = a + b; break;
-            case EFI_IFR_SUBTRACT_OP: v = a - b; break;
-            case EFI_IFR_MULTIPLY_OP: v = a * b; break;
-            case EFI_IFR_DIVIDE_OP:
-              if (b == 0) return false;
-              v = a / b;
-              break;
-            case EFI_IFR_MODULO_OP:
-              if (b == 0) return false;
-              v = a % b;
-              break;
-            default: return false;
-          }
-          stack.push_back(v);
-          break;
-        }
-        return false;  // an opcode this browser does not evaluate
-      }
-    }
+    if (!stack.Step(op, len)) return false;
   }
-  if (stack.size() != 1) return false;
-  result = stack.back();
-  return true;
+  return stack.Result(result);
 }
 
 }  // namespace host
