@@ -37,10 +37,17 @@ struct OpenQuestion {
   BOOLEAN DefaultSeen;  // one-of: an option flag or DEFAULT opcode gave the default
 };
 
+// Which defaults a walk writes.
+enum class DefaultsKind {
+  Browser,   // what a browser's F9 gives
+  Declared,  // only those the forms declare, whatever the conditions around them
+};
+
 class DefaultsWriter {
  public:
-  DefaultsWriter(const EFI_GUID *formset, DefaultsTarget *targets, UINTN count, StoreIdPair *pairs)
-      : formset_(formset), targets_(targets), count_(count), pairs_(pairs) {}
+  DefaultsWriter(DefaultsKind kind, const EFI_GUID *formset, DefaultsTarget *targets, UINTN count,
+                 StoreIdPair *pairs)
+      : kind_(kind), formset_(formset), targets_(targets), count_(count), pairs_(pairs) {}
 
   BOOLEAN Visit(const IfrOpcode &op) {
     if (op.Op[0] == EFI_IFR_FORM_SET_OP) {  // varstore ids are the formset's own
@@ -53,7 +60,7 @@ class DefaultsWriter {
     // An END at depth d closes the scope whose opcodes sit at depth d + 1.
     if (op.Op[0] == EFI_IFR_END_OP && op.Depth + 1 < kMaxDepth) open_[op.Depth + 1].Valid = FALSE;
     if (op.Op[0] == EFI_IFR_END_OP && op.Depth + 1 == disabledDepth_) disabledDepth_ = kNotDisabled;
-    TrackDisableIf(op);
+    if (kind_ == DefaultsKind::Browser) TrackDisableIf(op);
     if (formset_ != nullptr && (op.Formset == nullptr || !GuidEquals(*op.Formset, *formset_))) return TRUE;
     if (op.Depth + 1 >= kMaxDepth) return TRUE;
 
@@ -169,7 +176,8 @@ class DefaultsWriter {
         q.Width = kWidths[op.Op[kQuestionEnd] & 0x03];
         // A numeric's default of last resort is its minimum, which a DEFAULT
         // opcode in its scope overwrites.
-        if (op.Op[0] == EFI_IFR_NUMERIC_OP && op.Length >= kQuestionEnd + 1 + 3 * q.Width) {
+        if (kind_ == DefaultsKind::Browser && op.Op[0] == EFI_IFR_NUMERIC_OP &&
+            op.Length >= kQuestionEnd + 1 + 3 * q.Width) {
           Put(q.StoreId, q.Offset, op.Op + kQuestionEnd + 1, q.Width);
         }
         break;
@@ -198,8 +206,10 @@ class DefaultsWriter {
     }
     if (q.OpCode != EFI_IFR_ONE_OF_OP) return;
     const BOOLEAN flagged = (op.Op[4] & EFI_IFR_OPTION_DEFAULT) != 0;
-    // The first option stands in until a flag or a DEFAULT opcode says otherwise.
-    if ((flagged && !q.DefaultOpSeen) || (!q.OptionSeen && !q.DefaultSeen)) {
+    // For a browser the first option stands in until a flag or a DEFAULT
+    // opcode says otherwise.
+    const BOOLEAN firstStandsIn = kind_ == DefaultsKind::Browser && !q.OptionSeen && !q.DefaultSeen;
+    if ((flagged && !q.DefaultOpSeen) || firstStandsIn) {
       Put(q.StoreId, q.Offset, op.Op + 6, width < q.Width ? width : q.Width);
     }
     q.OptionSeen = TRUE;
@@ -218,6 +228,7 @@ class DefaultsWriter {
     q.DefaultSeen = TRUE;
   }
 
+  const DefaultsKind kind_;
   const EFI_GUID *formset_;
   DefaultsTarget *targets_;
   UINTN count_;
@@ -229,15 +240,25 @@ class DefaultsWriter {
   UINTN disabledDepth_ = kNotDisabled;  // opcodes at this depth and deeper are disabled
 };
 
+VOID ApplyDefaults(DefaultsKind Kind, const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
+                   const EFI_GUID &Guid, const CHAR16 *Name, UINT8 *Data, UINTN Size) {
+  if (Name == nullptr || Data == nullptr) return;
+  DefaultsTarget target = {Guid, Name, Data, Size, 0};
+  StoreIdPair pairs[kMaxStoreIds];
+  DefaultsWriter writer(Kind, FormsetGuid, &target, 1, pairs);
+  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
+}
+
 }  // namespace
 
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size) {
-  if (Name == nullptr || Data == nullptr) return;
-  DefaultsTarget target = {Guid, Name, Data, Size, 0};
-  StoreIdPair pairs[kMaxStoreIds];
-  DefaultsWriter writer(FormsetGuid, &target, 1, pairs);
-  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
+  ApplyDefaults(DefaultsKind::Browser, Snapshot, FormsetGuid, Guid, Name, Data, Size);
+}
+
+VOID ApplyDeclaredDefaults(const FormsSnapshot &Snapshot, const EFI_GUID &Guid, const CHAR16 *Name, UINT8 *Data,
+                           UINTN Size) {
+  ApplyDefaults(DefaultsKind::Declared, Snapshot, nullptr, Guid, Name, Data, Size);
 }
 
 EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
@@ -252,7 +273,7 @@ EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_
   auto *pairs =
       static_cast<StoreIdPair *>(AllocateZeroed(Snapshot.BootServices, Count * kMaxStoreIds * sizeof(StoreIdPair)));
   if (pairs == nullptr) return EFI_OUT_OF_RESOURCES;
-  DefaultsWriter writer(FormsetGuid, Targets, Count, pairs);
+  DefaultsWriter writer(DefaultsKind::Browser, FormsetGuid, Targets, Count, pairs);
   ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
   Snapshot.BootServices->FreePool(pairs);
   return EFI_SUCCESS;

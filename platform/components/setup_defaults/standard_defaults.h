@@ -19,6 +19,13 @@ namespace platform {
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size);
 
+// The defaults the formsets of Snapshot declare for the varstore, as a
+// machine's first contents: as ApplyStandardDefaults, but without what a
+// browser supplies where the forms declare none, and whatever the conditions
+// around the questions.
+VOID ApplyDeclaredDefaults(const FormsSnapshot &Snapshot, const EFI_GUID &Guid, const CHAR16 *Name, UINT8 *Data,
+                           UINTN Size);
+
 // One varstore for ApplyStandardDefaultsToEach.
 struct DefaultsTarget {
   EFI_GUID Guid;
