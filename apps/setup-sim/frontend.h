@@ -50,7 +50,6 @@ class ScriptFrontend : public Frontend {
   }
   // The screen shown when the last key was asked for, if any was.
   const std::optional<Screen> &LastScreen() const { return last_; }
-  size_t KeysLeft() const { return keys_.size() - next_; }
 
  private:
   std::vector<Key> keys_;

@@ -53,7 +53,6 @@ struct Key {
   static Key Of(KeyCode code) { return Key{code, 0}; }
   static Key Char(char32_t ch) { return Key{KeyCode::Char, ch}; }
   bool Is(KeyCode code) const { return Code == code; }
-  bool IsChar(char32_t ch) const { return Code == KeyCode::Char && Ch == ch; }
 };
 
 // Parses a key script into keys. On a wrong name returns false and sets

@@ -35,7 +35,6 @@ class Console {
 
   void PushKey(UINT16 scanCode, CHAR16 unicodeChar);
   void PushText(const std::u16string &text);
-  size_t PendingKeys() const { return keys_.size(); }
   // Called when the key queue is empty and someone reads or waits for a key;
   // it may push keys (setup-sim reads the terminal here).
   void SetKeySource(std::function<void(Console &)> source) { keySource_ = std::move(source); }

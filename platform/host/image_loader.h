@@ -50,7 +50,6 @@ class ImageLoader {
 
   // Names of the registered images started so far this boot, in order.
   const std::vector<std::string> &Started() const { return started_; }
-  bool IsImage(EFI_HANDLE handle) const { return Find(handle) != nullptr; }
 
  private:
   struct Image;

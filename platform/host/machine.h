@@ -82,10 +82,9 @@ class Machine {
   void SetClock(const EFI_TIME &time);
   // For tests: the host's time stands at `time` until moved on by
   // AdvanceHostTime, so what the clock shows does not depend on when the
-  // test runs. FollowHostTime returns to the host's real time.
+  // test runs.
   void FixHostTime(const EFI_TIME &time);
   void AdvanceHostTime(int64_t seconds);
-  void FollowHostTime() { fixedHostTime_.reset(); }
   // A status other than EFI_SUCCESS makes GetTime and SetTime fail with it,
   // as a clock that cannot be read does.
   void SetClockFailure(EFI_STATUS status) { clockFailure_ = status; }

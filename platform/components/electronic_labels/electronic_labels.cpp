@@ -101,10 +101,6 @@ VOID ShowLabel(UINTN device) {
 
 }  // namespace
 
-const CHAR16 *ElectronicLabelVariable(UINTN Device) {
-  return Device < kElectronicLabelCount ? kLabelVariables[Device] : nullptr;
-}
-
 EFI_STATUS EFIAPI ElectronicLabelHandler(HandlerArgs *Args) {
   if (Args == nullptr || gLabels == nullptr || Args->QuestionId < kFirstElectronicLabelQuestion ||
       Args->QuestionId >= kFirstElectronicLabelQuestion + kElectronicLabelCount) {

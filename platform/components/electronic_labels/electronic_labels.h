@@ -20,9 +20,6 @@ namespace platform {
 constexpr EFI_QUESTION_ID kFirstElectronicLabelQuestion = 0x8500;
 constexpr UINTN kElectronicLabelCount = 9;
 
-// The platform variable that holds device N's label, or null past the last.
-const CHAR16 *ElectronicLabelVariable(UINTN Device);
-
 // Registers the handlers and arms the presence update at the platform's
 // signal. Once per boot; a failure holds nothing and registers nothing.
 EFI_STATUS InstallElectronicLabels(EFI_SYSTEM_TABLE *SystemTable);

@@ -5,15 +5,6 @@
 
 namespace platform {
 
-VOID SeedEntropy(EntropyPool *Pool, const VOID *Seed, UINTN Size) {
-  if (Pool == nullptr || (Seed == nullptr && Size != 0)) return;
-  Sha256Context context;
-  Sha256Init(&context);
-  Sha256Update(&context, Pool->State, sizeof(Pool->State));
-  Sha256Update(&context, Seed, Size);
-  Sha256Final(&context, Pool->State);
-}
-
 EFI_STATUS DrawEntropy(EntropyPool *Pool, EFI_SYSTEM_TABLE *SystemTable, UINT8 *Out, UINTN Size) {
   if (Pool == nullptr || SystemTable == nullptr || Out == nullptr) return EFI_INVALID_PARAMETER;
   UINT8 generated[kSha256DigestSize] = {};

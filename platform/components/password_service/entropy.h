@@ -21,10 +21,6 @@ struct EntropyPool {
   EntropySource LastSource;
 };
 
-// Mixes Size bytes of Seed into the pool (tests make draws reproducible
-// with it on top of the host's clock and counter).
-VOID SeedEntropy(EntropyPool *Pool, const VOID *Seed, UINTN Size);
-
 // Fills Size bytes of Out. EFI_INVALID_PARAMETER for a null argument.
 EFI_STATUS DrawEntropy(EntropyPool *Pool, EFI_SYSTEM_TABLE *SystemTable, UINT8 *Out, UINTN Size);
 

@@ -372,11 +372,4 @@ UINTN PasswordTriesLeft(const PasswordServiceProtocol *Service) {
   return service->WrongTries >= kPasswordTriesPerBoot ? 0 : kPasswordTriesPerBoot - service->WrongTries;
 }
 
-EFI_STATUS SeedPasswordEntropy(PasswordServiceProtocol *Service, const VOID *Seed, UINTN Size) {
-  PasswordService *service = ServiceOf(Service);
-  if (service == nullptr || (Seed == nullptr && Size != 0)) return EFI_INVALID_PARAMETER;
-  SeedEntropy(&service->Entropy, Seed, Size);
-  return EFI_SUCCESS;
-}
-
 }  // namespace platform

@@ -72,7 +72,4 @@ BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, U
 // Tries left in this boot before every try is refused (0 to 3).
 UINTN PasswordTriesLeft(const PasswordServiceProtocol *Service);
 
-// Mixes Seed into the service's entropy pool (host tests).
-EFI_STATUS SeedPasswordEntropy(PasswordServiceProtocol *Service, const VOID *Seed, UINTN Size);
-
 }  // namespace platform

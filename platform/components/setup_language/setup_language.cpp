@@ -114,8 +114,6 @@ VOID EFIAPI RegisterHandlers(EFI_EVENT Event, VOID *Context) {
 
 }  // namespace
 
-const CHAR8 *SetupLanguageTag(UINTN Option) { return Option < kSetupLanguageCount ? kLanguageTags[Option] : nullptr; }
-
 UINT8 ActiveKeyboardLayout() { return gLanguage != nullptr ? gLanguage->KeyboardLayout : 0; }
 
 EFI_STATUS InstallSetupLanguage(EFI_SYSTEM_TABLE *SystemTable) {

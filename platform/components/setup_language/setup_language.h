@@ -26,11 +26,6 @@ constexpr UINT16 kSelectLanguageQuestion = 0x3003;
 constexpr UINT16 kSelectKeyboardLayoutQuestion = 0x3004;
 constexpr UINTN kSetupLanguageCount = 14;
 
-// The language tag of an option of "Select Language" (0 English ... 13
-// Traditional Chinese, as the driver's string packages name them); null
-// beyond the list.
-const CHAR8 *SetupLanguageTag(UINTN Option);
-
 // Applies the saved language when a choice is in force and arms the
 // registration of both handlers in the callback registry at the first
 // installation of SetupInfoReadyProtocol. Once per boot, after the setup
