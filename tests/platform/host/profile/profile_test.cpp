@@ -21,6 +21,7 @@
 #include "platform/host/profile/profile_setup.h"
 #include "platform/host/setup_machine/setup_machine.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/ifr_builder.h"
 
 namespace {
 
@@ -362,6 +363,29 @@ TEST(FormDefaults, LeaveOutTheDriversFlagsAndWhatTheProfileHolds) {
     host::AddFormDefaults(q, {{flagForms.data(), flagForms.size()}});
     EXPECT_TRUE(q.variables.empty()) << std::string(flag.begin(), flag.end());
   }
+}
+
+// Only what the forms declare: where they declare nothing the byte stays
+// zero (no first option, no minimum, as a browser's F9 would give), a
+// question under "disable if true" gets its default all the same, and a
+// DEFAULT opcode wins over an option flag.
+TEST(FormDefaults, OnlyTheDefaultsTheFormsDeclare) {
+  using namespace ifr_builder;
+  const EFI_GUID guid = host::kSetupVariableGuid;
+  Bytes numeric = QuestionHeader(2, 1, 1);
+  Append(numeric, {0x00, 3, 50, 1});  // one byte, 3 to 50
+  Bytes ifr = Concat({FormSet(guid), Varstore(guid, 1, 6, "Declared"),
+                      OneOf(1, 1, 0), Option(4), Option(6), End(),         // no default
+                      Op(EFI_IFR_NUMERIC_OP, numeric, true), End(),        // no default
+                      OneOf(3, 1, 2), Default(7), Option(5, 0x10), End(),  // DEFAULT and a flag
+                      Op(EFI_IFR_DISABLE_IF_OP, {}, true), Op(EFI_IFR_TRUE_OP, {}),
+                      OneOf(4, 1, 3), Option(1), Option(2, 0x10), End(), End(),
+                      Checkbox(5, 1, 4, 0x01), End()});
+  Bytes package = ifr_builder::FormsPackage(ifr);
+  std::vector<host::ProfileVariable> vars = host::FormVarstoreDefaults({{package.data(), package.size()}});
+  ASSERT_EQ(1u, vars.size());
+  EXPECT_EQ(u"Declared", vars[0].name);
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 7, 2, 1, 0}), vars[0].data);
 }
 
 class ProfileSetupTest : public HostTest {
