@@ -20,6 +20,7 @@
 //  8    one-of 7 8 9 under disable-if true              none          9
 //  9    numeric 3..50 under disable-if true             5             20
 #include "firmware/runtime/package_bytes.h"
+#include "firmware/runtime/probe_handle.h"
 #include "firmware/runtime/probe_line.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/hii/package.h"
@@ -38,18 +39,13 @@ constexpr char kName[] = "Defaults";
 constexpr UINTN kStoreSize = 10;
 constexpr UINT8 kStart[kStoreSize] = {9, 20, 1, 20, 9, 1, 20, 20, 9, 20};
 
-struct ProbePath {
-  VENDOR_DEVICE_PATH Vendor;
-  EFI_DEVICE_PATH_PROTOCOL End;
-};
-
 struct Probe {
   EFI_SYSTEM_TABLE *St;
   EFI_HII_DATABASE_PROTOCOL *Db;
   EFI_HII_CONFIG_ROUTING_PROTOCOL *Rt;
   EFI_FORM_BROWSER2_PROTOCOL *Browser;
   EFI_HII_CONFIG_ACCESS_PROTOCOL Access;
-  ProbePath Path;
+  ProbeDevicePath Path;
   EFI_HANDLE Handle;
   EFI_HII_HANDLE Hii;
   UINT8 Store[kStoreSize];
@@ -234,12 +230,8 @@ void Run(Probe &p) {
     return;
   }
   p.Access = {&ProbeExtract, &ProbeRoute, &ProbeCallback};
-  p.Path.Vendor.Header = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {20, 0}};
-  p.Path.Vendor.Guid = kProbeGuid;
-  p.Path.End = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
   for (UINTN i = 0; i < kStoreSize; ++i) p.Store[i] = kStart[i];
-  EFI_STATUS s = bs->InstallMultipleProtocolInterfaces(&p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,
-                                                       &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &p.Access, nullptr);
+  EFI_STATUS s = InstallProbeHandle(bs, kProbeGuid, &p.Path, &p.Access, &p.Handle);
   if (!EFI_ERROR(s)) {
     BuildList(p);
     s = p.Db->NewPackageList(p.Db, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(p.Bytes), p.Handle, &p.Hii);
@@ -260,8 +252,7 @@ void Run(Probe &p) {
   p.Out.End();
 
   p.Db->RemovePackageList(p.Db, p.Hii);
-  bs->UninstallMultipleProtocolInterfaces(p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,
-                                          &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &p.Access, nullptr);
+  UninstallProbeHandle(bs, p.Handle, &p.Path, &p.Access);
 }
 
 }  // namespace defaults_probe

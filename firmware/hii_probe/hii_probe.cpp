@@ -12,6 +12,7 @@
 // Config texts are printed with the header replaced by "H" and OFFSET=,
 // WIDTH=, VALUE= shortened to O, W, V, to keep lines short.
 #include "firmware/runtime/package_bytes.h"
+#include "firmware/runtime/probe_handle.h"
 #include "firmware/runtime/probe_line.h"
 #include "platform/components/support/config_header.h"
 #include "uefi/hii/ifr.h"
@@ -30,18 +31,13 @@ constexpr EFI_GUID kProbeGuid = {0x9a3c1e55, 0x0b7d, 0x4f21, {0xa6, 0x3e, 0x5d, 
 
 constexpr char kName[] = "Probe";
 
-struct ProbePath {
-  VENDOR_DEVICE_PATH Vendor;
-  EFI_DEVICE_PATH_PROTOCOL End;
-};
-
 struct Probe {
   EFI_SYSTEM_TABLE *St;
   EFI_HII_DATABASE_PROTOCOL *Db;
   EFI_HII_STRING_PROTOCOL *Str;
   EFI_HII_CONFIG_ROUTING_PROTOCOL *Rt;
   EFI_HII_CONFIG_ACCESS_PROTOCOL Access;
-  ProbePath Path;
+  ProbeDevicePath Path;
   EFI_HANDLE Handle;
   EFI_HII_HANDLE Hii;
   CHAR16 Header[200];  // lower-case header of the "Probe" varstore
@@ -274,6 +270,16 @@ void UpperHeader(Probe &p, CHAR16 *out, UINTN from, UINTN to) {
   }
 }
 
+// " at <index>" of Progress in Text, "?" when it points outside the text.
+void PutProgress(Probe &p, const CHAR16 *text, const CHAR16 *progress) {
+  p.Out.Ascii(" at ");
+  if (progress != nullptr && progress >= text && progress <= text + Len(text)) {
+    p.Out.Hex(static_cast<UINT64>(progress - text));
+  } else {
+    p.Out.Ascii("?");
+  }
+}
+
 void BlockToConfigProbe(Probe &p, const char *name, const CHAR16 *request) {
   UINT8 block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   CHAR16 *config = nullptr;
@@ -281,12 +287,7 @@ void BlockToConfigProbe(Probe &p, const char *name, const CHAR16 *request) {
   EFI_STATUS s = p.Rt->BlockToConfig(p.Rt, request, block, sizeof block, &config, &progress);
   p.Out.Begin(name);
   p.Out.Status(s);
-  p.Out.Ascii(" at ");
-  if (progress != nullptr && progress >= request && progress <= request + Len(request)) {
-    p.Out.Hex(static_cast<UINT64>(progress - request));
-  } else {
-    p.Out.Ascii("?");
-  }
+  PutProgress(p, request, progress);
   p.Out.Ascii(" ");
   if (!EFI_ERROR(s)) PutConfig(p, config);
   if (!EFI_ERROR(s) && config != nullptr) {
@@ -348,12 +349,7 @@ void ExtractProbe(Probe &p, const char *name, const CHAR16 *request) {
   EFI_STATUS s = p.Rt->ExtractConfig(p.Rt, request, &progress, &results);
   p.Out.Begin(name);
   p.Out.Status(s);
-  p.Out.Ascii(" at ");
-  if (progress != nullptr && progress >= request && progress <= request + Len(request)) {
-    p.Out.Hex(static_cast<UINT64>(progress - request));
-  } else {
-    p.Out.Ascii("?");
-  }
+  PutProgress(p, request, progress);
   p.Out.Ascii(" got ");
   PutConfig(p, p.LastRequest);
   p.Out.End();
@@ -380,12 +376,8 @@ void Run(Probe &p) {
     return;
   }
   p.Access = {&ProbeExtract, &ProbeRoute, &ProbeCallback};
-  p.Path.Vendor.Header = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {20, 0}};
-  p.Path.Vendor.Guid = kProbeGuid;
-  p.Path.End = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
   for (UINT8 i = 0; i < 8; ++i) p.Store[i] = static_cast<UINT8>(0x11 * (i + 1));
-  EFI_STATUS s = bs->InstallMultipleProtocolInterfaces(&p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,
-                                                       &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &p.Access, nullptr);
+  EFI_STATUS s = InstallProbeHandle(bs, kProbeGuid, &p.Path, &p.Access, &p.Handle);
   p.Out.Begin("install");
   p.Out.Status(s);
   p.Out.End();
@@ -582,8 +574,7 @@ void Run(Probe &p) {
   p.Out.End();
 
   p.Db->RemovePackageList(p.Db, p.Hii);
-  bs->UninstallMultipleProtocolInterfaces(p.Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &p.Path,
-                                          &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &p.Access, nullptr);
+  UninstallProbeHandle(bs, p.Handle, &p.Path, &p.Access);
 }
 
 }  // namespace hii_probe
