@@ -74,12 +74,8 @@ TEST_F(ConfigAccessTest, HeaderOnlyRequestAnswersTheWholeVarstore) {
   std::vector<UINT8> bytes(39);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<UINT8>(0xA0 + i);
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"PlatformSupport", SetupVariableGuid, kBsRt, bytes));
-  std::u16string value = u"VALUE=";  // BlockToConfig writes a value's last byte first
-  for (auto b = bytes.rbegin(); b != bytes.rend(); ++b) {
-    static const char16_t kHex[] = u"0123456789abcdef";
-    value += kHex[*b >> 4];
-    value += kHex[*b & 15];
-  }
+  // BlockToConfig writes a value's last byte first.
+  const std::u16string value = u"VALUE=" + host::HexValue(bytes.data(), bytes.size());
   const std::u16string header = Header(SetupVariableGuid, u"PlatformSupport");
   for (const std::u16string &request : {header, Upper(header), header + u"&"}) {
     SCOPED_TRACE(std::string(request.begin(), request.end()));
@@ -128,14 +124,11 @@ TEST_F(ConfigAccessTest, RouteKeepsTheAttributesOfTheVariable) {
 TEST_F(ConfigAccessTest, UnchangedDataIsNotWrittenButCommitsPendingPasswords) {
   auto before = GetVariable(u"VO_BootOptions", SetupVariableGuid);
   ASSERT_TRUE(before.has_value());
-  char16_t value[3] = {};
-  static const char16_t kHex[] = u"0123456789abcdef";
-  value[0] = kHex[(*before)[3] >> 4];
-  value[1] = kHex[(*before)[3] & 15];
+  const std::u16string value = host::HexValue(before->data() + 3, 1);
   gDriver.PasswordsChanged = TRUE;
   CountWrites();
   EXPECT_EQ(EFI_SUCCESS,
-            Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=" + std::u16string(value)));
+            Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=" + value));
   EXPECT_EQ(0, writes_);
   EXPECT_FALSE(gDriver.PasswordsChanged);
 }
@@ -186,8 +179,6 @@ TEST_F(ConfigAccessTest, FeatureByteAndBuildIdGoToTheSmmSide) {
   // A valid feature byte is stored by the SMM handler; a corrupted one is refused
   // and the variable keeps its text.
   const std::u16string valid = u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F";
-  std::u16string hex;
-  static const char16_t kHex[] = u"0123456789abcdef";
   auto valueOf = [&](const std::u16string &text) {
     // VALUE of a whole UCS-2 text: the bytes little-endian, written last byte first.
     std::vector<UINT8> bytes;
@@ -197,12 +188,7 @@ TEST_F(ConfigAccessTest, FeatureByteAndBuildIdGoToTheSmmSide) {
     }
     bytes.push_back(0);
     bytes.push_back(0);
-    std::u16string out;
-    for (size_t i = bytes.size(); i-- > 0;) {
-      out += kHex[bytes[i] >> 4];
-      out += kHex[bytes[i] & 15];
-    }
-    return std::make_pair(out, bytes.size());
+    return std::make_pair(host::HexValue(bytes.data(), bytes.size()), bytes.size());
   };
   auto [validHex, validWidth] = valueOf(valid);
   auto element = [](size_t width) {

@@ -21,7 +21,7 @@
 #include "driver/machine_data/pending_edits.h"
 #include "driver/core/question_table.h"
 #include "driver/hii/browser_data.h"
-#include "platform/components/smm/feature_byte.h"
+#include "tests/support/feature_byte_text.h"
 #include "tests/support/security_fixture.h"
 
 namespace {
@@ -269,10 +269,7 @@ void TypeSerial(QuestionSweep &t) { t.TypeText(u"SWEPT"); }
 void TypeTag(QuestionSweep &t) { t.TypeText(u"TAG-0042"); }
 void TypeBuildId(QuestionSweep &t) { t.TypeText(u"RW16G2-2026.12-B07"); }
 void TypeFeatureByte(QuestionSweep &t) {
-  std::u16string codes = u"3D4B7M";
-  UINT8 crc = platform::FeatureByteCrc8(reinterpret_cast<const CHAR16 *>(codes.c_str()), codes.size());
-  const char16_t *hex = u"0123456789ABCDEF";
-  t.TypeText(codes + u"." + hex[crc >> 4] + hex[crc & 15]);
+  t.TypeText(WithFeatureByteCheck(u"3D4B7M"));
 }
 void TypeNewAdmin(QuestionSweep &t) { t.Type({kAdminPassword, kAdminPassword}); }
 void TypeNewPowerOn(QuestionSweep &t) { t.Type({kPowerOnPassword, kPowerOnPassword}); }

@@ -9,9 +9,9 @@
 #include "driver/info/info_string_map.h"
 #include "driver/machine_data/machine_data_editor.h"
 #include "driver/machine_data/machine_data_handlers.h"
-#include "platform/components/smm/feature_byte.h"
 #include "platform/host/profile/profile_setup.h"
 #include "tests/driver/machine_data/machine_data_fixture.h"
+#include "tests/support/feature_byte_text.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {
@@ -24,9 +24,7 @@ constexpr char16_t kDefaultFeatureByte[] = u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1F
 std::u16string ValidFeatureByte(size_t codes) {
   std::u16string text;
   for (size_t i = 0; i < codes; ++i) text += static_cast<char16_t>(i % 2 == 0 ? u'A' + (i / 2) % 26 : u'1' + i % 9);
-  UINT8 crc = platform::FeatureByteCrc8(reinterpret_cast<const CHAR16 *>(text.c_str()), text.size());
-  const char16_t *hex = u"0123456789ABCDEF";
-  return text + u"." + hex[crc >> 4] + hex[crc & 15];
+  return WithFeatureByteCheck(text);
 }
 
 class MachineDataEditors : public MachineDataTest {

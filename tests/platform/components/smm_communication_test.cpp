@@ -7,6 +7,7 @@
 
 #include "platform/components/smm/factory_variables.h"
 #include "platform/components/smm/feature_byte.h"
+#include "tests/support/feature_byte_text.h"
 #include "tests/support/host_fixture.h"
 #include "uefi/platform/smm_messages.h"
 
@@ -243,11 +244,7 @@ TEST_F(SmmTest, FeatureByteRuleIsCrc8OfTheCodes) {
   const char16_t digits[] = u"123456789";
   EXPECT_EQ(0xF4, platform::FeatureByteCrc8(digits, 9));
   std::u16string longest(246, u'Z');  // 246 codes, the period and the check: 249
-  UINT8 crc = platform::FeatureByteCrc8(longest.c_str(), longest.size());
-  const char16_t hex[] = u"0123456789ABCDEF";
-  longest += u'.';
-  longest += hex[crc >> 4];
-  longest += hex[crc & 15];
+  longest = WithFeatureByteCheck(longest);
   EXPECT_EQ(EFI_SUCCESS, platform::CheckFeatureByte(longest.c_str(), longest.size()));
 }
 
