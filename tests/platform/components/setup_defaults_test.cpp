@@ -61,18 +61,22 @@ class SetupDefaultsTest : public HostTest {
   void PrepareMachine(host::Machine &machine) override { host::AddHiiPlatform(machine); }
   void SetUp() override {
     HostTest::SetUp();
-    Boot().RunSetupSteps();
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupDefaults(SystemTable()));
-    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr,
-                                                          reinterpret_cast<VOID **>(&defaults_)));
-    Register(PackageList(kOtherFormset, {FormsPackage(OtherFormset())}));
-    Register(PackageList(platform::kSetupSecurityFormsetGuid, {FormsPackage(SecurityFormset())}));
+    ASSERT_NO_FATAL_FAILURE(StartBoot());
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Settings", kStoreGuid, kNvBsRt, kSettings));
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Sec", kStoreGuid, kNvBs, kSec));
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Flags", kStoreGuid, kBs, {0}));
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Machine", kFactoryVariableGuid, kNvBsRt, {0}));
     entry_ = {kDefaultsRequestEntryKind, {}};
     request_ = {1, {}, &entry_};
+  }
+  // The boot's set-up, the defaults service and both formsets registered.
+  void StartBoot() {
+    Boot().RunSetupSteps();
+    ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupDefaults(SystemTable()));
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr,
+                                                          reinterpret_cast<VOID **>(&defaults_)));
+    Register(PackageList(kOtherFormset, {FormsPackage(OtherFormset())}));
+    Register(PackageList(platform::kSetupSecurityFormsetGuid, {FormsPackage(SecurityFormset())}));
   }
   void Register(const Bytes &list) {
     static UINT8 marker;
@@ -129,12 +133,7 @@ TEST_F(SetupDefaultsTest, CustomDefaultsKeepThePublishedCopyOrTheStoredBytes) {
   EXPECT_FALSE(GetVariable(u"Machine_CUSTOM", kFactoryVariableGuid).has_value());
 
   Reboot();  // the copies are non-volatile; the published ones are gone
-  Boot().RunSetupSteps();
-  ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupDefaults(SystemTable()));
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr,
-                                                        reinterpret_cast<VOID **>(&defaults_)));
-  Register(PackageList(kOtherFormset, {FormsPackage(OtherFormset())}));
-  Register(PackageList(platform::kSetupSecurityFormsetGuid, {FormsPackage(SecurityFormset())}));
+  ASSERT_NO_FATAL_FAILURE(StartBoot());
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Flags", kStoreGuid, kBs, {0}));
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"Sec", kStoreGuid, kNvBs, {3, 3}));
   ASSERT_EQ(EFI_SUCCESS, defaults_->LoadCustomDefaults(&request_));
