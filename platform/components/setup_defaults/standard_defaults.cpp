@@ -7,14 +7,7 @@
 namespace platform {
 namespace {
 
-constexpr UINTN kMaxDepth = 32;     // deeper scopes hold no questions worth a default here
-constexpr UINTN kMaxStoreIds = 16;  // ids one formset gives the same varstore
-
-// A varstore id of the formset being walked and the target it names.
-struct StoreIdPair {
-  UINT16 StoreId;
-  UINTN Target;
-};
+constexpr UINTN kMaxDepth = 32;  // deeper scopes hold no questions worth a default here
 
 // Question header: op header (2), prompt (2), help (2), question id (2),
 // varstore id (2), offset (2), question flags (1); own fields follow.
@@ -46,7 +39,7 @@ enum class DefaultsKind {
 class DefaultsWriter {
  public:
   DefaultsWriter(DefaultsKind kind, const EFI_GUID *formset, DefaultsTarget *targets, UINTN count,
-                 StoreIdPair *pairs)
+                 DefaultsStoreId *pairs)
       : kind_(kind), formset_(formset), targets_(targets), count_(count), pairs_(pairs) {}
 
   BOOLEAN Visit(const IfrOpcode &op) {
@@ -107,7 +100,7 @@ class DefaultsWriter {
     for (UINTN t = 0; t < count_; ++t) {
       DefaultsTarget &target = targets_[t];
       if (!GuidEquals(d.Guid, target.Guid) || !AsciiNameEquals(d.Name, d.NameLength, target.Name)) continue;
-      if (target.IdsInFormset < kMaxStoreIds) {
+      if (target.IdsInFormset < kDefaultsStoreIdsPerTarget) {
         pairs_[pairCount_++] = {d.Id, t};
         ++target.IdsInFormset;
       }
@@ -174,8 +167,8 @@ class DefaultsWriter {
         if (op.Length < kQuestionEnd + 1) return;
         static constexpr UINTN kWidths[] = {1, 2, 4, 8};
         q.Width = kWidths[op.Op[kQuestionEnd] & 0x03];
-        // A numeric's default of last resort is its minimum, which a DEFAULT
-        // opcode in its scope overwrites.
+        // For a browser a numeric's default of last resort is its minimum,
+        // which a DEFAULT opcode in its scope overwrites.
         if (kind_ == DefaultsKind::Browser && op.Op[0] == EFI_IFR_NUMERIC_OP &&
             op.Length >= kQuestionEnd + 1 + 3 * q.Width) {
           Put(q.StoreId, q.Offset, op.Op + kQuestionEnd + 1, q.Width);
@@ -232,7 +225,7 @@ class DefaultsWriter {
   const EFI_GUID *formset_;
   DefaultsTarget *targets_;
   UINTN count_;
-  StoreIdPair *pairs_;  // room for kMaxStoreIds per target
+  DefaultsStoreId *pairs_;  // room for kDefaultsStoreIdsPerTarget per target
   UINTN pairCount_ = 0;
   OpenQuestion open_[kMaxDepth] = {};
   UINTN disableIf_ = kNotDisabled;      // depth of a DISABLE_IF whose condition is being read
@@ -240,38 +233,38 @@ class DefaultsWriter {
   UINTN disabledDepth_ = kNotDisabled;  // opcodes at this depth and deeper are disabled
 };
 
-VOID ApplyDefaults(DefaultsKind Kind, const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
-                   const EFI_GUID &Guid, const CHAR16 *Name, UINT8 *Data, UINTN Size) {
-  if (Name == nullptr || Data == nullptr) return;
-  DefaultsTarget target = {Guid, Name, Data, Size, 0};
-  StoreIdPair pairs[kMaxStoreIds];
-  DefaultsWriter writer(Kind, FormsetGuid, &target, 1, pairs);
-  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
-}
-
 }  // namespace
 
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size) {
-  ApplyDefaults(DefaultsKind::Browser, Snapshot, FormsetGuid, Guid, Name, Data, Size);
+  if (Name == nullptr || Data == nullptr) return;
+  DefaultsTarget target = {Guid, Name, Data, Size, 0};
+  DefaultsStoreId pairs[kDefaultsStoreIdsPerTarget];
+  DefaultsWriter writer(DefaultsKind::Browser, FormsetGuid, &target, 1, pairs);
+  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
 }
 
-VOID ApplyDeclaredDefaults(const FormsSnapshot &Snapshot, const EFI_GUID &Guid, const CHAR16 *Name, UINT8 *Data,
-                           UINTN Size) {
-  ApplyDefaults(DefaultsKind::Declared, Snapshot, nullptr, Guid, Name, Data, Size);
+VOID ApplyDeclaredDefaultsToEach(const FormsSnapshot &Snapshot, DefaultsTarget *Targets, UINTN Count,
+                                 DefaultsStoreId *StoreIds) {
+  if (Targets == nullptr || StoreIds == nullptr) return;
+  for (UINTN t = 0; t < Count; ++t) {
+    if (Targets[t].Name == nullptr || Targets[t].Data == nullptr) return;
+  }
+  DefaultsWriter writer(DefaultsKind::Declared, nullptr, Targets, Count, StoreIds);
+  ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });
 }
 
 EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
                                        DefaultsTarget *Targets, UINTN Count) {
   if (Count == 0) return EFI_SUCCESS;
-  if (Targets == nullptr || Count > ~static_cast<UINTN>(0) / (kMaxStoreIds * sizeof(StoreIdPair))) {
+  constexpr UINTN kTableBytes = kDefaultsStoreIdsPerTarget * sizeof(DefaultsStoreId);  // a target's
+  if (Targets == nullptr || Count > ~static_cast<UINTN>(0) / kTableBytes) {
     return EFI_INVALID_PARAMETER;
   }
   for (UINTN t = 0; t < Count; ++t) {
     if (Targets[t].Name == nullptr || Targets[t].Data == nullptr) return EFI_INVALID_PARAMETER;
   }
-  auto *pairs =
-      static_cast<StoreIdPair *>(AllocateZeroed(Snapshot.BootServices, Count * kMaxStoreIds * sizeof(StoreIdPair)));
+  auto *pairs = static_cast<DefaultsStoreId *>(AllocateZeroed(Snapshot.BootServices, Count * kTableBytes));
   if (pairs == nullptr) return EFI_OUT_OF_RESOURCES;
   DefaultsWriter writer(DefaultsKind::Browser, FormsetGuid, Targets, Count, pairs);
   ForEachOpcode(Snapshot, [&](const IfrOpcode &op) { return writer.Visit(op); });

@@ -19,13 +19,6 @@ namespace platform {
 VOID ApplyStandardDefaults(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid, const EFI_GUID &Guid,
                            const CHAR16 *Name, UINT8 *Data, UINTN Size);
 
-// The defaults the formsets of Snapshot declare for the varstore, as a
-// machine's first contents: as ApplyStandardDefaults, but without what a
-// browser supplies where the forms declare none, and whatever the conditions
-// around the questions.
-VOID ApplyDeclaredDefaults(const FormsSnapshot &Snapshot, const EFI_GUID &Guid, const CHAR16 *Name, UINT8 *Data,
-                           UINTN Size);
-
 // One varstore for ApplyStandardDefaultsToEach.
 struct DefaultsTarget {
   EFI_GUID Guid;
@@ -40,5 +33,23 @@ struct DefaultsTarget {
 // varstore ids cannot be had.
 EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_GUID *FormsetGuid,
                                        DefaultsTarget *Targets, UINTN Count);
+
+// The walk's table of the varstore ids a formset gives each target: room
+// for kDefaultsStoreIdsPerTarget entries a target (more ids of one
+// varstore in one formset are passed over).
+constexpr UINTN kDefaultsStoreIdsPerTarget = 16;
+struct DefaultsStoreId {
+  UINT16 StoreId;
+  UINTN Target;
+};
+
+// The defaults the formsets of Snapshot declare, for every target at once,
+// as a machine's first contents: as ApplyStandardDefaultsToEach, but
+// without what a browser supplies where the forms declare none (the first
+// option, the minimum), and whatever the conditions around the questions.
+// StoreIds is the caller's table of Count * kDefaultsStoreIdsPerTarget
+// entries, so nothing comes from the pool.
+VOID ApplyDeclaredDefaultsToEach(const FormsSnapshot &Snapshot, DefaultsTarget *Targets, UINTN Count,
+                                 DefaultsStoreId *StoreIds);
 
 }  // namespace platform

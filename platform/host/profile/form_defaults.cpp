@@ -56,10 +56,12 @@ std::vector<ProfileVariable> FormVarstoreDefaults(const std::vector<FormsPackage
     out.push_back({name, d.Guid, kNonVolatile, std::vector<uint8_t>(d.Size, 0)});
     return TRUE;
   });
+  std::vector<platform::DefaultsTarget> targets;
   for (ProfileVariable &v : out) {
-    if (v.data.empty()) continue;
-    platform::ApplyDeclaredDefaults(snapshot, v.guid, v.name.c_str(), v.data.data(), v.data.size());
+    if (!v.data.empty()) targets.push_back({v.guid, v.name.c_str(), v.data.data(), v.data.size(), 0});
   }
+  std::vector<platform::DefaultsStoreId> storeIds(targets.size() * platform::kDefaultsStoreIdsPerTarget);
+  platform::ApplyDeclaredDefaultsToEach(snapshot, targets.data(), targets.size(), storeIds.data());
   return out;
 }
 

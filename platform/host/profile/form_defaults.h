@@ -19,7 +19,7 @@ struct FormsPackage {
 // Every EFI_IFR_VARSTORE of the packages, once per name and GUID, as a
 // non-volatile variable (attributes 7) of its declared size holding the
 // standard defaults of the questions bound to it that the forms declare
-// (platform::ApplyDeclaredDefaults): checkbox default flags, one-of options
+// (platform::ApplyDeclaredDefaultsToEach): checkbox default flags, one-of options
 // marked default, EFI_IFR_DEFAULT opcodes of default store 0 (they win over
 // option flags), and ordered-list options in their order, whatever the
 // conditions around the questions. Bytes no default covers are zero.
