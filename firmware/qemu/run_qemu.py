@@ -577,7 +577,7 @@ class Machine:
     """A virtual machine with one variable store that lasts across boots."""
 
     def __init__(self, workdir=None, keep=False, vars_path=None, usb_stick=None, secure_boot=False,
-                 boot_image=None, tpm=False):
+                 boot_image=None, tpm=False, network=False):
         """workdir: where the run's files go (a temporary folder, removed by
         close() unless kept). vars_path: a variable store to use and keep
         (made from the firmware's template when missing); by default a fresh
@@ -588,7 +588,11 @@ class Machine:
         image that runs startup.nsh, BootScript.efi) goes on the FAT folder
         as the removable media boot file. tpm: a software TPM 2.0 (swtpm) on
         the TPM TIS interface; its state lasts across boots as the variable
-        store does."""
+        store does. network: a network card (virtio-net) on QEMU's user
+        networking, restricted so that the machine reaches nothing outside
+        its own network; without it the machine has none (a test may change
+        it between boots)."""
+        self.network = network
         self.usb_stick = os.path.abspath(usb_stick) if usb_stick else None
         self.secure_boot = secure_boot
         self.boot_image = boot_image
@@ -634,11 +638,11 @@ class Machine:
         # The virtio RNG device gives the firmware an EFI_RNG_PROTOCOL, which
         # the password service draws its salts from.
         machine = "q35,smm=on" if self.secure_boot else "q35"
-        command = [self.qemu, "-machine", machine, "-m", "512", "-nographic", "-no-reboot", "-net", "none",
+        command = [self.qemu, "-machine", machine, "-m", "512", "-nographic", "-no-reboot",
                    "-device", "virtio-rng-pci",
                    "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
-                   "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars,
-                   "-drive", "format=raw,file=fat:rw:%s" % fat] + self.stick_arguments()
+                   "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars]
+        command += self.disk_and_network_arguments(fat) + self.stick_arguments()
         if self.secure_boot:
             # The variable store answers only to SMM, where the firmware
             # checks authenticated writes.
@@ -647,6 +651,19 @@ class Machine:
             command += ["-chardev", "socket,id=chrtpm,path=%s" % self._tpm_socket(),
                         "-tpmdev", "emulator,id=tpm0,chardev=chrtpm", "-device", "tpm-tis,tpmdev=tpm0"]
         return command
+
+    def disk_and_network_arguments(self, fat):
+        if not self.network:
+            return ["-net", "none", "-drive", "format=raw,file=fat:rw:%s" % fat]
+        # With a network card the firmware tries network boots (each waits
+        # for DHCP and a server) before its shell. Seen on OVMF: given a boot
+        # order (the FAT disk's bootindex) it connects and offers the listed
+        # devices and its shell only, so no network boot is tried and the
+        # card stays unconnected until the startup lines' `connect -r`.
+        return ["-drive", "if=none,id=fat,format=raw,file=fat:rw:%s" % fat,
+                "-device", "ide-hd,drive=fat,bootindex=0",
+                "-netdev", "user,id=net0,restrict=on",
+                "-device", "virtio-net-pci,netdev=net0,romfile="]
 
     def stick_arguments(self):
         if not self.usb_stick:

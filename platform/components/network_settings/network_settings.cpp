@@ -216,6 +216,25 @@ struct InterfaceCount {
   UINTN LinkUnknown;  // interfaces that cannot tell
 };
 
+const EFI_SIMPLE_NETWORK_MODE *ModeOf(EFI_BOOT_SERVICES *bs, EFI_HANDLE handle) {
+  VOID *p = nullptr;
+  if (EFI_ERROR(bs->HandleProtocol(handle, &EFI_SIMPLE_NETWORK_PROTOCOL_GUID, &p)) || p == nullptr) return nullptr;
+  return static_cast<EFI_SIMPLE_NETWORK_PROTOCOL *>(p)->Mode;
+}
+
+BOOLEAN SameInterface(const EFI_SIMPLE_NETWORK_MODE *a, const EFI_SIMPLE_NETWORK_MODE *b) {
+  if (a == b) return TRUE;
+  UINT32 size = a->HwAddressSize;
+  if (size == 0 || size != b->HwAddressSize || size > sizeof(a->PermanentAddress.Addr)) return FALSE;
+  for (UINT32 i = 0; i < size; ++i) {
+    if (a->PermanentAddress.Addr[i] != b->PermanentAddress.Addr[i]) return FALSE;
+  }
+  return TRUE;
+}
+
+// One card may show on several handles: the firmware's network boot puts
+// the card's EFI_SIMPLE_NETWORK_PROTOCOL on its IPv4 and IPv6 children too.
+// A card is counted once, by its permanent hardware address.
 InterfaceCount CountInterfaces(EFI_BOOT_SERVICES *bs) {
   InterfaceCount count = {0, 0, 0};
   UINTN n = 0;
@@ -225,10 +244,14 @@ InterfaceCount CountInterfaces(EFI_BOOT_SERVICES *bs) {
     return count;
   }
   for (UINTN i = 0; i < n; ++i) {
-    VOID *p = nullptr;
-    if (EFI_ERROR(bs->HandleProtocol(handles[i], &EFI_SIMPLE_NETWORK_PROTOCOL_GUID, &p)) || p == nullptr) continue;
-    const EFI_SIMPLE_NETWORK_MODE *mode = static_cast<EFI_SIMPLE_NETWORK_PROTOCOL *>(p)->Mode;
+    const EFI_SIMPLE_NETWORK_MODE *mode = ModeOf(bs, handles[i]);
     if (mode == nullptr) continue;
+    BOOLEAN seen = FALSE;
+    for (UINTN j = 0; j < i && !seen; ++j) {
+      const EFI_SIMPLE_NETWORK_MODE *earlier = ModeOf(bs, handles[j]);
+      seen = earlier != nullptr && SameInterface(earlier, mode);
+    }
+    if (seen) continue;
     ++count.Found;
     if (!mode->MediaPresentSupported) {
       ++count.LinkUnknown;

@@ -1,6 +1,8 @@
 // The network update entries of the Main formset served by the platform:
 // what is typed is checked and stored, or refused with the reason; "Test
 // Network Connection" tells what interfaces the machine has.
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,7 @@ struct InterfaceCase {
   BOOLEAN MediaPresentSupported;
   BOOLEAN MediaPresent;
   std::u16string Says;
+  BOOLEAN OneCard = FALSE;  // the handles show one card (one permanent address)
 };
 
 class ConnectionTest : public NetworkSettingsTest, public ::testing::WithParamInterface<InterfaceCase> {};
@@ -203,6 +206,9 @@ TEST_P(ConnectionTest, SaysWhatTheMachineHas) {
     modes[i] = {};
     modes[i].MediaPresentSupported = GetParam().MediaPresentSupported;
     modes[i].MediaPresent = GetParam().MediaPresent;
+    modes[i].HwAddressSize = 6;
+    const UINT8 address[6] = {0x52, 0x54, 0x00, 0x12, 0x34, static_cast<UINT8>(GetParam().OneCard ? 0x56 : i)};
+    std::copy(std::begin(address), std::end(address), modes[i].PermanentAddress.Addr);
     nics[i] = {};
     nics[i].Mode = &modes[i];
     EFI_HANDLE handle = nullptr;
@@ -222,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     u"The network interface has no link: check the network cable."},
                       InterfaceCase{"Link", 1, TRUE, TRUE, u"1 network interface, 1 with a link."},
                       InterfaceCase{"CannotTell", 2, FALSE, FALSE,
-                                    u"2 network interfaces, 0 with a link, 2 that cannot tell."}),
+                                    u"2 network interfaces, 0 with a link, 2 that cannot tell."},
+                      // The card, and the IPv4 and IPv6 children of its network boot.
+                      InterfaceCase{"OneCardOnThreeHandles", 3, TRUE, TRUE, u"1 network interface, 1 with a link.",
+                                    TRUE}),
     [](const ::testing::TestParamInfo<InterfaceCase> &info) { return std::string(info.param.Name); });
 
 }  // namespace
