@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The network update settings through the firmware's own form browser,
+across a reset. On a machine with a network card (QEMU's restricted user
+networking): Main > Update System BIOS > BIOS Update Preferences gets
+"Custom URL" as the BIOS Source (saved with F10) and a URL typed into "Edit
+Custom URL"; Network Configuration Settings gets "Manual" IPv4 (saved with
+F10), an address with a number above 255 that is refused with the reason,
+then a good one; "Test Network Connection" finds the one card with its link
+(the firmware shows it on three handles). After the reset, on the same
+variable store without the card, both entries show what was stored, the
+refused address is nowhere, and the test says that there is no network
+interface."""
+
+import re
+import sys
+
+import harness
+
+IMAGES = ("companion/SetupCompanion.efi", "SetupDriver.efi", "launcher/SetupLauncher.efi", "test_app/SetupTest.efi")
+LOAD = ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi"]
+URL = "http://10.0.2.100:8080/bios"
+REFUSED = "10.0.2.300"
+ADDRESS = "10.0.2.15"
+STORES = ("VoNetBiosUpdateServerBaseUserDefinedUrl", "VoNetworkTransferOptStaticIp")
+
+
+def text_store(text):
+    """A 512-byte store holding text as the platform writes it."""
+    return text.encode("utf-16-le").ljust(512, b"\0")
+
+
+def open_update_form(boot, form, shows):
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.press("1")
+    harness.wait_screen(boot, r"Update System BIOS")
+    boot.settle()
+    harness.select(boot, "Update System BIOS")
+    boot.press("enter")
+    harness.wait_screen(boot, r"Network Configuration Settings")
+    boot.settle()
+    enter_form(boot, form, shows)
+
+
+def enter_form(boot, form, shows):
+    harness.select(boot, form)
+    boot.press("enter")
+    harness.wait_screen(boot, shows)
+    boot.settle()
+
+
+def pick_second_option(boot, current, picked):
+    harness.select(boot, current)
+    boot.press("enter")
+    boot.press("down")
+    boot.press("enter")
+    harness.wait_screen(boot, re.escape(picked))
+
+
+def open_entry(boot, entry, title):
+    harness.select(boot, entry)
+    boot.press("enter")
+    harness.wait_screen(boot, r"─%s─" % re.escape(title))
+    boot.settle()
+
+
+def type_entry(boot, entry, title, text):
+    open_entry(boot, entry, title)
+    boot.press(text)
+    boot.press("enter")
+
+
+def save(boot):
+    boot.press("f10")
+    harness.wait_screen(boot, r"Save configuration changes")
+    boot.press("y")
+    boot.settle()
+
+
+def test(machine):
+    machine.network = True
+    boot = machine.boot(harness.images(*IMAGES), ["connect -r"] + LOAD + ["SetupLauncher.efi", "reset"])
+    open_update_form(boot, "BIOS Update Preferences", r"BIOS Source")
+    pick_second_option(boot, "<Support Site>", "<Custom URL>")
+    save(boot)
+    type_entry(boot, "Edit Custom URL", "Edit Custom URL", URL)
+    boot.press("esc")  # -> Update System BIOS
+    enter_form(boot, "Network Configuration Settings", r"Test Network Connection")
+    pick_second_option(boot, "<Automatic>", "<Manual>")
+    save(boot)
+    type_entry(boot, "IPv4 Address", "IPv4 Address", REFUSED)
+    harness.wait_screen(boot, r"Type four numbers from 0 to 255 separated by dots")
+    harness.check("Nothing was changed." in boot.screen(), "the refusal does not say that nothing changed", boot)
+    boot.press("enter")  # OK
+    type_entry(boot, "IPv4 Address", "IPv4 Address", ADDRESS)
+    harness.select(boot, "Test Network Connection")
+    boot.press("enter")
+    harness.wait_screen(boot, r"1 network interface, 1 with a link\.")
+    boot.press("enter")  # OK
+    boot.press("esc")  # -> Update System BIOS
+    boot.press("esc")  # -> Main
+    boot.press("esc")  # -> the launcher
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.press("esc")
+    harness.check_ended(boot, 60, "the machine did not reset after the launcher ended")
+
+    machine.network = False
+    boot = machine.boot(harness.images(*IMAGES), LOAD + ["SetupTest.efi %s" % " ".join(STORES),
+                                                         "SetupLauncher.efi", "reset -s"])
+    harness.run_app(boot)
+    stored = {name: data for name, _, data in harness.variables(boot)}
+    harness.check(stored.get(STORES[0]) == text_store(URL), "the custom URL is not stored as typed", boot)
+    harness.check(stored.get(STORES[1]) == text_store(ADDRESS),
+                  "the IPv4 address store holds %r, not the accepted address" % (stored.get(STORES[1]),), boot)
+    open_update_form(boot, "BIOS Update Preferences", r"<Custom URL>")
+    open_entry(boot, "Edit Custom URL", "Edit Custom URL")
+    harness.check("Current Setting: %s" % URL in boot.screen(), "the custom URL is not shown again", boot)
+    boot.press("esc")  # the entry
+    boot.press("esc")  # -> Update System BIOS
+    enter_form(boot, "Network Configuration Settings", r"<Manual>")
+    open_entry(boot, "IPv4 Address", "IPv4 Address")
+    harness.check("Current Setting: %s" % ADDRESS in boot.screen(), "the IPv4 address is not shown again", boot)
+    harness.check(REFUSED not in boot.plain_log(), "the refused address was shown after the reset", boot)
+    boot.press("esc")
+    harness.select(boot, "Test Network Connection")
+    boot.press("enter")
+    harness.wait_screen(boot, r"No network interface was found on this machine\.")
+    boot.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(harness.main(test))
