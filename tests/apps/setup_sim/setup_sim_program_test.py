@@ -741,6 +741,25 @@ class NetworkSettings(unittest.TestCase):
         without = run("--keys", keys, "--screen", nvram=self.nvram)
         self.assertIn("No network interface was found on this machine.", without.stdout)
 
+    NETWORK = "Down Down Enter Down Down Down Down Enter"  # the cursor on "Proxy Server"
+
+    def test_ipv4_entries_open_only_with_manual_configuration(self):
+        # Automatic grays the three entries: the cursor passes them by.
+        automatic = run("--keys", self.NETWORK + " Down Down Down", "--screen", nvram=self.nvram)
+        self.assertTrue(line_with(automatic.stdout, "DNS Configuration").startswith("> "), automatic.stdout)
+        saved = run("--keys", self.NETWORK + " Down Down Enter Down Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, saved.returncode, saved.stderr)
+        self.assertEqual(b"\x01", nv_bytes(self.nvram, "VoNetworkTransferOptIpConfigMethods"))
+        manual = run("--keys", self.NETWORK + " Down Down Down Enter", "--screen", nvram=self.nvram)
+        self.assertIn("Current Setting: (none)", line_with(manual.stdout, "Current Setting"), manual.stdout)
+        self.assertRegex(manual.stdout, r"─ IPv4 Address ─")
+
+    def test_support_site_check_says_there_is_none(self):
+        # Update System BIOS: its first entry with the Support Site as the source.
+        shown = run("--keys", "Down Down Enter Enter", "--screen", nvram=self.nvram)
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertIn("This platform has no support site address.", shown.stdout)
+
 
 class PlatformDevices(unittest.TestCase):
     """Advanced's device entries on a machine whose profile brings the devices
@@ -782,6 +801,35 @@ class PlatformDevices(unittest.TestCase):
         again = self.run_with(device, "--keys", self.POWER_OPTIONS, "--screen")
         self.assertRegex(again.stdout, r"Power Control +\[X\]")
         self.assertEqual(b"\x01", nv_bytes(self.nvram, "PowerControlState"))
+
+    def test_raid_saved_is_the_storage_mode_at_the_next_start(self):
+        system_options = "Right Right Down Down Down Down Enter"  # the RAID box first
+        done = run("--keys", system_options + " Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(2, nv_bytes(self.nvram, "HddOptions")[0])
+        again = run("--keys", system_options, "--screen", nvram=self.nvram)
+        self.assertRegex(again.stdout, r"Configure Storage +\[X\]")
+
+    def test_mac_pass_through_form_refuses_a_lan_address_the_machine_lacks(self):
+        mac_form = "Right Right" + " Down" * 9 + " Enter"  # MAC Address Pass Through, Advanced's last entry
+        refused = run("--keys", mac_form + " Down Enter", "--screen", nvram=self.nvram)
+        self.assertEqual(0, refused.returncode, refused.stderr)
+        self.assertIn("This machine has no embedded LAN address to reuse.", refused.stdout)
+        self.assertRegex(refused.stdout, r"Reuse Embedded LAN +\[ \]")
+        done = run("--keys", mac_form + " Down Enter Enter F10 Enter", nvram=self.nvram)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(0, nv_bytes(self.nvram, "VoHBMAEmbeddedLanConfig")[0])
+
+    def test_electronic_label_from_the_profile_shown_in_a_pop_up(self):
+        labels = "Right Right" + " Down" * 9 + " Enter"  # Electronic Labels, after Power Management Options
+        without = self.run_with([], "--keys", labels, "--screen")
+        self.assertNotIn("Electronic Labels", without.stdout)
+        os.remove(self.nvram)
+        label = "WLAN module AX-200\nFCC ID: TEST-WLAN-01".encode("utf-16-le").hex()
+        shown = self.run_with([("ElectronicLabelWLAN", label)], "--keys", labels + " Enter", "--screen")
+        self.assertEqual(0, shown.returncode, shown.stderr)
+        self.assertIn("WLAN module AX-200", shown.stdout)
+        self.assertIn("FCC ID: TEST-WLAN-01", shown.stdout)
 
 
 def read_text(path):
