@@ -3,10 +3,10 @@
 across a reset. "Configure Storage Controller for RAID" ticked and saved
 with F10 is the storage mode (HddOptions) at the next start, and the box
 shows it again although the driver rewrites its flag variable at every
-start. The machine has no battery: "Disable battery on next shut down" is
-grayed (the driver's flags say so). It has no embedded LAN address:
-"Reuse Embedded LAN Address" refuses with a pop-up that says why and keeps
-its value. The entries of devices it lacks (backlit keyboard, smart-card
+start. "Disable battery on next shut down" is grayed, as the forms say
+while no Administrator password is set. The machine has no embedded LAN
+address: "Reuse Embedded LAN Address" refuses with a pop-up that says why
+and keeps its value. The entries of devices it lacks (backlit keyboard, smart-card
 reader, power control, electronic labels) are not shown."""
 
 import re
