@@ -11,6 +11,7 @@
 // asks for).
 #include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
+#include "firmware/companion/network_connect.h"
 #include "firmware/companion/secure_boot_keys.h"
 #include "firmware/companion/tpm.h"
 #include "platform/components/audio_alert/pc_speaker.h"
@@ -95,6 +96,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   }
   if (!EFI_ERROR(status)) status = platform::InstallReplicatedSetup(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallNetworkSettings(SystemTable);
+  if (!EFI_ERROR(status)) status = InstallNetworkConnect(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallElectronicLabels(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(SystemTable);

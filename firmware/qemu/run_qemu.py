@@ -591,8 +591,13 @@ class Machine:
         store does. network: a network card (virtio-net) on QEMU's user
         networking, restricted so that the machine reaches nothing outside
         its own network; without it the machine has none (a test may change
-        it between boots)."""
+        it between boots). guest_services: on that network, (address, port,
+        command) for each server a test runs on this machine: each
+        connection the machine opens to address:port starts command (a
+        list of arguments without commas) with the connection as its
+        standard input and output."""
         self.network = network
+        self.guest_services = []
         self.usb_stick = os.path.abspath(usb_stick) if usb_stick else None
         self.secure_boot = secure_boot
         self.boot_image = boot_image
@@ -660,9 +665,14 @@ class Machine:
         # order (the FAT disk's bootindex) it connects and offers the listed
         # devices and its shell only, so no network boot is tried and the
         # card stays unconnected until the startup lines' `connect -r`.
+        netdev = "user,id=net0,restrict=on"
+        for address, port, command in self.guest_services:
+            if any("," in part for part in command):
+                raise FirmwareError("a guest service's command may not hold a comma: %r" % (command,))
+            netdev += ",guestfwd=tcp:%s:%d-cmd:%s" % (address, port, " ".join(command))
         return ["-drive", "if=none,id=fat,format=raw,file=fat:rw:%s" % fat,
                 "-device", "ide-hd,drive=fat,bootindex=0",
-                "-netdev", "user,id=net0,restrict=on",
+                "-netdev", netdev,
                 "-device", "virtio-net-pci,netdev=net0,romfile="]
 
     def stick_arguments(self):

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """The network update settings through the firmware's own form browser,
 across a reset. On a machine with a network card (QEMU's restricted user
-networking): Main > Update System BIOS > BIOS Update Preferences gets
-"Custom URL" as the BIOS Source (saved with F10) and a URL typed into "Edit
-Custom URL"; Network Configuration Settings gets "Manual" IPv4 (saved with
-F10), an address with a number above 255 that is refused with the reason,
-then a good one; "Test Network Connection" finds the one card with its link
-(the firmware shows it on three handles). After the reset, on the same
-variable store without the card, both entries show what was stored, the
-refused address is nowhere, and the test says that there is no network
-interface."""
+networking, where the one server is update_server.py on this machine):
+Main > Update System BIOS > BIOS Update Preferences gets "Custom URL" as the
+BIOS Source (saved with F10) and the server's URL typed into "Edit Custom
+URL"; Network Configuration Settings gets "Manual" IPv4 (saved with F10),
+an address with a number above 255 that is refused with the reason, then a
+good address and mask. "Test Network Connection" connects to the server
+through the firmware's TCP, and "Check the Network for BIOS Updates" reads
+its listing (a newer version). After the reset, on the same variable store
+without the card, both entries show what was stored, the refused address is
+nowhere, and the test says that there is no network interface."""
 
+import os
 import re
 import sys
 
@@ -18,9 +20,11 @@ import harness
 
 IMAGES = ("companion/SetupCompanion.efi", "SetupDriver.efi", "launcher/SetupLauncher.efi", "test_app/SetupTest.efi")
 LOAD = ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi"]
-URL = "http://10.0.2.100:8080/bios"
+SERVER = ("10.0.2.100", 8080)
+URL = "http://%s:%d/bios" % SERVER
 REFUSED = "10.0.2.300"
 ADDRESS = "10.0.2.15"
+MASK = "255.255.255.0"
 STORES = ("VoNetBiosUpdateServerBaseUserDefinedUrl", "VoNetworkTransferOptStaticIp")
 
 
@@ -77,7 +81,10 @@ def save(boot):
 
 
 def test(machine):
+    served = os.path.join(machine.workdir, "served.txt")
+    server = os.path.join(os.path.dirname(os.path.abspath(__file__)), "update_server.py")
     machine.network = True
+    machine.guest_services = [SERVER + ([sys.executable, server, served],)]
     boot = machine.boot(harness.images(*IMAGES), ["connect -r"] + LOAD + ["SetupLauncher.efi", "reset"])
     open_update_form(boot, "BIOS Update Preferences", r"BIOS Source")
     pick_second_option(boot, "<Support Site>", "<Custom URL>")
@@ -92,16 +99,27 @@ def test(machine):
     harness.check("Nothing was changed." in boot.screen(), "the refusal does not say that nothing changed", boot)
     boot.press("enter")  # OK
     type_entry(boot, "IPv4 Address", "IPv4 Address", ADDRESS)
+    type_entry(boot, "IPv4 Subnet Mask", "IPv4 Subnet Mask", MASK)
     harness.select(boot, "Test Network Connection")
     boot.press("enter")
-    harness.wait_screen(boot, r"1 network interface, 1 with a link\.")
+    harness.wait_screen(boot, r"Update server %s:%d: connected\." % SERVER)
     boot.press("enter")  # OK
     boot.press("esc")  # -> Update System BIOS
+    harness.select(boot, "Check the Network for BIOS Updates", key="up")
+    boot.press("enter")
+    harness.wait_screen(boot, r"The server lists version 9\.99")
+    harness.check("A newer BIOS is available; nothing was downloaded." in boot.screen(),
+                  "the check does not say that a newer version is listed", boot)
+    boot.press("enter")  # OK
     boot.press("esc")  # -> Main
     boot.press("esc")  # -> the launcher
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("esc")
     harness.check_ended(boot, 60, "the machine did not reset after the launcher ended")
+    with open(served) as f:
+        log = f.read().splitlines()
+    harness.check(log == ["connected", "connected", "GET /bios HTTP/1.0"],
+                  "the server saw %r, not a connection test and the listing's request" % log, boot)
 
     machine.network = False
     boot = machine.boot(harness.images(*IMAGES), LOAD + ["SetupTest.efi %s" % " ".join(STORES),
