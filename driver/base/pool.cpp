@@ -1,11 +1,11 @@
 #include "driver/base/pool.h"
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 
 VOID *PoolAlloc(UINTN Size) {
   VOID *buffer = nullptr;
-  EFI_STATUS status = gDriver.BootServices->AllocatePool(EfiBootServicesData, Size, &buffer);
+  EFI_STATUS status = gServices.BootServices->AllocatePool(EfiBootServicesData, Size, &buffer);
   return EFI_ERROR(status) ? nullptr : buffer;
 }
 
@@ -23,5 +23,5 @@ VOID *PoolAllocCopy(UINTN Size, const VOID *Source) {
 }
 
 VOID PoolFree(VOID *Buffer) {
-  if (Buffer != nullptr) gDriver.BootServices->FreePool(Buffer);
+  if (Buffer != nullptr) gServices.BootServices->FreePool(Buffer);
 }

@@ -1,10 +1,10 @@
 #include "driver/base/protocol_notify.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 
 EFI_STATUS CreateProtocolNotify(const EFI_GUID *ProtocolGuid, EFI_EVENT_NOTIFY NotifyFunction, VOID *NotifyContext,
                                 VOID **Registration) {
-  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
+  EFI_BOOT_SERVICES *bs = gServices.BootServices;
   EFI_EVENT event = nullptr;
   // A failed CreateEvent leaves the event null, which the registration refuses.
   bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NotifyFunction, NotifyContext, &event);

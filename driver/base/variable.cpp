@@ -1,6 +1,6 @@
 #include "driver/base/variable.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/pool.h"
 
 EFI_STATUS ReadVariableAlloc(const CHAR16 *Name, const EFI_GUID *VendorGuid, VOID **Buffer, UINTN *Size) {
@@ -8,7 +8,7 @@ EFI_STATUS ReadVariableAlloc(const CHAR16 *Name, const EFI_GUID *VendorGuid, VOI
   *Buffer = nullptr;
   if (Size != nullptr) *Size = 0;
 
-  auto getVariable = gDriver.RuntimeServices->GetVariable;
+  auto getVariable = gServices.RuntimeServices->GetVariable;
   UINTN dataSize = 0;
   EFI_STATUS status = getVariable(Name, VendorGuid, nullptr, &dataSize, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return status;

@@ -3,6 +3,7 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/core/pending_changes.h"
 #include "driver/core/question_table.h"
 #include "driver/base/locate.h"
@@ -32,7 +33,7 @@ bool TextModeUefiDriver() {
   UINT8 value = 0;
   UINTN size = sizeof(value);
   EFI_STATUS status =
-      gDriver.RuntimeServices->GetVariable(u"VO_IsTextModeUefiDriver", &SetupVariableGuid, nullptr, &size, &value);
+      gServices.RuntimeServices->GetVariable(u"VO_IsTextModeUefiDriver", &SetupVariableGuid, nullptr, &size, &value);
   return status == EFI_SUCCESS && value != 0;
 }
 
@@ -55,11 +56,9 @@ EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_
   args.ActionRequest = ActionRequest;
 
   if (gDriver.CallbackRegistry == nullptr) {
-    VOID *registry = nullptr;
-    EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &registry);
-    if (EFI_ERROR(status)) return status;
-    if (registry == nullptr) return EFI_NOT_FOUND;
-    gDriver.CallbackRegistry = static_cast<CallbackRegistryProtocol *>(registry);
+    gDriver.CallbackRegistry =
+        static_cast<CallbackRegistryProtocol *>(LocateInterface(&kCallbackRegistryProtocolGuid));
+    if (gDriver.CallbackRegistry == nullptr) return EFI_NOT_FOUND;
   }
 
   EFI_STATUS result = EFI_SUCCESS;

@@ -5,6 +5,7 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "uefi/protocol/hii_config_routing.h"
 #include "driver/hii/config_string.h"
 #include "driver/base/format.h"
@@ -60,7 +61,7 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
   UINT8 *data = inlineData;
   VOID *pooled = nullptr;
   UINTN size = sizeof(inlineData);
-  status = gDriver.RuntimeServices->GetVariable(name, &guid, nullptr, &size, inlineData);
+  status = gServices.RuntimeServices->GetVariable(name, &guid, nullptr, &size, inlineData);
   if (status == EFI_BUFFER_TOO_SMALL) {
     status = ReadVariableAlloc(name, &guid, &pooled, &size);
     data = static_cast<UINT8 *>(pooled);
@@ -84,7 +85,7 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
   // follows tells whether a session begins (see pending_changes.h).
   gDriver.StoresLoaded = TRUE;
   if (FindOffsetKeyword(Request) != nullptr) {
-    status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, Request, data, size, Results, Progress);
+    status = gServices.HiiConfigRouting->BlockToConfig(gServices.HiiConfigRouting, Request, data, size, Results, Progress);
     PoolFreeAndClear(&pooled);
     return status;
   }
@@ -95,7 +96,7 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
     return EFI_OUT_OF_RESOURCES;
   }
   CHAR16 *wholeProgress = nullptr;
-  status = gDriver.HiiConfigRouting->BlockToConfig(gDriver.HiiConfigRouting, whole, data, size, Results,
+  status = gServices.HiiConfigRouting->BlockToConfig(gServices.HiiConfigRouting, whole, data, size, Results,
                                                    &wholeProgress);
   // Progress points into the caller's request, never into the completed copy.
   if (status == EFI_SUCCESS) *Progress = const_cast<CHAR16 *>(Request) + StrLength(Request);
@@ -117,7 +118,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
     return status;
   }
   const CHAR16 *name = header.Text();
-  if (SettingNameIs(name, u"FactoryConfigFlags")) {
+  if (StrEqual(name, u"FactoryConfigFlags")) {
     PoolFreeAndClear(&header.Pooled);
     return EFI_SUCCESS;
   }
@@ -136,7 +137,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   UINT8 *pooled = nullptr;
   UINT32 attributes = 0;
   UINTN size = kInlineVariableSize;
-  status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &size, inlineBlock);
+  status = gServices.RuntimeServices->GetVariable(name, &guid, &attributes, &size, inlineBlock);
   if (status == EFI_BUFFER_TOO_SMALL) {
     UINTN merged = factoryText ? VarstoreImageSize(&guid, name, size) : size;
     if (merged > (~static_cast<UINTN>(0) - 2 * sizeof(CHAR16)) / 2) {
@@ -150,7 +151,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
     }
     data = pooled;
     UINTN readSize = size;
-    status = gDriver.RuntimeServices->GetVariable(name, &guid, &attributes, &readSize, data);
+    status = gServices.RuntimeServices->GetVariable(name, &guid, &attributes, &readSize, data);
   } else if (status == EFI_SUCCESS && size == 0) {
     status = EFI_NOT_FOUND;
   }
@@ -167,7 +168,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   MemCopy(original, data, mergedSize);
 
   UINTN blockSize = mergedSize;
-  status = gDriver.HiiConfigRouting->ConfigToBlock(gDriver.HiiConfigRouting, Configuration, data, &blockSize,
+  status = gServices.HiiConfigRouting->ConfigToBlock(gServices.HiiConfigRouting, Configuration, data, &blockSize,
                                                    Progress);
   // The mark of pending changes (pending_mark.h) is never stored.
   BOOLEAN unmarkable = FALSE;

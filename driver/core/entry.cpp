@@ -9,6 +9,7 @@
 #include "driver/core/config_access.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/locate.h"
 #include "uefi/protocol/hii_config_routing.h"
 #include "uefi/protocol/hii_database.h"
@@ -34,16 +35,13 @@ const CHAR8 kPlatformSetupNotifyContext[] = "VoSetup";
 VOID EFIAPI OnPlatformSetupInstalled(EFI_EVENT Event, VOID *Context);
 
 // Locates PlatformSetupProtocol; while it is absent a notification for its
-// installation stays armed. Nothing else of the driver uses the result.
+// installation stays armed. Only the search is wanted: nothing of the driver
+// uses the interface, so it is not kept, and an installation with a null
+// interface counts as found (hence LocateProtocol, not LocateInterface).
 VOID LocatePlatformSetup() {
   VOID *protocol = nullptr;
-  EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kPlatformSetupProtocolGuid, nullptr, &protocol);
-  gDriver.PlatformSetup = protocol;
-  if (!EFI_ERROR(status)) {
-    gDriver.PlatformSetupPresent = 1;
-    return;
-  }
-  gDriver.PlatformSetupPresent = 0;
+  EFI_STATUS status = gServices.BootServices->LocateProtocol(&kPlatformSetupProtocolGuid, nullptr, &protocol);
+  if (!EFI_ERROR(status)) return;
   CreateProtocolNotify(&kPlatformSetupProtocolGuid, OnPlatformSetupInstalled,
                        const_cast<CHAR8 *>(kPlatformSetupNotifyContext), nullptr);
 }
@@ -67,7 +65,7 @@ EFI_STATUS RegisterFormsets() {
     record.ConfigAccess.Callback = SetupCallback;
     record.FormsetGuid = row.Guid;
 
-    EFI_STATUS status = gDriver.BootServices->InstallMultipleProtocolInterfaces(
+    EFI_STATUS status = gServices.BootServices->InstallMultipleProtocolInterfaces(
         &record.DriverHandle, &EFI_DEVICE_PATH_PROTOCOL_GUID, devicePath, &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID,
         &record.ConfigAccess, nullptr);
     if (EFI_ERROR(status)) {
@@ -78,6 +76,7 @@ EFI_STATUS RegisterFormsets() {
 
     record.HiiHandle = AddPackageList(&row.Guid, record.DriverHandle, kStringPackages, row.FormPackages, nullptr);
     if (record.HiiHandle == nullptr) return EFI_OUT_OF_RESOURCES;
+    NoteOwnPackageList(record.HiiHandle, &row.Guid);
   }
   return EFI_SUCCESS;
 }
@@ -85,20 +84,21 @@ EFI_STATUS RegisterFormsets() {
 }  // namespace
 
 extern "C" EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *SystemTable) {
+  MemZero(&gServices, sizeof(gServices));
   MemZero(&gDriver, sizeof(gDriver));
-  gDriver.ImageHandle = ImageHandle;
-  gDriver.SystemTable = SystemTable;
-  gDriver.BootServices = SystemTable->BootServices;
-  gDriver.RuntimeServices = SystemTable->RuntimeServices;
+  gServices.ImageHandle = ImageHandle;
+  gServices.SystemTable = SystemTable;
+  gServices.BootServices = SystemTable->BootServices;
+  gServices.RuntimeServices = SystemTable->RuntimeServices;
 
-  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
-  gDriver.HiiString = static_cast<EFI_HII_STRING_PROTOCOL *>(LocateInterface(&EFI_HII_STRING_PROTOCOL_GUID));
-  gDriver.HiiDatabase = static_cast<EFI_HII_DATABASE_PROTOCOL *>(LocateInterface(&EFI_HII_DATABASE_PROTOCOL_GUID));
-  gDriver.HiiConfigRouting =
+  EFI_BOOT_SERVICES *bs = gServices.BootServices;
+  gServices.HiiString = static_cast<EFI_HII_STRING_PROTOCOL *>(LocateInterface(&EFI_HII_STRING_PROTOCOL_GUID));
+  gServices.HiiDatabase = static_cast<EFI_HII_DATABASE_PROTOCOL *>(LocateInterface(&EFI_HII_DATABASE_PROTOCOL_GUID));
+  gServices.HiiConfigRouting =
       static_cast<EFI_HII_CONFIG_ROUTING_PROTOCOL *>(LocateInterface(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID));
   // Every later step stands on the HII services; without them nothing can
   // be registered.
-  if (gDriver.HiiString == nullptr || gDriver.HiiDatabase == nullptr || gDriver.HiiConfigRouting == nullptr) {
+  if (gServices.HiiString == nullptr || gServices.HiiDatabase == nullptr || gServices.HiiConfigRouting == nullptr) {
     return EFI_NOT_FOUND;
   }
 
@@ -112,7 +112,8 @@ extern "C" EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM
     status = RegisterFormsets();
   }
 
-  gDriver.SharedStringsHandle = AddPackageList(&kStringsPackageListGuid, nullptr, kStringPackages, nullptr);
+  gServices.SharedStringsHandle = AddPackageList(&kStringsPackageListGuid, nullptr, kStringPackages, nullptr);
+  NoteOwnPackageList(gServices.SharedStringsHandle, &kStringsPackageListGuid);
 
   EFI_HANDLE serviceHandle = nullptr;
   bs->InstallMultipleProtocolInterfaces(&serviceHandle, &kFormsetHandleProtocolGuid,

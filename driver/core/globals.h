@@ -1,5 +1,6 @@
-// Every piece of mutable driver state lives in this one record. The entry
-// point zeroes it before anything else, so each start of the image begins
+// The core's record: every piece of mutable driver state but the services
+// and HII handles all layers read (driver/base/services.h). The entry point
+// zeroes both records before anything else, so each start of the image begins
 // from the state a freshly loaded image has, on firmware and on the host,
 // where one process runs boot after boot.
 #pragma once
@@ -8,12 +9,7 @@
 #include "uefi/platform/setup_defaults_protocol.h"
 #include "uefi/system_table.h"
 
-struct EFI_HII_STRING_PROTOCOL;
-struct EFI_HII_DATABASE_PROTOCOL;
-struct EFI_HII_CONFIG_ROUTING_PROTOCOL;
-struct EFI_FORM_BROWSER2_PROTOCOL;
 struct EFI_SMM_COMMUNICATION_PROTOCOL;
-struct SetupDialogProtocol;
 struct PlatformFeatureProtocol;
 struct CallbackRegistryProtocol;
 struct AudioAlertProtocol;
@@ -32,23 +28,6 @@ struct PendingVariableEdit {
 constexpr UINTN kPendingVariableEdits = 4;  // VO_MUD, FactoryConfig, BuildId, VO_TAGS
 
 struct DriverGlobals {
-  EFI_HANDLE ImageHandle;
-  EFI_SYSTEM_TABLE *SystemTable;
-  EFI_BOOT_SERVICES *BootServices;
-  EFI_RUNTIME_SERVICES *RuntimeServices;
-
-  // HII services located at start; the support layer assumes them present.
-  EFI_HII_STRING_PROTOCOL *HiiString;
-  EFI_HII_DATABASE_PROTOCOL *HiiDatabase;
-  EFI_HII_CONFIG_ROUTING_PROTOCOL *HiiConfigRouting;
-  // The strings-only package list that serves every text code shows.
-  EFI_HII_HANDLE SharedStringsHandle;
-
-  // PlatformSetupProtocol: located at start or, while absent, on its
-  // installation. Nothing else of the driver consults it.
-  VOID *PlatformSetup;
-  UINT8 PlatformSetupPresent;
-
   // The four formset records, one pool block.
   FormsetPrivate *Formsets;
 
@@ -59,8 +38,6 @@ struct DriverGlobals {
   EFI_HII_HANDLE InfoLists[4];
 
   // Located on first use and kept.
-  EFI_FORM_BROWSER2_PROTOCOL *FormBrowser2;
-  SetupDialogProtocol *SetupDialog;
   EFI_SMM_COMMUNICATION_PROTOCOL *SmmCommunication;
   PlatformFeatureProtocol *PlatformFeature;
   CallbackRegistryProtocol *CallbackRegistry;

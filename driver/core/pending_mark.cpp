@@ -1,8 +1,8 @@
 #include "driver/core/pending_mark.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
-#include "driver/core/setting_store.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/services.h"
 #include "driver/hii/browser_data.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr UINT8 kMarks = kPendingMarkFirst | kPendingMarkSecond;  // in byte 0
 // out keep the stored ones). FALSE when the browser holds no copy.
 BOOLEAN ReadBrowserCopy(UINT8 *bytes) {
   UINTN size = kMarkStoreSize;
-  if (EFI_ERROR(gDriver.RuntimeServices->GetVariable(kMarkStore, &SetupVariableGuid, nullptr, &size, bytes))) {
+  if (EFI_ERROR(gServices.RuntimeServices->GetVariable(kMarkStore, &SetupVariableGuid, nullptr, &size, bytes))) {
     for (UINTN i = 0; i < kMarkStoreSize; ++i) bytes[i] = 0;
   }
   return GetBrowserVarstore(&SetupVariableGuid, kMarkStore, kMarkStoreSize, bytes);
@@ -45,7 +45,7 @@ PendingMarkState BrowserPendingMark(UINT8 Bit) {
 
 UINT8 TakePendingMark(const CHAR16 *Name, const EFI_GUID *Guid, UINT8 *Data, UINTN Size, BOOLEAN *Unmarkable) {
   *Unmarkable = FALSE;
-  if (Size == 0 || !GuidEquals(*Guid, SetupVariableGuid) || !SettingNameIs(Name, kMarkStore)) return 0;
+  if (Size == 0 || !GuidEquals(*Guid, SetupVariableGuid) || !StrEqual(Name, kMarkStore)) return 0;
   UINT8 marks = static_cast<UINT8>(Data[0] & kMarks);
   Data[0] = static_cast<UINT8>(Data[0] & ~kMarks);
   *Unmarkable = Data[0] == 0 ? TRUE : FALSE;

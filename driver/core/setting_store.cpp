@@ -1,7 +1,8 @@
 #include "driver/core/setting_store.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/services.h"
 #include "driver/core/smm_channel.h"
 #include "driver/hii/browser_data.h"
 #include "driver/base/pool.h"
@@ -22,25 +23,18 @@ void RefreshBrowserTpmOptions() {
 
 }  // namespace
 
-bool SettingNameIs(const CHAR16 *Name, const CHAR16 *Expected) {
-  for (;; ++Name, ++Expected) {
-    if (*Name != *Expected) return false;
-    if (*Name == 0) return true;
-  }
-}
-
 EFI_STATUS StoreSettingVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN Size,
                                 UINT8 *Data) {
-  if (SettingNameIs(Name, u"FactoryConfig")) {
+  if (StrEqual(Name, u"FactoryConfig")) {
     FactoryDataRequest request = {kFactoryDataStoreFeatureByte, reinterpret_cast<CHAR16 *>(Data),
                                   EFI_INVALID_PARAMETER};
     EFI_STATUS status = SubmitFactoryData(&request);
     RefreshBrowserTpmOptions();
     return status;
   }
-  if (SettingNameIs(Name, u"BuildId")) {
+  if (StrEqual(Name, u"BuildId")) {
     FactoryDataRequest request = {kFactoryDataStoreBuildId, reinterpret_cast<CHAR16 *>(Data), EFI_INVALID_PARAMETER};
     return SubmitFactoryData(&request);
   }
-  return gDriver.RuntimeServices->SetVariable(Name, Guid, Attributes, Size, Data);
+  return gServices.RuntimeServices->SetVariable(Name, Guid, Attributes, Size, Data);
 }

@@ -10,6 +10,3 @@
 // Size, so that the factory texts end inside it. Returns the store's status.
 EFI_STATUS StoreSettingVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN Size,
                                 UINT8 *Data);
-
-// Whole-string comparison of two names.
-bool SettingNameIs(const CHAR16 *Name, const CHAR16 *Expected);

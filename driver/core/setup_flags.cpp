@@ -3,6 +3,7 @@
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/core/smm_channel.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
@@ -17,7 +18,7 @@ static_assert(sizeof(gDriver.PlatformSupport) == setup_variable_size::kPlatformS
 constexpr UINT32 kVolatileFlags = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 VOID WriteFlags(const CHAR16 *name, UINTN size, const VOID *data) {
-  gDriver.RuntimeServices->SetVariable(name, &SetupVariableGuid, kVolatileFlags, size, data);
+  gServices.RuntimeServices->SetVariable(name, &SetupVariableGuid, kVolatileFlags, size, data);
 }
 
 // Fills Record from PlatformFeatureProtocol, located on first use and kept.
@@ -98,7 +99,7 @@ VOID EFIAPI RefreshPlatformSupport(EFI_EVENT Event, VOID *Context) {
     WriteFlags(u"PlatformSupport", kSize, image);
   }
   PoolFreeAndClear(&support);
-  gDriver.BootServices->CloseEvent(Event);
+  gServices.BootServices->CloseEvent(Event);
 }
 
 VOID ResetDisplayFlag(const CHAR16 *Name, UINTN Size) {

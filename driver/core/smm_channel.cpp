@@ -4,6 +4,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/locate.h"
 #include "uefi/protocol/smm_communication.h"
@@ -47,7 +48,7 @@ static_assert(sizeof(CommHeader) == 24);
 }  // namespace
 
 EFI_STATUS FindCommRegionTable(VOID **Table) {
-  EFI_SYSTEM_TABLE *st = gDriver.SystemTable;
+  EFI_SYSTEM_TABLE *st = gServices.SystemTable;
   for (UINTN i = 0; i < st->NumberOfTableEntries; ++i) {
     if (GuidEquals(st->ConfigurationTable[i].VendorGuid, SMM_COMMUNICATION_REGION_TABLE_GUID)) {
       *Table = st->ConfigurationTable[i].VendorTable;

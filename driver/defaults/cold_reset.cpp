@@ -1,5 +1,5 @@
 #include "driver/defaults/cold_reset.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 
-VOID ResetCold() { gDriver.RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr); }
+VOID ResetCold() { gServices.RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr); }

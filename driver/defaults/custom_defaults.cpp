@@ -2,6 +2,7 @@
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/defaults/defaults_request.h"
 #include "driver/defaults/varstore_enumeration.h"
 #include "driver/base/bounded_string.h"
@@ -30,7 +31,7 @@ VOID PublishVarstore(const VarstoreDescriptor *varstore) {
   if (!GetBrowserVarstore(&varstore->Guid, varstore->Name, varstore->Size, data.Get())) return;
   PoolBuffer<CHAR16> name(MakeCustomDefaultsName(varstore->Name));
   if (!name) return;
-  gDriver.RuntimeServices->SetVariable(name.Get(), &varstore->Guid, kCustomDefaultsAttributes, varstore->Size,
+  gServices.RuntimeServices->SetVariable(name.Get(), &varstore->Guid, kCustomDefaultsAttributes, varstore->Size,
                                        data.Get());
 }
 

@@ -2,7 +2,7 @@
 // (outside input): texts are taken only up to their terminators.
 #include "driver/hii/browser_data.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/hii/config_string.h"
 #include "driver/base/format.h"
@@ -14,10 +14,10 @@
 namespace {
 
 EFI_FORM_BROWSER2_PROTOCOL *FormBrowser() {
-  if (gDriver.FormBrowser2 == nullptr) {
-    gDriver.FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(LocateInterface(&EFI_FORM_BROWSER2_PROTOCOL_GUID));
+  if (gServices.FormBrowser2 == nullptr) {
+    gServices.FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(LocateInterface(&EFI_FORM_BROWSER2_PROTOCOL_GUID));
   }
-  return gDriver.FormBrowser2;
+  return gServices.FormBrowser2;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ CHAR16 *ExchangeBrowserData(const EFI_GUID *VarstoreGuid, const CHAR16 *Varstore
 }
 
 BOOLEAN GetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreName, UINTN Size, UINT8 *Buffer) {
-  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = gDriver.HiiConfigRouting;
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = gServices.HiiConfigRouting;
   if (routing == nullptr) return FALSE;
   PoolBuffer<CHAR16> elements(ExchangeBrowserData(VarstoreGuid, VarstoreName, nullptr));
   if (!elements) return FALSE;
@@ -68,7 +68,7 @@ BOOLEAN GetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreN
 
 BOOLEAN SetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreName, UINTN Size,
                            const UINT8 *Buffer) {
-  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = gDriver.HiiConfigRouting;
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = gServices.HiiConfigRouting;
   if (routing == nullptr) return FALSE;
 
   // The template, "&OFFSET=0&WIDTH=", sixteen digits and the terminator.

@@ -1,7 +1,7 @@
 #include "driver/hii/hii_string.h"
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/hii/language.h"
 #include "driver/hii/package_list.h"
 #include "driver/base/pool.h"
@@ -45,7 +45,7 @@ CHAR16 *FetchString(EFI_HII_STRING_PROTOCOL *hiiString, const CHAR8 *language, E
 }  // namespace
 
 CHAR16 *GetStringInLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR8 *Language) {
-  EFI_HII_STRING_PROTOCOL *hiiString = gDriver.HiiString;
+  EFI_HII_STRING_PROTOCOL *hiiString = gServices.HiiString;
   if (hiiString == nullptr) return nullptr;
   PoolBuffer<CHAR8> supported(GetSupportedLanguages(HiiHandle));
   if (!supported) return nullptr;
@@ -70,7 +70,7 @@ CHAR16 *GetSharedString(EFI_STRING_ID StringId) {
 }
 
 EFI_STRING_ID SetStringAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, const CHAR16 *Text) {
-  EFI_HII_STRING_PROTOCOL *hiiString = gDriver.HiiString;
+  EFI_HII_STRING_PROTOCOL *hiiString = gServices.HiiString;
   if (hiiString == nullptr) return 0;
   PoolBuffer<CHAR8> languages(GetSupportedLanguages(HiiHandle));
   if (!languages) return 0;

@@ -1,7 +1,7 @@
 #include "driver/hii/language.h"
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/pool.h"
 #include "driver/base/var_args.h"
 #include "uefi/protocol/hii_string.h"
@@ -37,7 +37,7 @@ const CHAR8 *FindCode(const CHAR8 *supported, const CHAR8 *candidate, UINTN leng
 }  // namespace
 
 CHAR8 *GetSupportedLanguages(EFI_HII_HANDLE HiiHandle) {
-  EFI_HII_STRING_PROTOCOL *hiiString = gDriver.HiiString;
+  EFI_HII_STRING_PROTOCOL *hiiString = gServices.HiiString;
   if (hiiString == nullptr) return nullptr;
   UINTN size = 0;
   EFI_STATUS status = hiiString->GetLanguages(hiiString, HiiHandle, nullptr, &size);

@@ -3,11 +3,10 @@
 #include "driver/hii/package_list.h"
 
 #include "driver/base/memory.h"
-#include "driver/core/formset.h"
-#include "driver/core/globals.h"
-#include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "driver/base/var_args.h"
+#include "driver/hii/hii_string.h"
 #include "uefi/protocol/hii_database.h"
 
 namespace {
@@ -28,14 +27,9 @@ UINTN PackageBytes(const VOID *array) {
 // export, which on firmware copies the whole list.
 bool OwnListGuid(EFI_HII_HANDLE handle, EFI_GUID *guid) {
   if (handle == nullptr) return false;
-  if (handle == gDriver.SharedStringsHandle) {
-    *guid = kStringsPackageListGuid;
-    return true;
-  }
-  if (gDriver.Formsets == nullptr) return false;
-  for (UINTN i = 0; i < kFormsetCount; ++i) {
-    if (gDriver.Formsets[i].HiiHandle == handle) {
-      *guid = gDriver.Formsets[i].FormsetGuid;
+  for (const OwnPackageList &own : gServices.OwnPackageLists) {
+    if (own.Handle == handle) {
+      *guid = own.Guid;
       return true;
     }
   }
@@ -45,7 +39,7 @@ bool OwnListGuid(EFI_HII_HANDLE handle, EFI_GUID *guid) {
 }  // namespace
 
 EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE DeviceHandle, ...) {
-  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  EFI_HII_DATABASE_PROTOCOL *database = gServices.HiiDatabase;
   if (PackageListGuid == nullptr || database == nullptr) return nullptr;
 
   VA_LIST arrays;
@@ -81,8 +75,18 @@ EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE Device
   return EFI_ERROR(status) ? nullptr : handle;
 }
 
+VOID NoteOwnPackageList(EFI_HII_HANDLE Handle, const EFI_GUID *Guid) {
+  if (Handle == nullptr || Guid == nullptr) return;
+  for (OwnPackageList &own : gServices.OwnPackageLists) {
+    if (own.Handle != nullptr) continue;
+    own.Handle = Handle;
+    own.Guid = *Guid;
+    return;
+  }
+}
+
 EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN *Size, UINTN *Exported) {
-  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  EFI_HII_DATABASE_PROTOCOL *database = gServices.HiiDatabase;
   if (database == nullptr) return EFI_NOT_READY;
   UINTN size = 0;
   EFI_STATUS status = database->ExportPackageLists(database, HiiHandle, &size, nullptr);
@@ -102,7 +106,7 @@ EFI_STATUS ExportPackageListAlloc(EFI_HII_HANDLE HiiHandle, UINT8 **List, UINTN 
 EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
   if (Guid == nullptr) return EFI_INVALID_PARAMETER;
   if (OwnListGuid(HiiHandle, Guid)) return EFI_SUCCESS;
-  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  EFI_HII_DATABASE_PROTOCOL *database = gServices.HiiDatabase;
   if (database == nullptr) return EFI_NOT_READY;
   // Firmware fills a buffer that holds only the list header with that
   // header, though the list does not fit (OVMF does; HiiProbe.efi shows
@@ -130,7 +134,7 @@ EFI_STATUS GetPackageListGuid(EFI_HII_HANDLE HiiHandle, EFI_GUID *Guid) {
 }
 
 EFI_HII_HANDLE *ListPackageListHandles(const EFI_GUID *PackageListGuid) {
-  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  EFI_HII_DATABASE_PROTOCOL *database = gServices.HiiDatabase;
   if (database == nullptr) return nullptr;
 
   UINTN size = 0;

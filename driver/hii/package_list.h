@@ -14,6 +14,11 @@
 // cannot be built or the database refuses it.
 EFI_HII_HANDLE AddPackageList(const EFI_GUID *PackageListGuid, EFI_HANDLE DeviceHandle, ...);
 
+// Remembers that the list of Handle (from AddPackageList) carries Guid, so
+// that GetPackageListGuid answers for it without an export. A null Handle,
+// or one more list than the start registers, is not remembered.
+VOID NoteOwnPackageList(EFI_HII_HANDLE Handle, const EFI_GUID *Guid);
+
 // Every registered package-list handle, or (with a GUID) those whose
 // package-list GUID equals it, in listed order, as a null-terminated pool
 // array that the caller frees. Null when there are none or on any failure.

@@ -1,6 +1,6 @@
 #include "driver/hii/popup.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/hii/hii_string.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
@@ -8,14 +8,17 @@
 
 namespace {
 
-// Everything one MessageBox builds; Release frees it on every path.
+// Everything one MessageBox builds, freed when it goes out of scope.
 struct MessageBoxParts {
-  CHAR16 *Title;
-  DialogLine **Lines;
-  UINTN LineCount;
-  PopupButton **Buttons;
+  CHAR16 *Title = nullptr;
+  DialogLine **Lines = nullptr;
+  UINTN LineCount = 0;
+  PopupButton **Buttons = nullptr;
 
-  VOID Release() {
+  MessageBoxParts() = default;
+  MessageBoxParts(const MessageBoxParts &) = delete;
+  MessageBoxParts &operator=(const MessageBoxParts &) = delete;
+  ~MessageBoxParts() {
     if (Lines != nullptr) {
       for (UINTN i = 0; i < LineCount; ++i) {
         DialogLine *line = Lines[i];
@@ -40,10 +43,10 @@ constexpr UINTN kMaxLineCount = 0x10000;  // far beyond any box; keeps the array
 
 EFI_STATUS GetSetupDialog(SetupDialogProtocol **Dialog) {
   if (Dialog == nullptr) return EFI_INVALID_PARAMETER;
-  if (gDriver.SetupDialog == nullptr) {
-    gDriver.SetupDialog = static_cast<SetupDialogProtocol *>(LocateInterface(&kSetupDialogProtocolGuid));
+  if (gServices.SetupDialog == nullptr) {
+    gServices.SetupDialog = static_cast<SetupDialogProtocol *>(LocateInterface(&kSetupDialogProtocolGuid));
   }
-  *Dialog = gDriver.SetupDialog;
+  *Dialog = gServices.SetupDialog;
   return *Dialog != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
@@ -53,20 +56,14 @@ EFI_STATUS MessageBox(UINT16 TitleId, UINT8 Option1, UINT8 Option2, UINT16 Butto
   EFI_STATUS status = GetSetupDialog(&dialog);
   if (EFI_ERROR(status)) return status;
 
-  MessageBoxParts parts{};
+  MessageBoxParts parts;
   parts.LineCount = LineCount;
   status = PoolAllocZeroInto(&parts.Lines, (LineCount + 1) * sizeof(DialogLine *));
   if (!EFI_ERROR(status)) status = PoolAllocZeroInto(&parts.Buttons, 2 * sizeof(PopupButton *));
-  if (EFI_ERROR(status)) {
-    parts.Release();
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
 
   parts.Title = GetSharedString(TitleId);
-  if (parts.Title == nullptr) {
-    parts.Release();
-    return EFI_NOT_FOUND;
-  }
+  if (parts.Title == nullptr) return EFI_NOT_FOUND;
 
   VA_LIST ids;
   VA_START(ids, LineCount);
@@ -83,10 +80,7 @@ EFI_STATUS MessageBox(UINT16 TitleId, UINT8 Option1, UINT8 Option2, UINT16 Butto
     parts.Lines[i]->Text = text;
   }
   VA_END(ids);
-  if (EFI_ERROR(status)) {
-    parts.Release();
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
 
   status = PoolAllocZeroInto(&parts.Buttons[0], sizeof(PopupButton));
   if (!EFI_ERROR(status)) {
@@ -94,15 +88,10 @@ EFI_STATUS MessageBox(UINT16 TitleId, UINT8 Option1, UINT8 Option2, UINT16 Butto
     parts.Buttons[0]->Value = 0;
     if (parts.Buttons[0]->Text == nullptr) status = EFI_NOT_FOUND;
   }
-  if (EFI_ERROR(status)) {
-    parts.Release();
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
 
   UINT64 answer = 0;  // which button was chosen is not reported
-  status = dialog->ShowPopup(parts.Title, 0, parts.Lines, parts.Buttons, 1, 0, 0, &answer, Option1, Option2);
-  parts.Release();
-  return status;
+  return dialog->ShowPopup(parts.Title, 0, parts.Lines, parts.Buttons, 1, 0, 0, &answer, Option1, Option2);
 }
 
 EFI_STATUS AppendLine(CHAR16 **Lines, UINT64 *Count, UINT16 StringId) {

@@ -2,7 +2,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/format.h"
 #include "driver/base/pool.h"
 #include "driver/base/variable.h"
@@ -99,8 +99,8 @@ VOID FillBiosInstallDate(InfoStringServiceProtocol *Service) {
     data = PoolAllocZero(sizeof(EFI_TIME));
     if (data == nullptr) return;
     size = sizeof(EFI_TIME);
-    if (EFI_ERROR(gDriver.RuntimeServices->GetTime(static_cast<EFI_TIME *>(data), nullptr)) ||
-        EFI_ERROR(gDriver.RuntimeServices->SetVariable(
+    if (EFI_ERROR(gServices.RuntimeServices->GetTime(static_cast<EFI_TIME *>(data), nullptr)) ||
+        EFI_ERROR(gServices.RuntimeServices->SetVariable(
             u"BiosInstallDate", &SetupVariableGuid,
             EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
             sizeof(EFI_TIME), data))) {

@@ -2,7 +2,7 @@
 
 #include "driver/base/memory.h"
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/format.h"
 #include "driver/base/locate.h"
@@ -47,7 +47,7 @@ VOID TakeMemoryArray(SlotWalk *walk, const SmbiosRecordView &record) {
   MemZero(image, sizeof(image));
   UINTN size = sizeof(image);
   UINT32 attributes = 0;
-  walk->VariableStatus = gDriver.RuntimeServices->GetVariable(u"VoCpuFlags", &SetupVariableGuid, &attributes, &size,
+  walk->VariableStatus = gServices.RuntimeServices->GetVariable(u"VoCpuFlags", &SetupVariableGuid, &attributes, &size,
                                                               image);
   if (EFI_ERROR(walk->VariableStatus)) return;
   if (walk->ArrayCount < kArraysCounted) {
@@ -59,7 +59,7 @@ VOID TakeMemoryArray(SlotWalk *walk, const SmbiosRecordView &record) {
     walk->ArrayHandles[walk->ArrayCount] = record.Handle;
     ++walk->ArrayCount;
   }
-  walk->VariableStatus = gDriver.RuntimeServices->SetVariable(
+  walk->VariableStatus = gServices.RuntimeServices->SetVariable(
       u"VoCpuFlags", &SetupVariableGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, size, image);
 }
 

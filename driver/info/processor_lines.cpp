@@ -1,6 +1,6 @@
 #include "driver/arch/cpu.h"
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/format.h"
 #include "driver/info/info_lines.h"
@@ -36,7 +36,7 @@ VOID FillSpeed(InfoStringServiceProtocol *service, UINTN index, const SmbiosReco
 VOID FillMicrocode(InfoStringServiceProtocol *service, UINTN index) {
   UINT8 platformSupport[setup_variable_size::kPlatformSupport];
   UINTN size = sizeof(platformSupport);
-  if (EFI_ERROR(gDriver.RuntimeServices->GetVariable(u"PlatformSupport", &SetupVariableGuid, nullptr, &size,
+  if (EFI_ERROR(gServices.RuntimeServices->GetVariable(u"PlatformSupport", &SetupVariableGuid, nullptr, &size,
                                                      platformSupport))) {
     return;
   }

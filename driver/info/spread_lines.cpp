@@ -1,7 +1,7 @@
 #include "driver/info/spread_lines.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/hii/hii_string.h"
 #include "driver/info/info_string_map.h"
@@ -16,12 +16,12 @@ struct MemFlags {
 bool ReadMemFlags(MemFlags *flags) {
   UINTN size = sizeof(flags->Bytes);
   flags->Attributes = 0;
-  return !EFI_ERROR(gDriver.RuntimeServices->GetVariable(u"SetupMemFlags", &SetupVariableGuid, &flags->Attributes,
+  return !EFI_ERROR(gServices.RuntimeServices->GetVariable(u"SetupMemFlags", &SetupVariableGuid, &flags->Attributes,
                                                          &size, flags->Bytes));
 }
 
 VOID WriteMemFlags(MemFlags *flags) {
-  gDriver.RuntimeServices->SetVariable(u"SetupMemFlags", &SetupVariableGuid, flags->Attributes, sizeof(flags->Bytes),
+  gServices.RuntimeServices->SetVariable(u"SetupMemFlags", &SetupVariableGuid, flags->Attributes, sizeof(flags->Bytes),
                                        flags->Bytes);
 }
 

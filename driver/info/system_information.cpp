@@ -4,7 +4,7 @@
 #include "driver/info/system_information.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/locate.h"
 #include "driver/info/factory_lines.h"
 #include "driver/info/info_string_map.h"
@@ -13,7 +13,7 @@
 
 VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
   SmbiosFill fill = {};
-  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
+  EFI_BOOT_SERVICES *bs = gServices.BootServices;
   VOID *smbios = LocateInterface(&EFI_SMBIOS_PROTOCOL_GUID);
   VOID *service = smbios != nullptr ? LocateInterface(&kInfoStringServiceProtocolGuid) : nullptr;
   if (service != nullptr) {
@@ -22,7 +22,7 @@ VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
     // looked up once for all of them.
     FindInfoLists();
     WalkSmbiosRecords(static_cast<EFI_SMBIOS_PROTOCOL *>(smbios), &fill);
-    gDriver.RuntimeServices->SetVariable(u"VoCpuFlags", &SetupVariableGuid,
+    gServices.RuntimeServices->SetVariable(u"VoCpuFlags", &SetupVariableGuid,
                                          EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
                                          sizeof(fill.CpuFlags), fill.CpuFlags);
     FillCacheLines(fill.Service, fill.Processors, &fill.Caches, fill.CpuFlags);

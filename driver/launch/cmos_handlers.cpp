@@ -9,7 +9,7 @@
 #include "driver/launch/cmos_handlers.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/core/question_handler.h"
 #include "driver/hii/browser_data.h"
 #include "driver/base/locate.h"
@@ -92,6 +92,6 @@ EFI_STATUS EFIAPI OptionRomManagementHandler(HandlerArgs *Args) {
   WriteCmosByte(kCmosOptionRomRequest, &request);
   WriteCmosByte(kCmosOptionRomRequestLow, &zero);
   WriteCmosByte(kCmosOptionRomRequestHigh, &zero);
-  gDriver.RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+  gServices.RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   return EFI_SUCCESS;
 }

@@ -3,7 +3,7 @@
 #include "driver/launch/device_path.h"
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/pool.h"
 
 const EFI_DEVICE_PATH_PROTOCOL kEndDevicePath = {
@@ -42,7 +42,7 @@ BOOLEAN CheckDevicePath(const EFI_DEVICE_PATH_PROTOCOL *Path) { return GetDevice
 
 EFI_DEVICE_PATH_PROTOCOL *GetHandleDevicePath(EFI_HANDLE Handle) {
   VOID *path = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->HandleProtocol(Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &path))) return nullptr;
+  if (EFI_ERROR(gServices.BootServices->HandleProtocol(Handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &path))) return nullptr;
   return static_cast<EFI_DEVICE_PATH_PROTOCOL *>(path);
 }
 

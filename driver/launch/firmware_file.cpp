@@ -1,7 +1,7 @@
 #include "driver/launch/firmware_file.h"
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/pool.h"
 #include "driver/launch/device_path.h"
 #include "uefi/protocol/firmware_volume2.h"
@@ -22,7 +22,7 @@ FirmwareFilePath MakeFirmwareFilePath(const EFI_GUID *fileGuid) {
 
 EFI_LOADED_IMAGE_PROTOCOL *LoadedImageOf(EFI_HANDLE image, EFI_STATUS *status) {
   VOID *protocol = nullptr;
-  *status = gDriver.BootServices->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &protocol);
+  *status = gServices.BootServices->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, &protocol);
   if (EFI_ERROR(*status)) return nullptr;
   if (protocol == nullptr) *status = EFI_NOT_FOUND;
   return static_cast<EFI_LOADED_IMAGE_PROTOCOL *>(protocol);
@@ -31,7 +31,7 @@ EFI_LOADED_IMAGE_PROTOCOL *LoadedImageOf(EFI_HANDLE image, EFI_STATUS *status) {
 // The device handle of the driver's own image: the volume it came from.
 EFI_HANDLE OwnVolumeHandle() {
   EFI_STATUS status;
-  EFI_LOADED_IMAGE_PROTOCOL *own = LoadedImageOf(gDriver.ImageHandle, &status);
+  EFI_LOADED_IMAGE_PROTOCOL *own = LoadedImageOf(gServices.ImageHandle, &status);
   return own != nullptr ? own->DeviceHandle : nullptr;
 }
 
@@ -40,7 +40,7 @@ EFI_HANDLE OwnVolumeHandle() {
 bool VolumeHoldsFile(EFI_HANDLE volume, const EFI_GUID *fileGuid) {
   if (volume == nullptr) return false;
   VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->HandleProtocol(volume, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &protocol)) ||
+  if (EFI_ERROR(gServices.BootServices->HandleProtocol(volume, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &protocol)) ||
       protocol == nullptr) {
     return false;
   }
@@ -60,9 +60,9 @@ EFI_STATUS LoadFromPath(EFI_DEVICE_PATH_PROTOCOL *path, EFI_HANDLE *image) {
   *image = nullptr;
   if (path == nullptr) return EFI_NOT_FOUND;
   EFI_HANDLE loaded = nullptr;
-  EFI_STATUS status = gDriver.BootServices->LoadImage(TRUE, gDriver.ImageHandle, path, nullptr, 0, &loaded);
+  EFI_STATUS status = gServices.BootServices->LoadImage(TRUE, gServices.ImageHandle, path, nullptr, 0, &loaded);
   if (EFI_ERROR(status)) {
-    if (loaded != nullptr) gDriver.BootServices->UnloadImage(loaded);
+    if (loaded != nullptr) gServices.BootServices->UnloadImage(loaded);
     return status;
   }
   *image = loaded;
@@ -74,7 +74,7 @@ EFI_STATUS LoadFromPath(EFI_DEVICE_PATH_PROTOCOL *path, EFI_HANDLE *image) {
 EFI_STATUS FindFileInFirmwareVolumes(const EFI_GUID *FileGuid, EFI_DEVICE_PATH_PROTOCOL **DevicePath) {
   if (FileGuid == nullptr || DevicePath == nullptr) return EFI_INVALID_PARAMETER;
   *DevicePath = nullptr;
-  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
+  EFI_BOOT_SERVICES *bs = gServices.BootServices;
 
   EFI_HANDLE ownVolume = OwnVolumeHandle();
   EFI_HANDLE chosen = nullptr;
@@ -112,10 +112,10 @@ EFI_STATUS FindFileInFirmwareVolumes(const EFI_GUID *FileGuid, EFI_DEVICE_PATH_P
 EFI_STATUS StartFirmwareFile(const EFI_GUID *FileGuid, const VOID *LoadOptions, UINT32 LoadOptionsSize,
                              EFI_HANDLE *Image) {
   if (FileGuid == nullptr || Image == nullptr || *Image != nullptr) return EFI_INVALID_PARAMETER;
-  EFI_BOOT_SERVICES *bs = gDriver.BootServices;
+  EFI_BOOT_SERVICES *bs = gServices.BootServices;
 
   EFI_STATUS status;
-  EFI_LOADED_IMAGE_PROTOCOL *own = LoadedImageOf(gDriver.ImageHandle, &status);
+  EFI_LOADED_IMAGE_PROTOCOL *own = LoadedImageOf(gServices.ImageHandle, &status);
   if (own == nullptr) return status;
 
   // First the driver's own volume: its device path and the file node.

@@ -2,7 +2,7 @@
 // to hold both resolutions is passed over.
 #include "driver/launch/graphics_mode.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/pool.h"
 #include "uefi/protocol/graphics_output.h"
 
@@ -11,10 +11,10 @@ namespace {
 constexpr UINTN kResolutionsEnd = offsetof(EFI_GRAPHICS_OUTPUT_MODE_INFORMATION, VerticalResolution) + sizeof(UINT32);
 
 EFI_GRAPHICS_OUTPUT_PROTOCOL *ConsoleGraphics() {
-  EFI_SYSTEM_TABLE *st = gDriver.SystemTable;
+  EFI_SYSTEM_TABLE *st = gServices.SystemTable;
   if (st == nullptr || st->ConsoleOutHandle == nullptr) return nullptr;
   VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->HandleProtocol(st->ConsoleOutHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID,
+  if (EFI_ERROR(gServices.BootServices->HandleProtocol(st->ConsoleOutHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID,
                                                      &protocol))) {
     return nullptr;
   }

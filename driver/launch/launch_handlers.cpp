@@ -4,7 +4,7 @@
 // message.
 #include "driver/launch/launch_handlers.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/core/question_handler.h"
 #include "uefi/protocol/hii_config_access.h"
 #include "driver/launch/firmware_file.h"
@@ -23,7 +23,7 @@ constexpr UINT32 kLocalMediaUpdateOptionsSize = 24;
 constexpr UINT8 kLocalMediaUpdateOptionsTag = 23;
 
 VOID ClearConsole() {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *conOut = gDriver.SystemTable->ConOut;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *conOut = gServices.SystemTable->ConOut;
   if (conOut != nullptr && conOut->ClearScreen != nullptr) conOut->ClearScreen(conOut);
 }
 

@@ -1,6 +1,6 @@
 #include "driver/machine_data/field_editor.h"
 
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
@@ -22,7 +22,7 @@ EFI_STATUS EditTextField(const TextField *Field, TextFieldCheck Check) {
     if (EFI_ERROR(read)) return read;
   }
 
-  PoolBuffer<CHAR16> title(GetDisplayString(gDriver.SharedStringsHandle, Field->TitleId));
+  PoolBuffer<CHAR16> title(GetDisplayString(gServices.SharedStringsHandle, Field->TitleId));
   CHAR16 *text = reinterpret_cast<CHAR16 *>(data.Get() + Field->Offset);
   EFI_STATUS status = TextEntryDialog(text, Field->MaxLen, title.Get(), Field->AllowClear);
   if (EFI_ERROR(status)) return status;

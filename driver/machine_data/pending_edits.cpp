@@ -2,6 +2,8 @@
 
 #include "driver/base/memory.h"
 #include "driver/core/globals.h"
+#include "driver/base/bounded_string.h"
+#include "driver/base/services.h"
 #include "driver/core/save_failure.h"
 #include "driver/core/setting_store.h"
 #include "driver/core/varstore_image.h"
@@ -11,7 +13,7 @@ namespace {
 
 PendingVariableEdit *FindEdit(const EFI_GUID *guid, const CHAR16 *name) {
   for (PendingVariableEdit &edit : gDriver.PendingEdits) {
-    if (edit.Guid != nullptr && GuidEquals(*edit.Guid, *guid) && SettingNameIs(edit.Name, name)) return &edit;
+    if (edit.Guid != nullptr && GuidEquals(*edit.Guid, *guid) && StrEqual(edit.Name, name)) return &edit;
   }
   return nullptr;
 }
@@ -27,12 +29,12 @@ VOID Forget(PendingVariableEdit *edit) {
 EFI_STATUS ReadStored(const EFI_GUID *guid, const CHAR16 *name, UINT8 **data, UINTN *size, UINT32 *attributes) {
   *data = nullptr;
   *size = 0;
-  EFI_STATUS status = gDriver.RuntimeServices->GetVariable(name, guid, attributes, size, nullptr);
+  EFI_STATUS status = gServices.RuntimeServices->GetVariable(name, guid, attributes, size, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
   UINT8 *block = static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(*size)));
   if (block == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN read = *size;
-  status = gDriver.RuntimeServices->GetVariable(name, guid, attributes, &read, block);
+  status = gServices.RuntimeServices->GetVariable(name, guid, attributes, &read, block);
   if (EFI_ERROR(status)) {
     PoolFree(block);
     return status;

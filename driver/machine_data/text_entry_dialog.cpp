@@ -2,7 +2,7 @@
 
 #include "content/string_ids.h"
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
@@ -16,18 +16,21 @@ constexpr UINTN kIndent = 4;          // blanks before each continuation line
 constexpr UINTN kFixedLines = 5;      // title, empty, current setting, empty, last
 constexpr UINTN kLineRoomChars = 20;  // room beyond the value in the current-setting line
 
-// Everything one dialog builds; Release frees it on every path.
+// Everything one dialog builds, freed when it goes out of scope.
 struct EntryParts {
-  CHAR16 *Empty;
-  CHAR16 *Prefix;
-  CHAR16 *Hint;
-  CHAR16 *Current;  // "Current Setting: <value>" or the prefix alone
-  CHAR16 *Pieces;   // PieceCount continuation lines of kPieceChars each
-  DialogLine *Records;
-  DialogLine **Lines;
-  CHAR16 *Typed;
+  CHAR16 *Empty = nullptr;
+  CHAR16 *Prefix = nullptr;
+  CHAR16 *Hint = nullptr;
+  CHAR16 *Current = nullptr;  // "Current Setting: <value>" or the prefix alone
+  CHAR16 *Pieces = nullptr;   // PieceCount continuation lines of kPieceChars each
+  DialogLine *Records = nullptr;
+  DialogLine **Lines = nullptr;
+  CHAR16 *Typed = nullptr;
 
-  VOID Release() {
+  EntryParts() = default;
+  EntryParts(const EntryParts &) = delete;
+  EntryParts &operator=(const EntryParts &) = delete;
+  ~EntryParts() {
     PoolFreeAndClear(&Empty);
     PoolFreeAndClear(&Prefix);
     PoolFreeAndClear(&Hint);
@@ -68,14 +71,11 @@ EFI_STATUS TextEntryDialog(CHAR16 *Buffer, UINT16 MaxLen, const CHAR16 *Title, B
   EFI_STATUS status = GetSetupDialog(&dialog);
   if (EFI_ERROR(status)) return status;
 
-  EntryParts parts{};
-  parts.Empty = GetDisplayString(gDriver.SharedStringsHandle, kStrEmpty);
-  parts.Prefix = GetDisplayString(gDriver.SharedStringsHandle, kStrCurrentSetting);
-  if (AllowClear) parts.Hint = GetDisplayString(gDriver.SharedStringsHandle, kStrClearSettingHint);
-  if (parts.Empty == nullptr || parts.Prefix == nullptr || (AllowClear && parts.Hint == nullptr)) {
-    parts.Release();
-    return EFI_NOT_FOUND;
-  }
+  EntryParts parts;
+  parts.Empty = GetDisplayString(gServices.SharedStringsHandle, kStrEmpty);
+  parts.Prefix = GetDisplayString(gServices.SharedStringsHandle, kStrCurrentSetting);
+  if (AllowClear) parts.Hint = GetDisplayString(gServices.SharedStringsHandle, kStrClearSettingHint);
+  if (parts.Empty == nullptr || parts.Prefix == nullptr || (AllowClear && parts.Hint == nullptr)) return EFI_NOT_FOUND;
 
   // The current value: a field without a terminator shows MaxLen - 1
   // characters; an empty or all-blank one shows nothing.
@@ -88,10 +88,7 @@ EFI_STATUS TextEntryDialog(CHAR16 *Buffer, UINT16 MaxLen, const CHAR16 *Title, B
   UINTN prefixLength = StrLength(parts.Prefix);
   UINTN currentChars = prefixLength + 1 + MaxLen + kLineRoomChars;
   status = PoolAllocZeroInto(&parts.Current, currentChars * sizeof(CHAR16));
-  if (EFI_ERROR(status)) {
-    parts.Release();
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   StrCopyBounded(parts.Current, currentChars, parts.Prefix);
   StrAppendBounded(parts.Current, currentChars, u" ");
   MemCopy(parts.Current + prefixLength + 1, Buffer, valueLength * sizeof(CHAR16));
@@ -102,10 +99,7 @@ EFI_STATUS TextEntryDialog(CHAR16 *Buffer, UINT16 MaxLen, const CHAR16 *Title, B
   if (prefixLength + 1 + valueLength > kLineWidth) {
     pieceCount = (valueLength + kLineWidth - 1) / kLineWidth;
     status = PoolAllocZeroInto(&parts.Pieces, pieceCount * kPieceChars * sizeof(CHAR16));
-    if (EFI_ERROR(status)) {
-      parts.Release();
-      return status;
-    }
+    if (EFI_ERROR(status)) return status;
     const CHAR16 *value = parts.Current + prefixLength + 1;
     UINTN start = 0;
     for (UINTN j = 0; j < pieceCount; ++j) {
@@ -121,10 +115,7 @@ EFI_STATUS TextEntryDialog(CHAR16 *Buffer, UINT16 MaxLen, const CHAR16 *Title, B
   UINTN lineCount = kFixedLines + pieceCount;
   status = PoolAllocZeroInto(&parts.Records, lineCount * sizeof(DialogLine));
   if (!EFI_ERROR(status)) status = PoolAllocZeroInto(&parts.Lines, (lineCount + 1) * sizeof(DialogLine *));
-  if (EFI_ERROR(status)) {
-    parts.Release();
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   UINTN line = 0;
   SetLine(&parts.Records[line++], kDialogLineNormal, const_cast<CHAR16 *>(Title));
   SetLine(&parts.Records[line++], kDialogLineNormal, parts.Empty);
@@ -152,6 +143,5 @@ EFI_STATUS TextEntryDialog(CHAR16 *Buffer, UINT16 MaxLen, const CHAR16 *Title, B
       MemCopy(Buffer, parts.Typed, copy * sizeof(CHAR16));
     }
   }
-  parts.Release();
   return status;
 }

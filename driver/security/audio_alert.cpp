@@ -4,6 +4,7 @@
 
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/base/locate.h"
 #include "driver/base/variable.h"
 #include "uefi/platform/audio_alert_protocol.h"
 
@@ -19,11 +20,8 @@ BOOLEAN AlertsOn() {
 
 EFI_STATUS LoadAudioAlert() {
   if (gDriver.AudioAlert == nullptr) {
-    VOID *protocol = nullptr;
-    EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kAudioAlertProtocolGuid, nullptr, &protocol);
-    if (EFI_ERROR(status)) return status;
-    if (protocol == nullptr) return EFI_NOT_FOUND;
-    gDriver.AudioAlert = static_cast<AudioAlertProtocol *>(protocol);
+    gDriver.AudioAlert = static_cast<AudioAlertProtocol *>(LocateInterface(&kAudioAlertProtocolGuid));
+    if (gDriver.AudioAlert == nullptr) return EFI_NOT_FOUND;
   }
   if (gDriver.AudioAlertSettings == nullptr) {
     VOID *copy = nullptr;

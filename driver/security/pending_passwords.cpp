@@ -1,7 +1,7 @@
 #include "driver/security/pending_passwords.h"
 
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/locate.h"
 #include "driver/core/setup_flags.h"
 #include "driver/hii/browser_data.h"
 #include "driver/base/pool.h"
@@ -14,12 +14,8 @@ constexpr UINTN kSecurityOptionsBytes = 15;
 }  // namespace
 
 EFI_STATUS FinishPasswordChanges(BOOLEAN Commit) {
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &protocol)) ||
-      protocol == nullptr) {
-    return EFI_SUCCESS;
-  }
-  PasswordServiceProtocol *service = static_cast<PasswordServiceProtocol *>(protocol);
+  auto *service = static_cast<PasswordServiceProtocol *>(LocateInterface(&kPasswordServiceProtocolGuid));
+  if (service == nullptr) return EFI_SUCCESS;
 
   UINT8 gateBefore = ReadMachineDataGate();
   EFI_STATUS status = service->ApplyPendingChanges(Commit, service);

@@ -3,6 +3,7 @@
 #include "driver/security/restore_security.h"
 
 #include "driver/core/globals.h"
+#include "driver/base/locate.h"
 #include "driver/core/question_handler.h"
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/defaults_request.h"
@@ -16,12 +17,8 @@ EFI_STATUS EFIAPI RestoreSecurityHandler(HandlerArgs *Args) {
   if (!ConfirmAdministrator()) return EFI_SUCCESS;
 
   FinishPasswordChanges(FALSE);
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(gDriver.BootServices->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr, &protocol)) ||
-      protocol == nullptr) {
-    return EFI_SUCCESS;
-  }
-  SetupDefaultsProtocol *defaults = static_cast<SetupDefaultsProtocol *>(protocol);
+  auto *defaults = static_cast<SetupDefaultsProtocol *>(LocateInterface(&kSetupDefaultsProtocolGuid));
+  if (defaults == nullptr) return EFI_SUCCESS;
   InitDefaultsRequest(&gDriver.RestoreSecurityRequest);
   if (defaults->RestoreSecurityDefaults(&gDriver.RestoreSecurityRequest) == EFI_SUCCESS) ResetCold();
   return EFI_SUCCESS;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/base/memory.h"
+#include "driver/base/services.h"
 #include "driver/core/globals.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
@@ -16,12 +17,13 @@ inline host::Boot &OneBoot() {
   return *boot;
 }
 
-// OneBoot with gDriver zeroed but for the boot's service tables.
+// OneBoot with the driver's state zeroed but for the boot's service tables.
 inline host::Boot &DriverOnOneBoot() {
   host::Boot &boot = OneBoot();
   MemZero(&gDriver, sizeof(gDriver));
-  gDriver.BootServices = boot.BootServices();
-  gDriver.RuntimeServices = boot.RuntimeServices();
+  MemZero(&gServices, sizeof(gServices));
+  gServices.BootServices = boot.BootServices();
+  gServices.RuntimeServices = boot.RuntimeServices();
   return boot;
 }
 

@@ -5,6 +5,7 @@
 #include "driver/core/formset.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/hii/hii_string.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/platform/info_string_locator_protocol.h"
@@ -69,7 +70,7 @@ TEST_F(EntryTest, RegistersFourFormsetsAndTheStringsOnlyList) {
   }
 
   EFI_GUID listGuid;
-  ListedPackages shared = Packages(gDriver.SharedStringsHandle, &listGuid);
+  ListedPackages shared = Packages(gServices.SharedStringsHandle, &listGuid);
   EXPECT_TRUE(GuidEquals(kStringsPackageListGuid, listGuid));
   EXPECT_EQ(14, shared.strings);
   EXPECT_EQ(0, shared.forms);
@@ -114,7 +115,7 @@ TEST_F(EntryTest, AFailedSecondFormsetStopsTheLoopButNotTheRest) {
   EXPECT_EQ(nullptr, FormsetHandle(kSecurityFormsetGuid));
   EXPECT_EQ(nullptr, FormsetHandle(kMainFormsetGuid));
   EXPECT_EQ(nullptr, gDriver.Formsets[2].DriverHandle);  // Security was not attempted
-  EXPECT_NE(nullptr, gDriver.SharedStringsHandle);
+  EXPECT_NE(nullptr, gServices.SharedStringsHandle);
   VOID *locator = nullptr;
   EXPECT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kInfoStringLocatorProtocolGuid, nullptr, &locator));
   EXPECT_TRUE(GetVariable(u"PlatformSupport", SetupVariableGuid).has_value());

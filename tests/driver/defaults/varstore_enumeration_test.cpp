@@ -9,7 +9,7 @@
 
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/defaults/varstore_enumeration.h"
 #include "tests/support/ifr_builder.h"
 #include "tests/support/setup_fixture.h"
@@ -79,7 +79,7 @@ class VarstoreEnumeration : public SetupTest {
     ASSERT_EQ(EFI_SUCCESS, StartDriver());
   }
   void TearDown() override {
-    if (gFake != nullptr) gDriver.HiiDatabase = saved_;
+    if (gFake != nullptr) gServices.HiiDatabase = saved_;
     gFake = nullptr;
     SetupTest::TearDown();
   }
@@ -88,12 +88,12 @@ class VarstoreEnumeration : public SetupTest {
     fake_.Lists = std::move(lists);
     fake_.Protocol.ListPackageLists = FakeList;
     fake_.Protocol.ExportPackageLists = FakeExport;
-    saved_ = gDriver.HiiDatabase;
+    saved_ = gServices.HiiDatabase;
     gFake = &fake_;
-    gDriver.HiiDatabase = &fake_.Protocol;
+    gServices.HiiDatabase = &fake_.Protocol;
   }
   EFI_HII_HANDLE Register(const Bytes &list) {
-    EFI_HII_DATABASE_PROTOCOL *db = gDriver.HiiDatabase;
+    EFI_HII_DATABASE_PROTOCOL *db = gServices.HiiDatabase;
     // The database takes lists of driver handles.
     static UINT8 marker;
     EFI_HANDLE driverHandle = nullptr;
@@ -186,7 +186,7 @@ TEST_F(VarstoreEnumeration, ExportsWalkedWithoutReadingOutside) {
     SCOPED_TRACE(c.name);
     UseExports(c.lists);
     EXPECT_EQ(c.expected, Take(EnumerateFormsetVarstores()));
-    gDriver.HiiDatabase = saved_;
+    gServices.HiiDatabase = saved_;
     gFake = nullptr;
   }
 }

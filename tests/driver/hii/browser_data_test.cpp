@@ -40,12 +40,12 @@ class BrowserData : public HiiSupportTest {
               EFI_SUCCESS);
     driver_.Start(SystemTable());
     ASSERT_NE(driver_.HiiHandle(), nullptr);
-    probe_.Protocol = *gDriver.HiiConfigRouting;
+    probe_.Protocol = *gServices.HiiConfigRouting;
     probe_.Protocol.BlockToConfig = ProbeBlockToConfig;
     probe_.Protocol.ConfigToBlock = ProbeConfigToBlock;
-    probe_.Real = gDriver.HiiConfigRouting;
+    probe_.Real = gServices.HiiConfigRouting;
     gProbe = &probe_;
-    gDriver.HiiConfigRouting = &probe_.Protocol;
+    gServices.HiiConfigRouting = &probe_.Protocol;
   }
   void TearDown() override {
     gProbe = nullptr;
@@ -128,7 +128,7 @@ TEST_F(BrowserData, ExchangeReadsAndWritesElementTexts) {
 
 TEST_F(BrowserData, NoBrowserNoData) {
   // A platform without the form browser protocol.
-  gDriver.FormBrowser2 = nullptr;
+  gServices.FormBrowser2 = nullptr;
   EFI_HANDLE handle = host::HiiPlatform::Of(Boot())->Handle();
   ASSERT_EQ(BootServices()->UninstallProtocolInterface(handle, &EFI_FORM_BROWSER2_PROTOCOL_GUID,
                                                        host::HiiPlatform::Of(Boot())->BrowserProtocol()),

@@ -1,5 +1,5 @@
-// Host boot for the HII support layer: the driver globals point at the
-// boot's services (as the entry point leaves them) without running the rest
+// Host boot for the HII support layer: the driver's service record points at
+// the boot's services (as the entry point leaves them) without running the rest
 // of the driver's start-up.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "platform/host/hii/hii_platform.h"
 #include "tests/support/host_fixture.h"
 #include "uefi/global_variable.h"
@@ -27,17 +27,17 @@ class HiiSupportTest : public HostTest {
     AttachDriver();
   }
 
-  // Points the driver globals at the current boot; locates the HII services
+  // Points the service record at the current boot; locates the HII services
   // the platform installed (null when it has none).
   void AttachDriver() {
     Boot().RunSetupSteps();
-    MemZero(&gDriver, sizeof(gDriver));
-    gDriver.SystemTable = SystemTable();
-    gDriver.BootServices = BootServices();
-    gDriver.RuntimeServices = RuntimeServices();
-    gDriver.HiiDatabase = Locate<EFI_HII_DATABASE_PROTOCOL>(EFI_HII_DATABASE_PROTOCOL_GUID);
-    gDriver.HiiString = Locate<EFI_HII_STRING_PROTOCOL>(EFI_HII_STRING_PROTOCOL_GUID);
-    gDriver.HiiConfigRouting = Locate<EFI_HII_CONFIG_ROUTING_PROTOCOL>(EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID);
+    MemZero(&gServices, sizeof(gServices));
+    gServices.SystemTable = SystemTable();
+    gServices.BootServices = BootServices();
+    gServices.RuntimeServices = RuntimeServices();
+    gServices.HiiDatabase = Locate<EFI_HII_DATABASE_PROTOCOL>(EFI_HII_DATABASE_PROTOCOL_GUID);
+    gServices.HiiString = Locate<EFI_HII_STRING_PROTOCOL>(EFI_HII_STRING_PROTOCOL_GUID);
+    gServices.HiiConfigRouting = Locate<EFI_HII_CONFIG_ROUTING_PROTOCOL>(EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID);
   }
 
   // Sets (or with an empty value deletes) the platform language.

@@ -68,7 +68,7 @@ TEST_F(OutsideInput, UnterminatedLanguagesAndStrings) {
   EFI_HII_STRING_PROTOCOL strings{};
   strings.GetLanguages = UnterminatedLanguages;
   strings.GetString = UnterminatedString;
-  gDriver.HiiString = &strings;
+  gServices.HiiString = &strings;
   EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(0x1000);
 
   CHAR8 *languages = GetSupportedLanguages(handle);
@@ -85,7 +85,7 @@ TEST_F(OutsideInput, UnterminatedLanguagesAndStrings) {
 TEST_F(OutsideInput, UnterminatedBrowserText) {
   EFI_FORM_BROWSER2_PROTOCOL browser{};
   browser.BrowserCallback = UnterminatedBrowserData;
-  gDriver.FormBrowser2 = &browser;
+  gServices.FormBrowser2 = &browser;
   CHAR16 *elements = ExchangeBrowserData(&kVarstore, u"Store", nullptr);
   ASSERT_NE(elements, nullptr);
   EXPECT_EQ(std::u16string(elements), u"AAAAA");
@@ -95,17 +95,17 @@ TEST_F(OutsideInput, UnterminatedBrowserText) {
 }
 
 TEST_F(OutsideInput, ExportShorterThanAListHeader) {
-  EFI_HII_DATABASE_PROTOCOL database = *gDriver.HiiDatabase;
+  EFI_HII_DATABASE_PROTOCOL database = *gServices.HiiDatabase;
   database.ExportPackageLists = ShortExport;
-  gDriver.HiiDatabase = &database;
+  gServices.HiiDatabase = &database;
   EFI_GUID guid{};
   EXPECT_EQ(GetPackageListGuid(reinterpret_cast<EFI_HII_HANDLE>(0x1000), &guid), EFI_NOT_FOUND);
 }
 
 TEST_F(OutsideInput, ConfigTextShorterThanItsHeader) {
-  EFI_HII_CONFIG_ROUTING_PROTOCOL routing = *gDriver.HiiConfigRouting;
+  EFI_HII_CONFIG_ROUTING_PROTOCOL routing = *gServices.HiiConfigRouting;
   routing.BlockToConfig = ShortConfig;
-  gDriver.HiiConfigRouting = &routing;
+  gServices.HiiConfigRouting = &routing;
   const UINT8 block[4] = {};
   EXPECT_FALSE(SetBrowserVarstore(&kVarstore, u"Store", sizeof(block), block));
 }

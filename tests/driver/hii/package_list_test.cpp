@@ -52,10 +52,10 @@ TEST_F(PackageLists, AddedListCarriesTheGuidAndEveryPackageInOrder) {
   EXPECT_TRUE(GuidEquals(guid, kListA));
 
   UINTN size = 0;
-  ASSERT_EQ(gDriver.HiiDatabase->ExportPackageLists(gDriver.HiiDatabase, handle, &size, nullptr),
+  ASSERT_EQ(gServices.HiiDatabase->ExportPackageLists(gServices.HiiDatabase, handle, &size, nullptr),
             EFI_BUFFER_TOO_SMALL);
   std::vector<UINT8> exported(size);
-  ASSERT_EQ(gDriver.HiiDatabase->ExportPackageLists(gDriver.HiiDatabase, handle, &size,
+  ASSERT_EQ(gServices.HiiDatabase->ExportPackageLists(gServices.HiiDatabase, handle, &size,
                                                     reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(exported.data())),
             EFI_SUCCESS);
   // Header, both string packages as given, end package.
@@ -114,7 +114,7 @@ TEST_F(PackageLists, Sweeps) {
     if (failing == 0) {
       ASSERT_NE(handle, nullptr);
     }
-    if (handle != nullptr) gDriver.HiiDatabase->RemovePackageList(gDriver.HiiDatabase, handle);
+    if (handle != nullptr) gServices.HiiDatabase->RemovePackageList(gServices.HiiDatabase, handle);
   });
 
   AddPackageList(&kListB, nullptr, strings_.data(), nullptr);
@@ -132,15 +132,15 @@ TEST_F(PackageLists, Sweeps) {
   });
   // A database that leaves a buffer too small for the list alone: the GUID
   // comes from an export of the whole list.
-  EFI_HII_DATABASE_PROTOCOL *database = gDriver.HiiDatabase;
+  EFI_HII_DATABASE_PROTOCOL *database = gServices.HiiDatabase;
   HeaderlessExports headerless(database);
-  gDriver.HiiDatabase = &headerless.Protocol;
+  gServices.HiiDatabase = &headerless.Protocol;
   SweepAllocations([&](uint64_t failing) {
     EFI_GUID guid{};
     EXPECT_EQ(GetPackageListGuid(a, &guid), failing ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
     if (!failing) EXPECT_TRUE(GuidEquals(guid, kListA));
   });
-  gDriver.HiiDatabase = database;
+  gServices.HiiDatabase = database;
 }
 
 // The host database, as firmware, writes the list header into a buffer that

@@ -73,7 +73,7 @@ TEST_F(Popups, MessageBoxReturnsWhatThePopupReturned) {
 
 TEST_F(Popups, MessageBoxRefusals) {
   EXPECT_EQ(MessageBox(kStrFeatureByte, 0, 0, kStrOk, 0), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(gDriver.SetupDialog, nullptr) << "LineCount 0 does not look for the protocol";
+  EXPECT_EQ(gServices.SetupDialog, nullptr) << "LineCount 0 does not look for the protocol";
   EXPECT_EQ(MessageBox(kStrFeatureByte, 0, 0, kStrOk, 1, 9999), EFI_NOT_FOUND);
   EXPECT_EQ(MessageBox(kStrFeatureByte, 0, 0, 9999, 1, kStrOk), EFI_NOT_FOUND);
   EXPECT_EQ(platform::ShownDialogCount(dialog_), 0u);
@@ -171,7 +171,7 @@ TEST_F(PopupsWithoutDialog, ProtocolAbsentIsNotFound) {
   ASSERT_EQ(platform::InstallSetupDialog(BootServices(), &handle, &instance), EFI_SUCCESS);
   ASSERT_EQ(GetSetupDialog(&dialog), EFI_SUCCESS);
   EXPECT_EQ(platform::SetupDialogFromProtocol(dialog), instance);
-  EXPECT_EQ(gDriver.SetupDialog, dialog);
+  EXPECT_EQ(gServices.SetupDialog, dialog);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the buffer, and joining refuses what does not check.
 #include <cstring>
 
+#include "driver/base/services.h"
 #include "driver/launch/device_path.h"
 #include "tests/driver/launch/launch_fixture.h"
 
@@ -57,10 +58,10 @@ class DevicePaths : public HostTest, public ::testing::WithParamInterface<PathCa
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    gDriver.BootServices = BootServices();
+    gServices.BootServices = BootServices();
   }
   void TearDown() override {
-    gDriver.BootServices = nullptr;
+    gServices.BootServices = nullptr;
     HostTest::TearDown();
   }
   static const EFI_DEVICE_PATH_PROTOCOL *P(const Bytes &b) {

@@ -3,6 +3,7 @@
 #include "driver/machine_data/text_entry_dialog.h"
 
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "platform/components/dialog/console_presenter.h"
 #include "tests/driver/machine_data/machine_data_fixture.h"
 #include "uefi/global_variable.h"
@@ -232,7 +233,7 @@ TEST_F(TextEntry, RefusalsShowNothingAndKeepTheField) {
   UINTN size = sizeof(handle);
   ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandle(ByProtocol, &kSetupDialogProtocolGuid, nullptr, &size, &handle));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handle, &kSetupDialogProtocolGuid, protocol));
-  gDriver.SetupDialog = nullptr;
+  gServices.SetupDialog = nullptr;
   EXPECT_EQ(EFI_NOT_FOUND, TextEntryDialog(field.data(), 8, u"Title", TRUE));
   EXPECT_EQ(ShownCount(), 0u);
   EXPECT_EQ(field, Field(u"ABC", 8));

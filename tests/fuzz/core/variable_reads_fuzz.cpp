@@ -22,7 +22,7 @@
 #include "driver/info/system_information.h"
 #include "driver/security/administrator_check.h"
 #include "driver/security/audio_alert.h"
-#include "driver/security/password_policy.h"
+#include "driver/security/password_dialogs.h"
 #include "platform/host/boot.h"
 #include "tests/fuzz/core/light_info_service.h"
 #include "tests/fuzz/core/saved_variable.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
+#include "driver/base/services.h"
 #include "driver/defaults/varstore_enumeration.h"
 #include "platform/components/setup_defaults/forms_snapshot.h"
 #include "platform/components/setup_defaults/standard_defaults.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EFI_HII_DATABASE_PROTOCOL database{};
   database.ListPackageLists = List;
   database.ExportPackageLists = Export;
-  gDriver.HiiDatabase = &database;
+  gServices.HiiDatabase = &database;
   gData = data;
   gSize = size;
 

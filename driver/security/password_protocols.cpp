@@ -1,12 +1,12 @@
-#include "driver/security/entered_password.h"
+#include "driver/security/password_protocols.h"
 
 #include "driver/base/bounded_string.h"
-
+#include "driver/base/locate.h"
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
 #include "driver/base/pool.h"
+#include "uefi/platform/password_notify_protocol.h"
 
-VOID EnteredPassword::Release() {
+VOID EnteredPassword::Clear() {
   if (Text != nullptr) {
     MemWipe(Text, static_cast<UINTN>(Length) * sizeof(CHAR16));
     PoolFree(Text);
@@ -16,24 +16,18 @@ VOID EnteredPassword::Release() {
 }
 
 EFI_STATUS LocatePasswordService(PasswordServiceProtocol **Service) {
-  VOID *protocol = nullptr;
-  EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &protocol);
-  if (!EFI_ERROR(status) && protocol == nullptr) status = EFI_NOT_FOUND;
-  *Service = EFI_ERROR(status) ? nullptr : static_cast<PasswordServiceProtocol *>(protocol);
-  return status;
+  *Service = static_cast<PasswordServiceProtocol *>(LocateInterface(&kPasswordServiceProtocolGuid));
+  return *Service != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS LocatePasswordDialog(PasswordDialogProtocol **Dialog) {
-  VOID *protocol = nullptr;
-  EFI_STATUS status = gDriver.BootServices->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &protocol);
-  if (!EFI_ERROR(status) && protocol == nullptr) status = EFI_NOT_FOUND;
-  *Dialog = EFI_ERROR(status) ? nullptr : static_cast<PasswordDialogProtocol *>(protocol);
-  return status;
+  *Dialog = static_cast<PasswordDialogProtocol *>(LocateInterface(&kPasswordDialogProtocolGuid));
+  return *Dialog != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS ReadEnteredPassword(PasswordDialogProtocol *Dialog, const CHAR16 *Title, CHAR16 *Prompt,
                                EnteredPassword *Entry) {
-  Entry->Release();
+  Entry->Clear();
   CHAR16 *lines[1] = {Prompt};
   UINT16 length = 0;
   CHAR16 *text = nullptr;
@@ -64,3 +58,8 @@ BOOLEAN SameEntries(const EnteredPassword *A, const EnteredPassword *B) {
 }
 
 BOOLEAN IsAdminPassword(const CHAR16 *Name) { return StrEqual(Name, u"AdminPW"); }
+
+VOID NotifyPasswordPresence(const CHAR16 *Name, UINT8 Installed) {
+  auto *notify = static_cast<PasswordNotifyProtocol *>(LocateInterface(&kPasswordNotifyProtocolGuid));
+  if (notify != nullptr) notify->PasswordPresenceChanged(Name, Installed);
+}

@@ -1,6 +1,6 @@
-// A password as PasswordDialogProtocol hands it back, and the protocols the
-// password flows use. Entered texts are wiped over their whole length before
-// they are freed, on every path.
+// The platform's password protocols as the driver uses them, and a password
+// as PasswordDialogProtocol hands it back. Entered texts are wiped over their
+// whole length before they are freed, on every path.
 #pragma once
 
 #include "uefi/platform/password_dialog_protocol.h"
@@ -9,20 +9,27 @@
 constexpr UINT16 kPasswordMaxLength = 32;
 constexpr UINTN kPasswordInfoSize = 188;
 
-// Owns the pool text of one entry (null when nothing was typed).
+// Owns the pool text of one entry (null when nothing was typed); wipes and
+// frees it when it goes out of scope.
 struct EnteredPassword {
-  CHAR16 *Text;
-  UINT16 Length;  // characters
+  CHAR16 *Text = nullptr;
+  UINT16 Length = 0;  // characters
+
+  EnteredPassword() = default;
+  EnteredPassword(const EnteredPassword &) = delete;
+  EnteredPassword &operator=(const EnteredPassword &) = delete;
+  ~EnteredPassword() { Clear(); }
 
   // Clears Length x 2 bytes of the text, frees it and forgets it.
-  VOID Release();
+  VOID Clear();
 };
 
-// PasswordServiceProtocol and PasswordDialogProtocol, located afresh.
+// PasswordServiceProtocol and PasswordDialogProtocol, located afresh;
+// EFI_NOT_FOUND (and null) when absent.
 EFI_STATUS LocatePasswordService(PasswordServiceProtocol **Service);
 EFI_STATUS LocatePasswordDialog(PasswordDialogProtocol **Dialog);
 
-// ReadPassword (Title, 1, [Prompt], 1, 32) into *Entry (released first).
+// ReadPassword (Title, 1, [Prompt], 1, 32) into *Entry (cleared first).
 EFI_STATUS ReadEnteredPassword(PasswordDialogProtocol *Dialog, const CHAR16 *Title, CHAR16 *Prompt,
                                EnteredPassword *Entry);
 
@@ -40,3 +47,7 @@ BOOLEAN SameEntries(const EnteredPassword *A, const EnteredPassword *B);
 
 // "AdminPW" versus anything else ("PowerOnPW").
 BOOLEAN IsAdminPassword(const CHAR16 *Name);
+
+// Tells the platform that a password came or went: PasswordPresenceChanged
+// (Name, Installed) of PasswordNotifyProtocol; nothing when it is absent.
+VOID NotifyPasswordPresence(const CHAR16 *Name, UINT8 Installed);

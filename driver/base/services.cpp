@@ -1,0 +1,3 @@
+#include "driver/base/services.h"
+
+DriverServices gServices;
