@@ -13,14 +13,10 @@ EFI_STATUS ReadVariableAlloc(const CHAR16 *Name, const EFI_GUID *VendorGuid, VOI
   EFI_STATUS status = getVariable(Name, VendorGuid, nullptr, &dataSize, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return status;
 
-  VOID *data = PoolAlloc(dataSize);
-  if (data == nullptr) return EFI_OUT_OF_RESOURCES;
-  status = getVariable(Name, VendorGuid, nullptr, &dataSize, data);
-  if (EFI_ERROR(status)) {
-    PoolFree(data);
-  } else {
-    *Buffer = data;
-  }
+  PoolBuffer<VOID> data(PoolAlloc(dataSize));
+  if (!data) return EFI_OUT_OF_RESOURCES;
+  status = getVariable(Name, VendorGuid, nullptr, &dataSize, data.Get());
+  if (!EFI_ERROR(status)) *Buffer = data.Release();
   if (Size != nullptr) *Size = dataSize;
   return status;
 }

@@ -47,24 +47,21 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
   *Progress = const_cast<CHAR16 *>(Request);
 
   EFI_GUID guid;
-  ConfigHeaderName header = {};
+  ConfigHeaderName header;
   EFI_STATUS status = ReadConfigHeader(Request, &guid, &header);
-  if (EFI_ERROR(status)) {
-    PoolFreeAndClear(&header.Pooled);
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   const CHAR16 *name = header.Text();
 
   // A variable that fits is read in one call into the stack; a larger one
   // is read into the pool.
   UINT8 inlineData[kInlineVariableSize];
   UINT8 *data = inlineData;
-  VOID *pooled = nullptr;
+  PoolBuffer<UINT8> pooled;
   UINTN size = sizeof(inlineData);
   status = gServices.RuntimeServices->GetVariable(name, &guid, nullptr, &size, inlineData);
   if (status == EFI_BUFFER_TOO_SMALL) {
     status = ReadVariableAlloc(name, &guid, &pooled, &size);
-    data = static_cast<UINT8 *>(pooled);
+    data = pooled.Get();
   }
   if (!EFI_ERROR(status)) {
     // A variable shorter than its varstore's layout is answered with zeros
@@ -78,30 +75,22 @@ EFI_STATUS EFIAPI SetupExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
       size = imageSize;
     }
   }
-  PoolFreeAndClear(&header.Pooled);
   if (EFI_ERROR(status)) return status;
 
   // The browser loads its stores when it opens a formset; the Callback that
   // follows tells whether a session begins (see pending_changes.h).
   gDriver.StoresLoaded = TRUE;
+  EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = gServices.HiiConfigRouting;
   if (FindOffsetKeyword(Request) != nullptr) {
-    status = gServices.HiiConfigRouting->BlockToConfig(gServices.HiiConfigRouting, Request, data, size, Results, Progress);
-    PoolFreeAndClear(&pooled);
-    return status;
+    return routing->BlockToConfig(routing, Request, data, size, Results, Progress);
   }
 
-  CHAR16 *whole = WholeStoreRequest(Request, size);
-  if (whole == nullptr) {
-    PoolFreeAndClear(&pooled);
-    return EFI_OUT_OF_RESOURCES;
-  }
+  PoolBuffer<CHAR16> whole(WholeStoreRequest(Request, size));
+  if (!whole) return EFI_OUT_OF_RESOURCES;
   CHAR16 *wholeProgress = nullptr;
-  status = gServices.HiiConfigRouting->BlockToConfig(gServices.HiiConfigRouting, whole, data, size, Results,
-                                                   &wholeProgress);
+  status = routing->BlockToConfig(routing, whole.Get(), data, size, Results, &wholeProgress);
   // Progress points into the caller's request, never into the completed copy.
   if (status == EFI_SUCCESS) *Progress = const_cast<CHAR16 *>(Request) + StrLength(Request);
-  PoolFreeAndClear(reinterpret_cast<VOID **>(&whole));
-  PoolFreeAndClear(&pooled);
   return status;
 }
 
@@ -111,17 +100,11 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   *Progress = const_cast<CHAR16 *>(Configuration);
 
   EFI_GUID guid;
-  ConfigHeaderName header = {};
+  ConfigHeaderName header;
   EFI_STATUS status = ReadConfigHeader(Configuration, &guid, &header);
-  if (EFI_ERROR(status)) {
-    PoolFreeAndClear(&header.Pooled);
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   const CHAR16 *name = header.Text();
-  if (StrEqual(name, u"FactoryConfigFlags")) {
-    PoolFreeAndClear(&header.Pooled);
-    return EFI_SUCCESS;
-  }
+  if (StrEqual(name, u"FactoryConfigFlags")) return EFI_SUCCESS;
 
   // Read the variable with its attributes; a missing one is not created.
   // One block holds the data to merge, a zero character after it at an even
@@ -134,32 +117,22 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   const BOOLEAN factoryText = IsFactoryTextVarstore(name);
   UINT8 inlineBlock[2 * kInlineVariableSize + 2 * sizeof(CHAR16)];
   UINT8 *data = inlineBlock;
-  UINT8 *pooled = nullptr;
+  PoolBuffer<UINT8> pooled;
   UINT32 attributes = 0;
   UINTN size = kInlineVariableSize;
   status = gServices.RuntimeServices->GetVariable(name, &guid, &attributes, &size, inlineBlock);
   if (status == EFI_BUFFER_TOO_SMALL) {
     UINTN merged = factoryText ? VarstoreImageSize(&guid, name, size) : size;
-    if (merged > (~static_cast<UINTN>(0) - 2 * sizeof(CHAR16)) / 2) {
-      PoolFreeAndClear(&header.Pooled);
-      return EFI_OUT_OF_RESOURCES;
-    }
-    pooled = static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(merged) + merged));
-    if (pooled == nullptr) {
-      PoolFreeAndClear(&header.Pooled);
-      return EFI_OUT_OF_RESOURCES;
-    }
-    data = pooled;
+    if (merged > (~static_cast<UINTN>(0) - 2 * sizeof(CHAR16)) / 2) return EFI_OUT_OF_RESOURCES;
+    pooled.Reset(static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(merged) + merged)));
+    if (!pooled) return EFI_OUT_OF_RESOURCES;
+    data = pooled.Get();
     UINTN readSize = size;
     status = gServices.RuntimeServices->GetVariable(name, &guid, &attributes, &readSize, data);
   } else if (status == EFI_SUCCESS && size == 0) {
     status = EFI_NOT_FOUND;
   }
-  if (EFI_ERROR(status)) {
-    PoolFreeAndClear(reinterpret_cast<VOID **>(&pooled));
-    PoolFreeAndClear(&header.Pooled);
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   const UINTN mergedSize = factoryText ? VarstoreImageSize(&guid, name, size) : size;
   const UINTN textBlock = TextBufferSize(mergedSize);
   MemZero(data + size, textBlock - size);
@@ -189,8 +162,5 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   // a save from a discard: any save commits, as without a mark.
   if (status == EFI_SUCCESS && unmarkable) gDriver.PendingMarked = FALSE;
   if (status == EFI_SUCCESS && (carriesMark || !gDriver.PendingMarked)) CommitPendingChanges();
-
-  PoolFreeAndClear(reinterpret_cast<VOID **>(&pooled));
-  PoolFreeAndClear(&header.Pooled);
   return status;
 }

@@ -54,10 +54,11 @@ EFI_STATUS RegisterFormsets() {
     const FormsetEntry &row = kFormsetEntries[i];
     FormsetPrivate &record = gDriver.Formsets[i];
 
-    auto *devicePath = static_cast<FormsetVendorDevicePath *>(PoolAlloc(sizeof(FormsetVendorDevicePath)));
-    if (devicePath == nullptr) return EFI_OUT_OF_RESOURCES;
-    MemCopy(devicePath, &kFormsetDevicePathTemplate, sizeof(*devicePath));
-    MemCopy(&devicePath->Vendor.Guid, &row.Guid, sizeof(EFI_GUID));
+    PoolBuffer<FormsetVendorDevicePath> devicePath(
+        static_cast<FormsetVendorDevicePath *>(PoolAlloc(sizeof(FormsetVendorDevicePath))));
+    if (!devicePath) return EFI_OUT_OF_RESOURCES;
+    MemCopy(devicePath.Get(), &kFormsetDevicePathTemplate, sizeof(FormsetVendorDevicePath));
+    MemCopy(&devicePath.Get()->Vendor.Guid, &row.Guid, sizeof(EFI_GUID));
 
     record.Signature = kFormsetPrivateSignature;
     record.ConfigAccess.ExtractConfig = SetupExtractConfig;
@@ -66,13 +67,11 @@ EFI_STATUS RegisterFormsets() {
     record.FormsetGuid = row.Guid;
 
     EFI_STATUS status = gServices.BootServices->InstallMultipleProtocolInterfaces(
-        &record.DriverHandle, &EFI_DEVICE_PATH_PROTOCOL_GUID, devicePath, &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID,
+        &record.DriverHandle, &EFI_DEVICE_PATH_PROTOCOL_GUID, devicePath.Get(), &EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID,
         &record.ConfigAccess, nullptr);
-    if (EFI_ERROR(status)) {
-      // The path was never handed to the handle database.
-      PoolFreeAndClear(reinterpret_cast<VOID **>(&devicePath));
-      return status;
-    }
+    // Freed only when the handle database did not take it.
+    if (EFI_ERROR(status)) return status;
+    devicePath.Release();
 
     record.HiiHandle = AddPackageList(&row.Guid, record.DriverHandle, kStringPackages, row.FormPackages, nullptr);
     if (record.HiiHandle == nullptr) return EFI_OUT_OF_RESOURCES;

@@ -13,12 +13,11 @@ namespace {
 // Gives the browser's copy of TpmOptions the stored bytes again: the SMM side
 // may change them when it stores the feature byte.
 void RefreshBrowserTpmOptions() {
-  VOID *data = nullptr;
+  PoolBuffer<UINT8> data;
   UINTN size = 0;
   if (ReadVariableAlloc(u"TpmOptions", &SetupVariableGuid, &data, &size) != EFI_SUCCESS) return;
   // A shorter variable than the four bytes the browser holds is left alone.
-  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, static_cast<const UINT8 *>(data));
-  PoolFreeAndClear(&data);
+  if (size >= 4) SetBrowserVarstore(&SetupVariableGuid, u"TpmOptions", 4, data.Get());
 }
 
 }  // namespace

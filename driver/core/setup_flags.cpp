@@ -66,13 +66,12 @@ VOID InitializeSetupFlags() {
   WriteFlags(u"SetupMiscMemFlags", sizeof(miscMemFlags), miscMemFlags);
 
   UINT8 memFlags[setup_variable_size::kSetupMemFlags] = {};
-  VOID *hdd = nullptr;
+  PoolBuffer<UINT8> hdd;
   UINTN hddSize = 0;
   if (ReadVariableAlloc(u"HddOptions", &SetupVariableGuid, &hdd, &hddSize) == EFI_SUCCESS &&
-      hddSize > kHddOptionsModeByte && static_cast<UINT8 *>(hdd)[kHddOptionsModeByte] == kHddRaidMode) {
+      hddSize > kHddOptionsModeByte && hdd.Get()[kHddOptionsModeByte] == kHddRaidMode) {
     memFlags[setup_mem_flags::kRaidMode] = 1;
   }
-  PoolFreeAndClear(&hdd);
   WriteFlags(u"SetupMemFlags", sizeof(memFlags), memFlags);
 
   UINT8 securityMemFlags[setup_variable_size::kSecurtiyMemFlags] = {};
@@ -85,7 +84,7 @@ VOID InitializeSetupFlags() {
 }
 
 VOID EFIAPI RefreshPlatformSupport(EFI_EVENT Event, VOID *Context) {
-  VOID *support = nullptr;
+  PoolBuffer<UINT8> support;
   UINTN size = 0;
   if (ReadVariableAlloc(u"PlatformSupport", &SetupVariableGuid, &support, &size) == EFI_SUCCESS &&
       GetPlatformFeatures(gDriver.FeatureRecordAtEndOfDxe) == EFI_SUCCESS) {
@@ -93,12 +92,11 @@ VOID EFIAPI RefreshPlatformSupport(EFI_EVENT Event, VOID *Context) {
     // another component is completed with zeros rather than read past.
     constexpr UINTN kSize = setup_variable_size::kPlatformSupport;
     UINT8 image[kSize] = {};
-    MemCopy(image, support, size < kSize ? size : kSize);
+    MemCopy(image, support.Get(), size < kSize ? size : kSize);
     image[platform_support::kUsbHidden] = gDriver.FeatureRecordAtEndOfDxe[24];
     image[platform_support::kCdRomBoot] = gDriver.FeatureRecordAtEndOfDxe[30];
     WriteFlags(u"PlatformSupport", kSize, image);
   }
-  PoolFreeAndClear(&support);
   gServices.BootServices->CloseEvent(Event);
 }
 

@@ -4,6 +4,7 @@
 // they read nothing past the terminator of the text they are given.
 #pragma once
 
+#include "driver/base/pool.h"
 #include "uefi/base.h"
 
 // Placed in front of element lists where the routing protocol expects a
@@ -24,11 +25,17 @@ EFI_STATUS ParseConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, CHAR16 **Nam
 
 // ParseConfigHeader for a caller that only reads the name while it runs:
 // a name that fits goes into Inline, a longer one into a new pool string in
-// Pooled, which the caller frees (also after a failure). The statuses are
-// ParseConfigHeader's.
+// Pooled, which the record frees when it goes out of scope (also after a
+// failure). The statuses are ParseConfigHeader's.
 struct ConfigHeaderName {
-  CHAR16 Inline[48];
-  CHAR16 *Pooled;
+  CHAR16 Inline[48] = {};
+  CHAR16 *Pooled = nullptr;
+
+  ConfigHeaderName() = default;
+  ConfigHeaderName(const ConfigHeaderName &) = delete;
+  ConfigHeaderName &operator=(const ConfigHeaderName &) = delete;
+  ~ConfigHeaderName() { PoolFreeAndClear(&Pooled); }
+
   const CHAR16 *Text() const { return Pooled != nullptr ? Pooled : Inline; }
 };
 EFI_STATUS ReadConfigHeader(const CHAR16 *Request, EFI_GUID *Guid, ConfigHeaderName *Name);

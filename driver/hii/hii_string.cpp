@@ -14,18 +14,14 @@ namespace {
 // The PlatformLang value as a terminated string (pool), or null. A value
 // stored without its NUL is copied into a terminated buffer.
 CHAR8 *ReadPlatformLanguage() {
-  VOID *value = nullptr;
+  PoolBuffer<CHAR8> text;
   UINTN size = 0;
-  if (EFI_ERROR(ReadVariableAlloc(u"PlatformLang", &EFI_GLOBAL_VARIABLE, &value, &size)) || value == nullptr) {
-    return nullptr;
-  }
-  CHAR8 *text = static_cast<CHAR8 *>(value);
+  if (EFI_ERROR(ReadVariableAlloc(u"PlatformLang", &EFI_GLOBAL_VARIABLE, &text, &size)) || !text) return nullptr;
   for (UINTN i = 0; i < size; ++i) {
-    if (text[i] == 0) return text;
+    if (text.Get()[i] == 0) return text.Release();
   }
   CHAR8 *terminated = static_cast<CHAR8 *>(PoolAllocZero(size + 1));
-  if (terminated != nullptr) MemCopy(terminated, text, size);
-  PoolFree(text);
+  if (terminated != nullptr) MemCopy(terminated, text.Get(), size);
   return terminated;
 }
 

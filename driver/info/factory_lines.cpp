@@ -93,24 +93,22 @@ VOID FillBornOnDate(InfoStringServiceProtocol *Service) {
 // A BiosInstallDate too short to hold the date is left alone (not
 // replaced) and the line keeps its text.
 VOID FillBiosInstallDate(InfoStringServiceProtocol *Service) {
-  VOID *data = nullptr;
+  PoolBuffer<UINT8> data;
   UINTN size = 0;
   if (EFI_ERROR(ReadVariableAlloc(u"BiosInstallDate", &SetupVariableGuid, &data, &size))) {
-    data = PoolAllocZero(sizeof(EFI_TIME));
-    if (data == nullptr) return;
+    data.Reset(static_cast<UINT8 *>(PoolAllocZero(sizeof(EFI_TIME))));
+    if (!data) return;
     size = sizeof(EFI_TIME);
-    if (EFI_ERROR(gServices.RuntimeServices->GetTime(static_cast<EFI_TIME *>(data), nullptr)) ||
+    if (EFI_ERROR(gServices.RuntimeServices->GetTime(reinterpret_cast<EFI_TIME *>(data.Get()), nullptr)) ||
         EFI_ERROR(gServices.RuntimeServices->SetVariable(
             u"BiosInstallDate", &SetupVariableGuid,
             EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-            sizeof(EFI_TIME), data))) {
-      PoolFree(data);
+            sizeof(EFI_TIME), data.Get()))) {
       return;
     }
   }
-  PoolBuffer<VOID> time(data);
   if (size < kInstallDateBytesRead) return;
-  const UINT8 *bytes = static_cast<const UINT8 *>(data);
+  const UINT8 *bytes = data.Get();
   UINT16 year = static_cast<UINT16>(bytes[0] | (bytes[1] << 8));
   CHAR16 text[kInstallDateTextBytes / sizeof(CHAR16)];
   if (FormatWide(text, sizeof(text), u"%02d/%02d/%04d", UINT64{bytes[2]}, UINT64{bytes[3]}, UINT64{year}) > 0) {

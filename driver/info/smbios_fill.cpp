@@ -92,12 +92,11 @@ VOID FillEnclosureLines(InfoStringServiceProtocol *service, const SmbiosRecordVi
   // as its layout.
   CHAR16 tags[setup_variable_size::kVO_TAGS / sizeof(CHAR16)];
   MemZero(tags, sizeof(tags));
-  VOID *stored = nullptr;
+  PoolBuffer<UINT8> stored;
   UINTN size = 0;
   if (!EFI_ERROR(ReadVariableAlloc(u"VO_TAGS", &SetupVariableGuid, &stored, &size))) {
-    MemCopy(tags, stored, (size < sizeof(tags) ? size : sizeof(tags)) & ~UINTN{1});
+    MemCopy(tags, stored.Get(), (size < sizeof(tags) ? size : sizeof(tags)) & ~UINTN{1});
   }
-  PoolFreeAndClear(&stored);
   // The field ends at its 81st character even when the stored text has no
   // terminator there (the copy only; the ownership tag that follows is not
   // shown).

@@ -41,13 +41,8 @@ EFI_STATUS GetSmbiosString(const CHAR8 *Strings, UINT8 Number, CHAR16 **Out) {
     // anything after it.
     if (length == 0 || length >= kSmbiosStringScanLimit) return EFI_SUCCESS;
     if (n == Number) {
-      CHAR16 *copy = static_cast<CHAR16 *>(PoolAlloc((length + 1) * sizeof(CHAR16)));
-      if (copy == nullptr) return EFI_SUCCESS;
-      if (EFI_ERROR(AsciiToUcs2Bounded(text, copy, length + 1))) {
-        PoolFree(copy);
-        return EFI_SUCCESS;
-      }
-      *Out = copy;
+      PoolBuffer<CHAR16> copy(static_cast<CHAR16 *>(PoolAlloc((length + 1) * sizeof(CHAR16))));
+      if (copy && !EFI_ERROR(AsciiToUcs2Bounded(text, copy.Get(), length + 1))) *Out = copy.Release();
       return EFI_SUCCESS;
     }
     text += length + 1;

@@ -69,13 +69,12 @@ EFI_STATUS EFIAPI FastBootHandler(HandlerArgs *Args) {
 
 VOID MirrorStoredFastBoot() {
   const SetupVarstore &store = SetupVarstoreOf(SetupVarstoreIndex::VO_BootOptions);
-  VOID *data = nullptr;
+  PoolBuffer<UINT8> data;
   UINTN size = 0;
   UINT8 fastBoot = 0;
   if (!EFI_ERROR(ReadVariableAlloc(store.Name, store.Guid, &data, &size)) && size > kBootOptionsFastBoot) {
-    fastBoot = static_cast<const UINT8 *>(data)[kBootOptionsFastBoot];
+    fastBoot = data.Get()[kBootOptionsFastBoot];
   }
-  PoolFreeAndClear(&data);
   WriteFastBootFlag(fastBoot);
 }
 

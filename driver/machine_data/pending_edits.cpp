@@ -26,21 +26,19 @@ VOID Forget(PendingVariableEdit *edit) {
 // Reads the stored variable, its size and attributes, into a new pool block
 // with a zero character beyond it at an even offset; a text variable of odd
 // size ends without its half character (see varstore_image.h).
-EFI_STATUS ReadStored(const EFI_GUID *guid, const CHAR16 *name, UINT8 **data, UINTN *size, UINT32 *attributes) {
-  *data = nullptr;
+EFI_STATUS ReadStored(const EFI_GUID *guid, const CHAR16 *name, PoolBuffer<UINT8> *data, UINTN *size,
+                      UINT32 *attributes) {
+  data->Reset();
   *size = 0;
   EFI_STATUS status = gServices.RuntimeServices->GetVariable(name, guid, attributes, size, nullptr);
   if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
-  UINT8 *block = static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(*size)));
-  if (block == nullptr) return EFI_OUT_OF_RESOURCES;
+  PoolBuffer<UINT8> block(static_cast<UINT8 *>(PoolAllocZero(TextBufferSize(*size))));
+  if (!block) return EFI_OUT_OF_RESOURCES;
   UINTN read = *size;
-  status = gServices.RuntimeServices->GetVariable(name, guid, attributes, &read, block);
-  if (EFI_ERROR(status)) {
-    PoolFree(block);
-    return status;
-  }
-  DropHalfCharacter(name, block, *size);
-  *data = block;
+  status = gServices.RuntimeServices->GetVariable(name, guid, attributes, &read, block.Get());
+  if (EFI_ERROR(status)) return status;
+  DropHalfCharacter(name, block.Get(), *size);
+  data->Reset(block.Release());
   return EFI_SUCCESS;
 }
 
@@ -52,13 +50,12 @@ EFI_STATUS ReadEditedVariable(const EFI_GUID *Guid, const CHAR16 *Name, UINTN Si
     MemCopy(Buffer, edit->Data, edit->Size < Size ? edit->Size : Size);
     return EFI_SUCCESS;
   }
-  UINT8 *data = nullptr;
+  PoolBuffer<UINT8> data;
   UINTN size = 0;
   UINT32 attributes = 0;
   EFI_STATUS status = ReadStored(Guid, Name, &data, &size, &attributes);
   if (EFI_ERROR(status)) return status;
-  MemCopy(Buffer, data, size < Size ? size : Size);
-  PoolFree(data);
+  MemCopy(Buffer, data.Get(), size < Size ? size : Size);
   return EFI_SUCCESS;
 }
 
@@ -74,7 +71,7 @@ EFI_STATUS KeepPendingEdit(const EFI_GUID *Guid, const CHAR16 *Name, EFI_STRING_
       }
     }
     if (edit == nullptr) return EFI_OUT_OF_RESOURCES;
-    UINT8 *data = nullptr;
+    PoolBuffer<UINT8> data;
     UINTN size = 0;
     UINT32 attributes = 0;
     EFI_STATUS status = ReadStored(Guid, Name, &data, &size, &attributes);
@@ -83,16 +80,12 @@ EFI_STATUS KeepPendingEdit(const EFI_GUID *Guid, const CHAR16 *Name, EFI_STRING_
       // A variable shorter than its layout is stored whole: the edited field
       // may lie beyond its end, and a kept edit must not be cut off.
       UINT8 *whole = static_cast<UINT8 *>(PoolAllocZero(Size + sizeof(CHAR16)));
-      if (whole == nullptr) {
-        PoolFree(data);
-        return EFI_OUT_OF_RESOURCES;
-      }
-      MemCopy(whole, data, size);
-      PoolFree(data);
-      data = whole;
+      if (whole == nullptr) return EFI_OUT_OF_RESOURCES;
+      MemCopy(whole, data.Get(), size);
+      data.Reset(whole);
       size = Size;
     }
-    *edit = {Guid, Name, attributes, size, data, TitleId};
+    *edit = {Guid, Name, attributes, size, data.Release(), TitleId};
   }
   MemCopy(edit->Data, Buffer, edit->Size < Size ? edit->Size : Size);
   return EFI_SUCCESS;

@@ -167,9 +167,9 @@ EFI_STATUS ChangePasswordDialog(const CHAR16 *Name) {
 // list needs is treated as unreadable.
 VOID ShowPasswordPolicy(PasswordDialogProtocol *Dialog) {
   if (Dialog == nullptr) return;
-  PoolBuffer<VOID> copy;
+  PoolBuffer<UINT8> copy;
   UINTN size = 0;
-  if (ReadVariableAlloc(u"VO_SecurityOptions", &SetupVariableGuid, copy.Slot(), &size) != EFI_SUCCESS) return;
+  if (ReadVariableAlloc(u"VO_SecurityOptions", &SetupVariableGuid, &copy, &size) != EFI_SUCCESS) return;
   if (size < kPolicyBytesRead) return;
   UINT8 options[kSecurityOptionsBytes] = {};
   MemCopy(options, copy.Get(), size < sizeof(options) ? size : sizeof(options));

@@ -22,12 +22,11 @@ EFI_STATUS FinishPasswordChanges(BOOLEAN Commit) {
   UINT8 gateAfter = ReadMachineDataGate();
   if (gateBefore != 1 || gateAfter != 0) return status;
 
-  VOID *options = nullptr;
+  PoolBuffer<UINT8> options;
   UINTN size = 0;
   if (ReadVariableAlloc(u"VO_SecurityOptions", &SetupVariableGuid, &options, &size) == EFI_SUCCESS &&
       size >= kSecurityOptionsBytes) {
-    SetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", kSecurityOptionsBytes, static_cast<const UINT8 *>(options));
+    SetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", kSecurityOptionsBytes, options.Get());
   }
-  PoolFreeAndClear(&options);
   return status;
 }
