@@ -81,8 +81,8 @@ CHAR16 *ValueText(UINT16 gigabytes, const CHAR16 *manufacturer) {
   } else {
     FormatWide(sizeText, sizeof(sizeText), u"Empty");
   }
-  bool sizeAlone = gigabytes == 0 || manufacturer == nullptr || StrLength(manufacturer) == 0 ||
-                   (StrLength(manufacturer) == 4 && MemCompare(manufacturer, u"0000", 4 * sizeof(CHAR16)) == 0);
+  bool sizeAlone =
+      gigabytes == 0 || manufacturer == nullptr || StrLength(manufacturer) == 0 || StrEqual(manufacturer, u"0000");
   if (sizeAlone) return static_cast<CHAR16 *>(PoolAllocCopy(sizeof(sizeText), sizeText));
   UINTN length = StrLength(sizeText) + 1 + StrLength(manufacturer);
   UINTN bytes = (length + 1) * sizeof(CHAR16);
