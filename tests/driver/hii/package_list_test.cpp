@@ -2,6 +2,7 @@
 
 #include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 #include "tests/driver/hii/string_package_builder.h"
 
@@ -140,6 +141,37 @@ TEST_F(PackageLists, Sweeps) {
     EXPECT_EQ(GetPackageListGuid(a, &guid), failing ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
     if (!failing) EXPECT_TRUE(GuidEquals(guid, kListA));
   });
+  gServices.HiiDatabase = database;
+}
+
+// A database whose exports all fail: a GUID it answers came from elsewhere.
+struct FailingExports {
+  explicit FailingExports(EFI_HII_DATABASE_PROTOCOL *inner) : Protocol(*inner) { Protocol.ExportPackageLists = Export; }
+  static EFI_STATUS EFIAPI Export(const EFI_HII_DATABASE_PROTOCOL *, EFI_HII_HANDLE, UINTN *,
+                                  EFI_HII_PACKAGE_LIST_HEADER *) {
+    return EFI_DEVICE_ERROR;
+  }
+  EFI_HII_DATABASE_PROTOCOL Protocol;
+};
+
+// The lists the driver registered at start are known by their GUIDs without
+// an export; any other list is still exported.
+TEST_F(PackageLists, NotedListsAnswerWithoutAnExport) {
+  EFI_HII_HANDLE a = AddPackageList(&kListA, nullptr, strings_.data(), nullptr);
+  EFI_HII_HANDLE b = AddPackageList(&kListB, nullptr, strings_.data(), nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  NoteOwnPackageList(a, &kListA);
+  NoteOwnPackageList(nullptr, &kListB);  // nothing to note
+
+  EFI_HII_DATABASE_PROTOCOL *database = gServices.HiiDatabase;
+  FailingExports failing(database);
+  gServices.HiiDatabase = &failing.Protocol;
+  EFI_GUID guid{};
+  EXPECT_EQ(GetPackageListGuid(a, &guid), EFI_SUCCESS);
+  EXPECT_TRUE(GuidEquals(guid, kListA));
+  EXPECT_EQ(GetPackageListGuid(b, &guid), EFI_DEVICE_ERROR);
+  EXPECT_EQ(GetPackageListGuid(nullptr, &guid), EFI_DEVICE_ERROR);
   gServices.HiiDatabase = database;
 }
 
