@@ -6,7 +6,6 @@
 #include "driver/core/save_failure.h"
 #include "driver/machine_data/pending_edits.h"
 #include "driver/security/password_protocols.h"
-#include "driver/security/pending_passwords.h"
 #include "driver/base/locate.h"
 #include "uefi/platform/password_service_protocol.h"
 

@@ -13,7 +13,7 @@
 #include "driver/core/pending_changes.h"
 #include "driver/machine_data/pending_edits.h"
 #include "driver/launch/cmos_handlers.h"
-#include "driver/security/pending_passwords.h"
+#include "driver/security/password_protocols.h"
 #include "driver/security/restricted_setup.h"
 #include "uefi/platform/setup_exit_protocol.h"
 

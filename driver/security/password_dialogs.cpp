@@ -7,6 +7,7 @@
 #include "driver/base/variable.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
+#include "driver/core/smm_channel.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/hii_string.h"
 #include "driver/hii/popup.h"
@@ -19,6 +20,8 @@ constexpr UINTN kPolicyBytesRead = 7;
 constexpr UINTN kSecurityOptionsBytes = 15;
 constexpr UINT16 kMinimumLengthLow = 4;  // the form's range
 constexpr UINT16 kMinimumLengthHigh = 32;
+constexpr UINTN kJumperPolicyByte = 11;
+constexpr UINT8 kJumperHonor = 1;
 
 // A new password and its confirmation, asked for the same way by both flows.
 struct NewPassword {
@@ -63,6 +66,18 @@ BOOLEAN NewPasswordConfirmed(const NewPassword &entered) {
 }
 
 }  // namespace
+
+EFI_STATUS CheckClearPasswordJumper() {
+  UINT8 options[kSecurityOptionsBytes] = {};
+  BOOLEAN pending = GetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", sizeof(options), options);
+  UINT8 query[2] = {kQueryJumperRemoved, 0};
+  QueryPlatform(query);
+  if (query[1] != 0 && options[kJumperPolicyByte] == kJumperHonor && pending) {
+    MessageBox(kStrJumperErrorTitle, 0, 0, kStrConfirm, 3, kStrJumperRemoved, kStrJumperReplace, kStrJumperBlankLine);
+    return EFI_INVALID_PARAMETER;
+  }
+  return pending ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+}
 
 EFI_STATUS CreatePasswordDialog(const CHAR16 *Name) {
   if (Name == nullptr) return EFI_INVALID_PARAMETER;

@@ -1,10 +1,18 @@
 // The create and change flows of the two BIOS passwords ("AdminPW",
-// "PowerOnPW"). Each asks through PasswordDialogProtocol, hands the texts to
+// "PowerOnPW"), with the jumper check before a creation and the policy list
+// after a refusal. Each asks through PasswordDialogProtocol, hands the texts to
 // PasswordServiceProtocol, marks a pending change in gDriver.PasswordsChanged
 // and wipes every entered text before freeing it, on every path.
 #pragma once
 
 #include "uefi/platform/password_dialog_protocol.h"
+
+// The clear-password jumper check before a password is created: EFI_SUCCESS
+// when a password may be created, that is when the browser's pending
+// VO_SecurityOptions could be read and the jumper is in place or ignored.
+// The jumper removed while honoured shows the jumper box; that and an
+// unreadable pending copy answer EFI_INVALID_PARAMETER.
+EFI_STATUS CheckClearPasswordJumper();
 
 // Asks for the new password twice and sets it. Missing protocols:
 // EFI_NOT_FOUND; edits refused now: EFI_WRITE_PROTECTED; a password already

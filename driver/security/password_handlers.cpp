@@ -2,7 +2,6 @@
 #include "driver/security/password_handlers.h"
 
 #include "driver/core/question_handler.h"
-#include "driver/security/clear_password_jumper.h"
 #include "driver/security/password_dialogs.h"
 
 namespace {

@@ -4,7 +4,16 @@
 #include "driver/base/locate.h"
 #include "driver/base/memory.h"
 #include "driver/base/pool.h"
+#include "driver/base/variable.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/setup_flags.h"
+#include "driver/hii/browser_data.h"
 #include "uefi/platform/password_notify_protocol.h"
+
+namespace {
+// The bytes of VO_SecurityOptions the policy form shows.
+constexpr UINTN kSecurityOptionsBytes = 15;
+}  // namespace
 
 VOID EnteredPassword::Clear() {
   if (Text != nullptr) {
@@ -62,4 +71,22 @@ BOOLEAN IsAdminPassword(const CHAR16 *Name) { return StrEqual(Name, u"AdminPW");
 VOID NotifyPasswordPresence(const CHAR16 *Name, UINT8 Installed) {
   auto *notify = static_cast<PasswordNotifyProtocol *>(LocateInterface(&kPasswordNotifyProtocolGuid));
   if (notify != nullptr) notify->PasswordPresenceChanged(Name, Installed);
+}
+
+EFI_STATUS FinishPasswordChanges(BOOLEAN Commit) {
+  auto *service = static_cast<PasswordServiceProtocol *>(LocateInterface(&kPasswordServiceProtocolGuid));
+  if (service == nullptr) return EFI_SUCCESS;
+
+  UINT8 gateBefore = ReadMachineDataGate();
+  EFI_STATUS status = service->ApplyPendingChanges(Commit, service);
+  UINT8 gateAfter = ReadMachineDataGate();
+  if (gateBefore != 1 || gateAfter != 0) return status;
+
+  PoolBuffer<UINT8> options;
+  UINTN size = 0;
+  if (ReadVariableAlloc(u"VO_SecurityOptions", &SetupVariableGuid, &options, &size) == EFI_SUCCESS &&
+      size >= kSecurityOptionsBytes) {
+    SetBrowserVarstore(&SetupVariableGuid, u"VO_SecurityOptions", kSecurityOptionsBytes, options.Get());
+  }
+  return status;
 }

@@ -1,5 +1,7 @@
-// The platform's password protocols as the driver uses them, and a password
-// as PasswordDialogProtocol hands it back. Entered texts are wiped over their
+// The platform's password protocols as the driver uses them (the password
+// changes the service holds pending until a save commits them or an exit
+// without saving discards them among them), and a password as
+// PasswordDialogProtocol hands it back. Entered texts are wiped over their
 // whole length before they are freed, on every path.
 #pragma once
 
@@ -51,3 +53,10 @@ BOOLEAN IsAdminPassword(const CHAR16 *Name);
 // Tells the platform that a password came or went: PasswordPresenceChanged
 // (Name, Installed) of PasswordNotifyProtocol; nothing when it is absent.
 VOID NotifyPasswordPresence(const CHAR16 *Name, UINT8 Installed);
+
+// TRUE commits, FALSE discards what the password service holds as pending.
+// When the machine-data gate closes across a commit, the browser's copy of
+// VO_SecurityOptions is given the stored policy again. Returns the service's
+// answer (a failed commit leaves the changes pending there); EFI_SUCCESS
+// without a service, which then holds nothing.
+EFI_STATUS FinishPasswordChanges(BOOLEAN Commit);

@@ -8,7 +8,7 @@
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/defaults_request.h"
 #include "driver/security/administrator_check.h"
-#include "driver/security/pending_passwords.h"
+#include "driver/security/password_protocols.h"
 #include "driver/security/restricted_setup.h"
 
 EFI_STATUS EFIAPI RestoreSecurityHandler(HandlerArgs *Args) {
