@@ -15,13 +15,13 @@ UINTN AsciiLengthUpTo(const CHAR8 *text, UINTN limit) {
   return n;
 }
 
-bool Overlaps(const VOID *a, UINTN aBytes, const VOID *b, UINTN bBytes) {
+BOOLEAN Overlaps(const VOID *a, UINTN aBytes, const VOID *b, UINTN bBytes) {
   UINTN a0 = reinterpret_cast<UINTN>(a);
   UINTN b0 = reinterpret_cast<UINTN>(b);
   return a0 < b0 + bBytes && b0 < a0 + aBytes;
 }
 
-bool ValidDestination(const VOID *dest, UINTN destMax) {
+BOOLEAN ValidDestination(const VOID *dest, UINTN destMax) {
   return dest != nullptr && destMax != 0 && destMax <= kMaxStringLength;
 }
 

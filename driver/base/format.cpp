@@ -15,13 +15,13 @@ constexpr UINTN kSmallTextSize = 38;         // GUID, time and status texts
 // so that a caller's buffer needs no particular alignment.
 struct Output {
   UINT8 *Bytes;
-  bool Wide;
+  BOOLEAN Wide;
   UINTN Count;
   UINTN End;
 
-  bool Full() const { return Count >= End; }
+  BOOLEAN Full() const { return Count >= End; }
 
-  void Put(CHAR16 c) {
+  VOID Put(CHAR16 c) {
     if (Count >= End) return;
     if (Wide) {
       Bytes[Count * 2] = static_cast<UINT8>(c);
@@ -32,11 +32,11 @@ struct Output {
     ++Count;
   }
 
-  void Repeat(CHAR16 c, UINTN times) {
+  VOID Repeat(CHAR16 c, UINTN times) {
     for (UINTN i = 0; i < times && !Full(); ++i) Put(c);
   }
 
-  void Terminate() {
+  VOID Terminate() {
     if (Wide) {
       Bytes[Count * 2] = 0;
       Bytes[Count * 2 + 1] = 0;
@@ -49,7 +49,7 @@ struct Output {
 // A NUL-terminated text of 1- or 2-byte characters.
 struct Text {
   const UINT8 *Bytes;
-  bool Wide;
+  BOOLEAN Wide;
 
   CHAR16 At(UINTN i) const {
     if (Wide) return static_cast<CHAR16>(Bytes[i * 2] | (Bytes[i * 2 + 1] << 8));
@@ -71,22 +71,22 @@ struct FormatReader {
 };
 
 struct Directive {
-  bool Left;
-  bool Plus;
-  bool Space;
-  bool Comma;
-  bool Zero;
-  bool Long;
+  BOOLEAN Left;
+  BOOLEAN Plus;
+  BOOLEAN Space;
+  BOOLEAN Comma;
+  BOOLEAN Zero;
+  BOOLEAN Long;
   UINTN Width;
-  bool HasPrecision;
+  BOOLEAN HasPrecision;
   UINTN Precision;
 };
 
-bool IsDigit(CHAR16 c) { return c >= '0' && c <= '9'; }
+BOOLEAN IsDigit(CHAR16 c) { return c >= '0' && c <= '9'; }
 
 // "\n" becomes "\r\n" and swallows a "\r" right after it; "\r\n" stays
 // "\r\n"; a lone "\r" stays "\r".
-void PutLineBreak(Output &out, FormatReader &format, CHAR16 c) {
+VOID PutLineBreak(Output &out, FormatReader &format, CHAR16 c) {
   out.Put('\r');
   if (c == '\n') {
     out.Put('\n');
@@ -97,7 +97,7 @@ void PutLineBreak(Output &out, FormatReader &format, CHAR16 c) {
   }
 }
 
-void PutNumber(Output &out, UINT64 magnitude, bool negative, UINTN radix, const Directive &d) {
+VOID PutNumber(Output &out, UINT64 magnitude, BOOLEAN negative, UINTN radix, const Directive &d) {
   CHAR8 digits[24];
   UINTN count = 0;
   if (!(d.HasPrecision && d.Precision == 0 && magnitude == 0)) {
@@ -118,7 +118,7 @@ void PutNumber(Output &out, UINT64 magnitude, bool negative, UINTN radix, const 
   UINTN prefixLength = prefix != 0 ? 1 : 0;
 
   // Grouping and left justification turn zero fill off.
-  bool zeroFill = d.Zero && !d.Comma && !d.Left;
+  BOOLEAN zeroFill = d.Zero && !d.Comma && !d.Left;
   UINTN minimum = d.HasPrecision ? d.Precision : 1;
   if (zeroFill && !d.HasPrecision && d.Width > prefixLength) {
     UINTN fill = d.Width - prefixLength;
@@ -139,7 +139,7 @@ void PutNumber(Output &out, UINT64 magnitude, bool negative, UINTN radix, const 
   if (d.Left) out.Repeat(' ', padding);
 }
 
-void PutText(Output &out, Text text, const Directive &d) {
+VOID PutText(Output &out, Text text, const Directive &d) {
   UINTN limit = kMaxStringLength;
   if (d.HasPrecision && d.Precision < limit) limit = d.Precision;
   UINTN length = 0;
@@ -151,7 +151,7 @@ void PutText(Output &out, Text text, const Directive &d) {
   if (d.Left) out.Repeat(' ', padding);
 }
 
-Text Narrow(const CHAR8 *s) { return Text{reinterpret_cast<const UINT8 *>(s), false}; }
+Text Narrow(const CHAR8 *s) { return Text{reinterpret_cast<const UINT8 *>(s), FALSE}; }
 
 const CHAR8 *StatusName(EFI_STATUS status) {
   static const CHAR8 *const kWarnings[] = {
@@ -208,30 +208,30 @@ const CHAR8 *StatusName(EFI_STATUS status) {
 // Reads flags, width, precision and length mark; returns the type character
 // (0 when the format ends inside the directive).
 CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
-  bool inPrecision = false;
-  bool widthStarted = false;
+  BOOLEAN inPrecision = FALSE;
+  BOOLEAN widthStarted = FALSE;
   for (;;) {
     CHAR16 c = format.Next();
     switch (c) {
       case '-':
-        d.Left = true;
+        d.Left = TRUE;
         break;
       case '+':
-        d.Plus = true;
+        d.Plus = TRUE;
         break;
       case ' ':
-        d.Space = true;
+        d.Space = TRUE;
         break;
       case ',':
-        d.Comma = true;
+        d.Comma = TRUE;
         break;
       case 'L':
       case 'l':
-        d.Long = true;
+        d.Long = TRUE;
         break;
       case '.':
-        inPrecision = true;
-        d.HasPrecision = true;
+        inPrecision = TRUE;
+        d.HasPrecision = TRUE;
         d.Precision = 0;
         break;
       case '*': {
@@ -240,13 +240,13 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
           d.Precision = value;
         } else {
           d.Width = value;
-          widthStarted = true;
+          widthStarted = TRUE;
         }
         break;
       }
       default:
         if (c == '0' && !inPrecision && !widthStarted) {
-          d.Zero = true;
+          d.Zero = TRUE;
           break;
         }
         if (!IsDigit(c)) return c;
@@ -260,7 +260,7 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
             d.Precision = value;
           } else {
             d.Width = value;
-            widthStarted = true;
+            widthStarted = TRUE;
           }
         }
         break;
@@ -271,38 +271,38 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
 // One function per conversion: each takes its argument (every argument
 // sits in a 64-bit slot) and writes it as the directive asks.
 
-void PutSigned(Output &out, VA_LIST &arguments, const Directive &d) {
+VOID PutSigned(Output &out, VA_LIST &arguments, const Directive &d) {
   UINT64 slot = VA_ARG(arguments, UINT64);
   INT64 value = d.Long ? static_cast<INT64>(slot) : static_cast<INT64>(static_cast<INT32>(static_cast<UINT32>(slot)));
-  bool negative = value < 0;
+  BOOLEAN negative = value < 0;
   UINT64 magnitude = negative ? 0 - static_cast<UINT64>(value) : static_cast<UINT64>(value);
   PutNumber(out, magnitude, negative, 10, d);
 }
 
-void PutUnsigned(Output &out, VA_LIST &arguments, Directive d) {
+VOID PutUnsigned(Output &out, VA_LIST &arguments, Directive d) {
   UINT64 slot = VA_ARG(arguments, UINT64);
-  d.Plus = false;
-  PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), false, 10, d);
+  d.Plus = FALSE;
+  PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), FALSE, 10, d);
 }
 
 // 'X' fills with zeros as '0' would.
-void PutHex(Output &out, VA_LIST &arguments, Directive d, CHAR16 type) {
+VOID PutHex(Output &out, VA_LIST &arguments, Directive d, CHAR16 type) {
   UINT64 slot = VA_ARG(arguments, UINT64);
-  d.Plus = d.Space = d.Comma = false;
-  if (type == 'X') d.Zero = true;
-  PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), false, 16, d);
+  d.Plus = d.Space = d.Comma = FALSE;
+  if (type == 'X') d.Zero = TRUE;
+  PutNumber(out, d.Long ? slot : static_cast<UINT32>(slot), FALSE, 16, d);
 }
 
-void PutPointer(Output &out, VA_LIST &arguments, Directive d) {
+VOID PutPointer(Output &out, VA_LIST &arguments, Directive d) {
   UINT64 slot = VA_ARG(arguments, UINT64);
-  d.Plus = d.Space = d.Comma = false;
-  d.Zero = true;
-  PutNumber(out, slot, false, 16, d);
+  d.Plus = d.Space = d.Comma = FALSE;
+  d.Zero = TRUE;
+  PutNumber(out, slot, FALSE, 16, d);
 }
 
-void PutCharacter(Output &out, VA_LIST &arguments, Directive d) {
+VOID PutCharacter(Output &out, VA_LIST &arguments, Directive d) {
   CHAR16 one[2] = {static_cast<CHAR16>(VA_ARG(arguments, UINT64)), 0};
-  d.HasPrecision = false;
+  d.HasPrecision = FALSE;
   if (one[0] == 0) {
     // A NUL character still counts as one character of output.
     UINTN padding = d.Width > 1 ? d.Width - 1 : 0;
@@ -310,17 +310,17 @@ void PutCharacter(Output &out, VA_LIST &arguments, Directive d) {
     out.Put(0);
     if (d.Left) out.Repeat(' ', padding);
   } else {
-    PutText(out, Text{reinterpret_cast<const UINT8 *>(one), true}, d);
+    PutText(out, Text{reinterpret_cast<const UINT8 *>(one), TRUE}, d);
   }
 }
 
 // 's' and 'S' take a UCS-2 text, 'a' an ASCII one.
-void PutString(Output &out, VA_LIST &arguments, const Directive &d, CHAR16 type) {
+VOID PutString(Output &out, VA_LIST &arguments, const Directive &d, CHAR16 type) {
   const UINT8 *p = reinterpret_cast<const UINT8 *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
   PutText(out, p == nullptr ? Narrow("<null string>") : Text{p, type != 'a'}, d);
 }
 
-void PutGuid(Output &out, VA_LIST &arguments, const Directive &d) {
+VOID PutGuid(Output &out, VA_LIST &arguments, const Directive &d) {
   const VOID *p = reinterpret_cast<const VOID *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
   if (p == nullptr) {
     PutText(out, Narrow("<null guid>"), d);
@@ -336,7 +336,7 @@ void PutGuid(Output &out, VA_LIST &arguments, const Directive &d) {
   PutText(out, Narrow(small), d);
 }
 
-void PutTime(Output &out, VA_LIST &arguments, const Directive &d) {
+VOID PutTime(Output &out, VA_LIST &arguments, const Directive &d) {
   const VOID *p = reinterpret_cast<const VOID *>(static_cast<UINTN>(VA_ARG(arguments, UINT64)));
   if (p == nullptr) {
     PutText(out, Narrow("<null time>"), d);
@@ -352,7 +352,7 @@ void PutTime(Output &out, VA_LIST &arguments, const Directive &d) {
 }
 
 // The status's name, or its low 32 bits in hex when it has none.
-void PutStatus(Output &out, VA_LIST &arguments, const Directive &d) {
+VOID PutStatus(Output &out, VA_LIST &arguments, const Directive &d) {
   EFI_STATUS status = VA_ARG(arguments, UINT64);
   const CHAR8 *name = StatusName(status);
   CHAR8 small[kSmallTextSize];
@@ -365,7 +365,7 @@ void PutStatus(Output &out, VA_LIST &arguments, const Directive &d) {
 
 // Writes the conversion `type` of a directive; an unknown type stands for
 // itself (so "%%" writes "%").
-void PutConversion(Output &out, FormatReader &format, VA_LIST &arguments, const Directive &d, CHAR16 type) {
+VOID PutConversion(Output &out, FormatReader &format, VA_LIST &arguments, const Directive &d, CHAR16 type) {
   switch (type) {
     case 'd': PutSigned(out, arguments, d); break;
     case 'u': PutUnsigned(out, arguments, d); break;
@@ -444,11 +444,11 @@ UINTN FormatWithFlags(VOID *Buffer, UINTN Size, UINTN Flags, const VOID *Format,
 
 UINTN ValueToWideString(CHAR16 *Buffer, UINTN Flags, INT64 Value, UINTN Width) {
   if (Buffer == nullptr) return 0;
-  bool group = (Flags & GroupThousands) != 0;
-  bool zeroFill = (Flags & ZeroFill) != 0 && !group;
+  BOOLEAN group = (Flags & GroupThousands) != 0;
+  BOOLEAN zeroFill = (Flags & ZeroFill) != 0 && !group;
   if (Width == 0) {
     Width = 37;
-    zeroFill = false;
+    zeroFill = FALSE;
   }
   UINTN radix = (Flags & HexDigits) != 0 ? 16 : 10;
 

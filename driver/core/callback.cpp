@@ -16,7 +16,7 @@ CallbackRegistryProtocol *LocateRegistry() {
 
 // Registers the question table once, at the first callback after the
 // registry exists.
-void RegisterQuestionHandlers() {
+VOID RegisterQuestionHandlers() {
   if (gDriver.QuestionHandlersRegistered) return;
   CallbackRegistryProtocol *registry = LocateRegistry();
   if (registry == nullptr) return;
@@ -27,9 +27,9 @@ void RegisterQuestionHandlers() {
 }
 
 // The default actions (F9 and the browser's other default stores).
-bool DefaultAction(EFI_BROWSER_ACTION action) { return action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD; }
+BOOLEAN DefaultAction(EFI_BROWSER_ACTION action) { return action >= EFI_BROWSER_ACTION_DEFAULT_STANDARD; }
 
-bool TextModeUefiDriver() {
+BOOLEAN TextModeUefiDriver() {
   UINT8 value = 0;
   UINTN size = sizeof(value);
   EFI_STATUS status =
@@ -62,14 +62,14 @@ EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_
   }
 
   EFI_STATUS result = EFI_SUCCESS;
-  bool handled = false;
+  BOOLEAN handled = FALSE;
   EFI_STATUS lookup;
   do {
     QuestionHandler handler = nullptr;
     lookup = gDriver.CallbackRegistry->FindQuestionHandler(static_cast<UINTN>(QuestionId), &handler);
     if ((lookup == EFI_SUCCESS || lookup == EFI_VOLUME_FULL) && handler != nullptr) {
       result = handler(&args);
-      handled = true;
+      handled = TRUE;
     }
   } while (lookup == EFI_VOLUME_FULL);
   PendingChangesAfterCallback();

@@ -146,7 +146,7 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   // The mark of pending changes (pending_mark.h) is never stored.
   BOOLEAN unmarkable = FALSE;
   const UINT8 marks = EFI_ERROR(status) ? 0 : TakePendingMark(name, &guid, data, mergedSize, &unmarkable);
-  bool changed = EFI_ERROR(status) || MemCompare(original, data, mergedSize) != 0;
+  BOOLEAN changed = EFI_ERROR(status) || MemCompare(original, data, mergedSize) != 0;
 
   // The factory texts are stored over their merged layout (the SMM side
   // takes them as texts); every other setting keeps its own size.

@@ -12,7 +12,7 @@
 // *Answer: EFI_INVALID_PARAMETER when Args is null or names a question the
 // table does not give to Self, EFI_SUCCESS when Self's row acts on the user's
 // selection only and this callback is none. True when the handler goes on.
-bool OpenQuestionHandler(const HandlerArgs *Args, QuestionHandler Self, EFI_STATUS *Answer);
+BOOLEAN OpenQuestionHandler(const HandlerArgs *Args, QuestionHandler Self, EFI_STATUS *Answer);
 
 // The question id Args carries (the record is packed).
 inline UINT16 HandlerQuestionId(const HandlerArgs *Args) {

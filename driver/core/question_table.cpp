@@ -44,17 +44,17 @@ const QuestionHandlerEntry kQuestionHandlers[kQuestionHandlerCount] = {
     {question_id::kProductName, MachineDataHandler, kOnSelection},
 };
 
-bool OpenQuestionHandler(const HandlerArgs *Args, QuestionHandler Self, EFI_STATUS *Answer) {
+BOOLEAN OpenQuestionHandler(const HandlerArgs *Args, QuestionHandler Self, EFI_STATUS *Answer) {
   *Answer = EFI_INVALID_PARAMETER;
-  if (Args == nullptr) return false;
+  if (Args == nullptr) return FALSE;
   const UINT16 questionId = HandlerQuestionId(Args);
   for (const QuestionHandlerEntry &row : kQuestionHandlers) {
     if (row.Handler != Self || row.QuestionId != questionId) continue;
     if (row.Acts == HandlerActs::OnSelectionOnly && Args->Action != EFI_BROWSER_ACTION_CHANGING) {
       *Answer = EFI_SUCCESS;
-      return false;
+      return FALSE;
     }
-    return true;
+    return TRUE;
   }
-  return false;
+  return FALSE;
 }

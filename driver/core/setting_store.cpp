@@ -12,7 +12,7 @@ namespace {
 
 // Gives the browser's copy of TpmOptions the stored bytes again: the SMM side
 // may change them when it stores the feature byte.
-void RefreshBrowserTpmOptions() {
+VOID RefreshBrowserTpmOptions() {
   PoolBuffer<UINT8> data;
   UINTN size = 0;
   if (ReadVariableAlloc(u"TpmOptions", &SetupVariableGuid, &data, &size) != EFI_SUCCESS) return;

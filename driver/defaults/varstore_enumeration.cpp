@@ -89,25 +89,25 @@ UINTN FindFormSet(const UINT8 *package, UINTN length) {
 // formset's records. FALSE when a record or its name cannot be allocated,
 // which ends the walk. A declaration too short for its fields, or whose
 // name has no terminator inside the opcode, is passed over.
-bool AddFormsetVarstore(ParsedFormset *formset, const UINT8 *op, UINTN length) {
-  if (length <= kVarstoreNameOffset) return true;
+BOOLEAN AddFormsetVarstore(ParsedFormset *formset, const UINT8 *op, UINTN length) {
+  if (length <= kVarstoreNameOffset) return TRUE;
   UINTN nameLength = 0;
   while (kVarstoreNameOffset + nameLength < length && op[kVarstoreNameOffset + nameLength] != 0) ++nameLength;
-  if (kVarstoreNameOffset + nameLength == length) return true;
+  if (kVarstoreNameOffset + nameLength == length) return TRUE;
 
   FormsetVarstore *record = static_cast<FormsetVarstore *>(PoolAllocZero(sizeof(FormsetVarstore)));
-  if (record == nullptr) return false;
+  if (record == nullptr) return FALSE;
   record->Name = static_cast<CHAR16 *>(PoolAllocZero((nameLength + 1) * sizeof(CHAR16)));
   if (record->Name == nullptr) {
     PoolFree(record);
-    return false;
+    return FALSE;
   }
   record->Signature = kFormsetVarstoreSignature;
   MemCopy(&record->Guid, op + kVarstoreGuidOffset, sizeof(EFI_GUID));
   record->Size = static_cast<UINT16>(op[kVarstoreSizeOffset] | op[kVarstoreSizeOffset + 1] << 8);
   for (UINTN i = 0; i < nameLength; ++i) record->Name[i] = op[kVarstoreNameOffset + i];
   InsertTail(&formset->Varstores, &record->Link);
-  return true;
+  return TRUE;
 }
 
 // Walks the IFR copy and records its buffer varstores, in IFR order.
@@ -127,7 +127,7 @@ VOID MergeVarstores(VarstoreListEntry *result, ParsedFormset *formset) {
   for (VarstoreListEntry *e = formset->Varstores.ForwardLink; e != &formset->Varstores; e = e->ForwardLink) {
     FormsetVarstore *record = reinterpret_cast<FormsetVarstore *>(reinterpret_cast<UINT8 *>(e) -
                                                                   offsetof(FormsetVarstore, Link));
-    bool known = false;
+    BOOLEAN known = FALSE;
     for (VarstoreListEntry *r = result->ForwardLink; r != result && !known; r = r->ForwardLink) {
       VarstoreDescriptor *descriptor = VarstoreDescriptorOf(r);
       known = GuidEquals(descriptor->Guid, record->Guid) && StrEqual(descriptor->Name, record->Name);

@@ -76,9 +76,9 @@ EFI_STRING_ID SetStringAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Stri
   while (*code != 0) {
     CHAR8 *end = code;
     while (*end != 0 && *end != ';') ++end;
-    bool last = *end == 0;
+    BOOLEAN last = *end == 0;
     *end = 0;  // split the list copy in place
-    bool uefiCode = (end - code) >= 6 && MemCompare(code, "x-UEFI", 6) == 0;
+    BOOLEAN uefiCode = (end - code) >= 6 && MemCompare(code, "x-UEFI", 6) == 0;
     if (end != code && !uefiCode) {
       if (StringId == 0) {
         status = hiiString->NewString(hiiString, HiiHandle, &StringId, code, nullptr, Text, nullptr);

@@ -25,15 +25,15 @@ UINTN PackageBytes(const VOID *array) {
 
 // The GUID of a list this driver registered itself: known without an
 // export, which on firmware copies the whole list.
-bool OwnListGuid(EFI_HII_HANDLE handle, EFI_GUID *guid) {
-  if (handle == nullptr) return false;
+BOOLEAN OwnListGuid(EFI_HII_HANDLE handle, EFI_GUID *guid) {
+  if (handle == nullptr) return FALSE;
   for (const OwnPackageList &own : gServices.OwnPackageLists) {
     if (own.Handle == handle) {
       *guid = own.Guid;
-      return true;
+      return TRUE;
     }
   }
-  return false;
+  return FALSE;
 }
 
 }  // namespace

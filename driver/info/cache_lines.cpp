@@ -29,8 +29,8 @@ UINT16 CacheHandleOf(const SmbiosRecordView &processor, UINTN offset) {
   return processor.Has(offset, 2) ? processor.Word(offset) : kNoCacheHandle;
 }
 
-bool IsLevel1Of(const SmbiosRecordView &cache, UINT16 l1Handle, UINT8 type) {
-  if (cache.Handle == l1Handle) return true;
+BOOLEAN IsLevel1Of(const SmbiosRecordView &cache, UINT16 l1Handle, UINT8 type) {
+  if (cache.Handle == l1Handle) return TRUE;
   return (cache.Word(kCacheConfiguration) & 0x3) == 0 && CacheType(cache) == type;
 }
 

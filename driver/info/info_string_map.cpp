@@ -46,10 +46,10 @@ constexpr InfoStringMap BuildMap() {
   return table;
 }
 
-constexpr bool RunsCoverEveryIdOnce() {
+constexpr BOOLEAN RunsCoverEveryIdOnce() {
   UINTN next = 0;
   for (const InfoStringRun &run : kRuns) {
-    if (run.First != next || run.Last < run.First) return false;
+    if (run.First != next || run.Last < run.First) return FALSE;
     next = run.Last + 1U;
   }
   return next == kInfoStringCount;
@@ -61,13 +61,13 @@ static_assert(BuildMap().Rows[59].StringId == 371 && BuildMap().Rows[83].StringI
 constexpr const EFI_GUID *kMapLists[] = {kMain, kAdvanced, kSecurity, nullptr};
 static_assert(sizeof(kMapLists) / sizeof(kMapLists[0]) == sizeof(gDriver.InfoLists) / sizeof(gDriver.InfoLists[0]));
 
-constexpr bool RowsNameOnlyMapLists() {
+constexpr BOOLEAN RowsNameOnlyMapLists() {
   for (const InfoStringRun &run : kRuns) {
-    bool listed = false;
+    BOOLEAN listed = FALSE;
     for (const EFI_GUID *list : kMapLists) listed = listed || list == run.Formset;
-    if (!listed) return false;
+    if (!listed) return FALSE;
   }
-  return true;
+  return TRUE;
 }
 static_assert(RowsNameOnlyMapLists());
 

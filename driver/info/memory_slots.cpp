@@ -81,7 +81,7 @@ CHAR16 *ValueText(UINT16 gigabytes, const CHAR16 *manufacturer) {
   } else {
     FormatWide(sizeText, sizeof(sizeText), u"Empty");
   }
-  bool sizeAlone =
+  BOOLEAN sizeAlone =
       gigabytes == 0 || manufacturer == nullptr || StrLength(manufacturer) == 0 || StrEqual(manufacturer, u"0000");
   if (sizeAlone) return static_cast<CHAR16 *>(PoolAllocCopy(sizeof(sizeText), sizeText));
   UINTN length = StrLength(sizeText) + 1 + StrLength(manufacturer);
@@ -105,7 +105,7 @@ VOID TakeMemoryDevice(SlotWalk *walk, const SmbiosRecordView &record) {
   PoolBuffer<CHAR16> manufacturer(SmbiosStringField(record, kManufacturer));
   PoolBuffer<CHAR16> locator(SmbiosStringField(record, kDeviceLocator));
 
-  bool firstArray = record.Word(kMemoryArrayHandle) == walk->ArrayHandles[0];
+  BOOLEAN firstArray = record.Word(kMemoryArrayHandle) == walk->ArrayHandles[0];
   UINTN labelId = (firstArray ? info_id::kSlotLabelBefore : info_id::kSecondSlotLabelBefore) + line;
   UINTN valueId = (firstArray ? info_id::kSlotValueBefore : info_id::kSecondSlotValueBefore) + line;
   if (locator) walk->Service->SetInfoString(labelId, locator.Get());

@@ -15,15 +15,15 @@ UINTN BoundedLength(const CHAR8 *Text) {
 
 }  // namespace
 
-bool ViewSmbiosRecord(const EFI_SMBIOS_TABLE_HEADER *Record, SmbiosRecordView *View) {
-  if (View == nullptr) return false;
+BOOLEAN ViewSmbiosRecord(const EFI_SMBIOS_TABLE_HEADER *Record, SmbiosRecordView *View) {
+  if (View == nullptr) return FALSE;
   *View = {};
-  if (Record == nullptr || Record->Length < sizeof(EFI_SMBIOS_TABLE_HEADER)) return false;
+  if (Record == nullptr || Record->Length < sizeof(EFI_SMBIOS_TABLE_HEADER)) return FALSE;
   View->Bytes = reinterpret_cast<const UINT8 *>(Record);
   View->Type = Record->Type;
   View->Length = Record->Length;
   View->Handle = Record->Handle;
-  return true;
+  return TRUE;
 }
 
 EFI_STATUS GetSmbiosString(const CHAR8 *Strings, UINT8 Number, CHAR16 **Out) {

@@ -19,9 +19,9 @@ struct SmbiosRecordView {
   UINT8 Length;        // header and formatted area
   UINT16 Handle;
 
-  bool Present() const { return Bytes != nullptr; }
+  BOOLEAN Present() const { return Bytes != nullptr; }
   // True when the formatted area holds Width bytes at Offset.
-  bool Has(UINTN Offset, UINTN Width) const { return Bytes != nullptr && Offset + Width <= Length; }
+  BOOLEAN Has(UINTN Offset, UINTN Width) const { return Bytes != nullptr && Offset + Width <= Length; }
   // Little-endian fields; 0 when the record is too short to hold them.
   UINT8 Byte(UINTN Offset) const { return Has(Offset, 1) ? Bytes[Offset] : 0; }
   UINT16 Word(UINTN Offset) const {
@@ -34,9 +34,9 @@ struct SmbiosRecordView {
   const CHAR8 *Strings() const { return reinterpret_cast<const CHAR8 *>(Bytes + Length); }
 };
 
-// A view of Record; false (and an empty view) for a null record or one whose
+// A view of Record; FALSE (and an empty view) for a null record or one whose
 // Length does not cover its own header.
-bool ViewSmbiosRecord(const EFI_SMBIOS_TABLE_HEADER *Record, SmbiosRecordView *View);
+BOOLEAN ViewSmbiosRecord(const EFI_SMBIOS_TABLE_HEADER *Record, SmbiosRecordView *View);
 
 // String Number (from 1) of the string set at Strings, as a new UCS-2 pool
 // string in *Out (the caller frees it):

@@ -13,7 +13,7 @@ struct MemFlags {
   UINT32 Attributes;
 };
 
-bool ReadMemFlags(MemFlags *flags) {
+BOOLEAN ReadMemFlags(MemFlags *flags) {
   UINTN size = sizeof(flags->Bytes);
   flags->Attributes = 0;
   return !EFI_ERROR(gServices.RuntimeServices->GetVariable(u"SetupMemFlags", &SetupVariableGuid, &flags->Attributes,

@@ -13,7 +13,7 @@ namespace {
 
 constexpr UINTN kNodeHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 
-bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
+BOOLEAN IsEndNode(const EFI_DEVICE_PATH_PROTOCOL *node) {
   return node->Type == END_DEVICE_PATH_TYPE && node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
 }
 

@@ -37,15 +37,15 @@ EFI_HANDLE OwnVolumeHandle() {
 
 // TRUE when Volume carries a firmware volume protocol whose ReadSection
 // yields the file's first PE32 section; that data is released at once.
-bool VolumeHoldsFile(EFI_HANDLE volume, const EFI_GUID *fileGuid) {
-  if (volume == nullptr) return false;
+BOOLEAN VolumeHoldsFile(EFI_HANDLE volume, const EFI_GUID *fileGuid) {
+  if (volume == nullptr) return FALSE;
   VOID *protocol = nullptr;
   if (EFI_ERROR(gServices.BootServices->HandleProtocol(volume, &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &protocol)) ||
       protocol == nullptr) {
-    return false;
+    return FALSE;
   }
   auto *fv = static_cast<EFI_FIRMWARE_VOLUME2_PROTOCOL *>(protocol);
-  if (fv->ReadSection == nullptr) return false;
+  if (fv->ReadSection == nullptr) return FALSE;
   PoolBuffer<VOID> section;
   UINTN size = 0;
   UINT32 authentication = 0;

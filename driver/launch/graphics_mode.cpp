@@ -25,15 +25,15 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *ConsoleGraphics() {
 
 // Queries one mode; FALSE when the query fails or yields no usable record.
 // The record is released before returning.
-bool QueryResolution(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop, UINT32 mode, UINT32 *horizontal, UINT32 *vertical) {
+BOOLEAN QueryResolution(EFI_GRAPHICS_OUTPUT_PROTOCOL *gop, UINT32 mode, UINT32 *horizontal, UINT32 *vertical) {
   UINTN size = 0;
   EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *info = nullptr;
   EFI_STATUS status = gop->QueryMode(gop, mode, &size, &info);
   PoolBuffer<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION> record(EFI_ERROR(status) ? nullptr : info);
-  if (!record || size < kResolutionsEnd) return false;
+  if (!record || size < kResolutionsEnd) return FALSE;
   *horizontal = record.Get()->HorizontalResolution;
   *vertical = record.Get()->VerticalResolution;
-  return true;
+  return TRUE;
 }
 
 }  // namespace

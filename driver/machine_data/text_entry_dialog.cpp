@@ -49,11 +49,11 @@ UINTN FieldLength(const CHAR16 *field, UINTN maxLen) {
   return n;
 }
 
-bool BlanksOnly(const CHAR16 *text, UINTN length) {
+BOOLEAN BlanksOnly(const CHAR16 *text, UINTN length) {
   for (UINTN i = 0; i < length; ++i) {
-    if (text[i] != u' ') return false;
+    if (text[i] != u' ') return FALSE;
   }
-  return true;
+  return TRUE;
 }
 
 VOID SetLine(DialogLine *record, UINT8 kind, CHAR16 *text) {
