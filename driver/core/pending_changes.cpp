@@ -6,16 +6,14 @@
 #include "driver/core/save_failure.h"
 #include "driver/machine_data/pending_edits.h"
 #include "driver/security/password_protocols.h"
-#include "driver/base/locate.h"
-#include "uefi/platform/password_service_protocol.h"
 
 namespace {
 
 // After a discard the presence bytes the platform keeps may show a password
 // that was never stored (or hide one that is): tell it what is set.
 VOID RefreshPasswordPresence() {
-  auto *service = static_cast<PasswordServiceProtocol *>(LocateInterface(&kPasswordServiceProtocolGuid));
-  if (service == nullptr) return;
+  PasswordServiceProtocol *service = nullptr;
+  if (EFI_ERROR(LocatePasswordService(&service))) return;
   static constexpr const CHAR16 *kNames[] = {u"AdminPW", u"PowerOnPW"};
   for (const CHAR16 *name : kNames) {
     PasswordInfo info;

@@ -74,8 +74,8 @@ VOID NotifyPasswordPresence(const CHAR16 *Name, UINT8 Installed) {
 }
 
 EFI_STATUS FinishPasswordChanges(BOOLEAN Commit) {
-  auto *service = static_cast<PasswordServiceProtocol *>(LocateInterface(&kPasswordServiceProtocolGuid));
-  if (service == nullptr) return EFI_SUCCESS;
+  PasswordServiceProtocol *service = nullptr;
+  if (EFI_ERROR(LocatePasswordService(&service))) return EFI_SUCCESS;
 
   UINT8 gateBefore = ReadMachineDataGate();
   EFI_STATUS status = service->ApplyPendingChanges(Commit, service);
