@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -93,6 +94,16 @@ std::optional<std::vector<UINT8>> HostTest::GetVariable(const std::u16string &na
   if (status != EFI_SUCCESS) return std::nullopt;
   data.resize(size);
   return data;
+}
+
+void HostTest::FailWhenAFreedBufferHolds(std::vector<std::u16string> secrets) {
+  Pool().SetFreeHook([secrets = std::move(secrets)](const UINT8 *bytes, size_t size) {
+    const std::string_view data(reinterpret_cast<const char *>(bytes), size);
+    for (const std::u16string &text : secrets) {
+      const std::string_view wide(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+      if (data.find(wide) != std::string_view::npos) ADD_FAILURE() << "a freed buffer holds a typed password";
+    }
+  });
 }
 
 uint64_t HostTest::SweepAllocationFailures(const std::function<void(uint64_t nth)> &run) {

@@ -75,6 +75,9 @@ class HostTest : public ::testing::Test {
   // allocations; run does the operation and checks status and leaks itself.
   // Returns the number of runs that hit a failure.
   uint64_t SweepAllocationFailures(const std::function<void(uint64_t nth)> &run);
+  // From now on in this boot, a test fails when a buffer freed to the pool
+  // still holds one of Secrets as UCS-2 (a typed password not wiped).
+  void FailWhenAFreedBufferHolds(std::vector<std::u16string> secrets);
   // Ends the boot (checking it) and starts a new one on the same machine.
   void Reboot();
   // Ends the boot and drops the machine; a new one is made from the same NV

@@ -6,6 +6,7 @@
 #include "platform/components/crypto/sha256.h"
 #include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/password_entry.h"
+#include "platform/components/support/browser_byte.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
@@ -13,7 +14,6 @@
 #include "platform/components/support/question_registry.h"
 #include "uefi/platform/drive_security_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
-#include "uefi/protocol/form_browser2.h"
 
 namespace platform {
 namespace {
@@ -67,18 +67,6 @@ VOID DiskwardBytes(const DriveSecurityInfo *info, UINT8 *bytes) {
   bytes[8] = (info->State & kDriveMasterPasswordSet) != 0;
 }
 
-// One byte of VO_Diskward in the browser's pending data, when a formset
-// that declares it is open.
-VOID SetBrowserByte(EFI_FORM_BROWSER2_PROTOCOL *browser, UINTN offset, UINT8 value) {
-  const CHAR16 kHex[] = u"0123456789abcdef";
-  CHAR16 text[] = u"OFFSET=0&WIDTH=1&VALUE=00";
-  text[7] = kHex[offset & 0xF];
-  text[23] = kHex[value >> 4];
-  text[24] = kHex[value & 0xF];
-  UINTN size = sizeof(text);
-  browser->BrowserCallback(browser, &size, text, FALSE, &kSetupVariableGuid, kDiskwardVariable);
-}
-
 // Writes the selected drive's bytes (all 0 without one) into VO_Diskward
 // and, with Browser, into the browser's pending copy.
 VOID ShowSelectedDrive(BOOLEAN browser) {
@@ -99,9 +87,9 @@ VOID ShowSelectedDrive(BOOLEAN browser) {
   for (UINTN i = 0; i < kDiskwardSize; ++i) same = same && stored[i] == wanted[i];
   if (!same) rt->SetVariable(kDiskwardVariable, &setup, attributes, kDiskwardSize, wanted);
   if (!browser) return;
-  VOID *p = nullptr;
-  if (EFI_ERROR(Bs()->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, &p)) || p == nullptr) return;
-  for (UINTN i = 0; i < kDiskwardSize; ++i) SetBrowserByte(static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(p), i, wanted[i]);
+  for (UINTN i = 0; i < kDiskwardSize; ++i) {
+    SetBrowserPendingByte(Bs(), &kSetupVariableGuid, kDiskwardVariable, i, wanted[i]);
+  }
 }
 
 // Setup is about to be shown: the drive list and the first drive's state.

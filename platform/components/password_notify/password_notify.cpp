@@ -2,10 +2,10 @@
 
 #include "platform/components/password_notify/password_prompts.h"
 #include "platform/components/password_service/password_service.h"
+#include "platform/components/support/browser_byte.h"
 #include "platform/components/support/memory.h"
 #include "uefi/platform/password_service_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
-#include "uefi/protocol/form_browser2.h"
 
 namespace platform {
 namespace {
@@ -33,21 +33,6 @@ VOID ReadFlags(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, UINT8 *bytes, UINTN
   if (rt->GetVariable(name, &kSetupVariableGuid, nullptr, &got, bytes) != EFI_SUCCESS || got != size) {
     ZeroBytes(bytes, size);
   }
-}
-
-// Sets one byte of a varstore in the form browser's pending data, when a
-// formset declaring it is open.
-VOID SetBrowserByte(EFI_BOOT_SERVICES *bs, const CHAR16 *name, UINTN offset, UINT8 value) {
-  VOID *protocol = nullptr;
-  if (EFI_ERROR(bs->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, &protocol)) || protocol == nullptr) return;
-  const CHAR16 kHex[] = u"0123456789abcdef";
-  CHAR16 text[] = u"OFFSET=0&WIDTH=1&VALUE=00";
-  text[7] = kHex[offset & 0xF];
-  text[23] = kHex[value >> 4];
-  text[24] = kHex[value & 0xF];
-  UINTN size = sizeof(text);
-  EFI_FORM_BROWSER2_PROTOCOL *browser = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(protocol);
-  browser->BrowserCallback(browser, &size, text, FALSE, &kSetupVariableGuid, name);
 }
 
 // 1 when the service reports the password Name set.
@@ -86,7 +71,7 @@ EFI_STATUS EFIAPI PasswordPresenceChanged(const CHAR16 *Name, UINT8 Installed) {
   ReadFlags(rt, u"SetupMiscMemFlags", flags, sizeof(flags));
   flags[offset] = value;
   EFI_STATUS status = rt->SetVariable(u"SetupMiscMemFlags", &kSetupVariableGuid, kVolatileFlags, sizeof(flags), flags);
-  SetBrowserByte(notify->SystemTable->BootServices, u"SetupMiscMemFlags", offset, value);
+  SetBrowserPendingByte(notify->SystemTable->BootServices, &kSetupVariableGuid, u"SetupMiscMemFlags", offset, value);
   return status;
 }
 

@@ -16,12 +16,7 @@ class PasswordDialog : public HostTest {
     VOID *protocol = nullptr;
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &protocol));
     dialog_ = static_cast<PasswordDialogProtocol *>(protocol);
-    // No freed buffer may hold what was typed.
-    Pool().SetFreeHook([](const UINT8 *bytes, size_t size) {
-      const std::u16string secret = u"hunter";
-      const UINT8 *pattern = reinterpret_cast<const UINT8 *>(secret.data());
-      EXPECT_EQ(bytes + size, std::search(bytes, bytes + size, pattern, pattern + secret.size() * 2));
-    });
+    FailWhenAFreedBufferHolds({u"hunter"});
   }
   void TearDown() override {
     Pool().SetFreeHook(nullptr);

@@ -30,14 +30,7 @@ class PasswordNotifyTest : public HostTest {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordNotifyProtocolGuid, nullptr, &p));
     notify_ = static_cast<PasswordNotifyProtocol *>(p);
     ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog_));
-    // No freed buffer may hold a typed password (as UCS-2).
-    Pool().SetFreeHook([](const UINT8 *bytes, size_t size) {
-      std::string data(reinterpret_cast<const char *>(bytes), size);
-      for (std::u16string text : {u"Secret12", u"PowerOn12", u"Wrong111", u"Wrong222", u"Wrong333"}) {
-        std::string wide(reinterpret_cast<const char *>(text.data()), text.size() * 2);
-        if (data.find(wide) != std::string::npos) ADD_FAILURE() << "a freed buffer holds a typed password";
-      }
-    });
+    FailWhenAFreedBufferHolds({u"Secret12", u"PowerOn12", u"Wrong111", u"Wrong222", u"Wrong333"});
   }
   void TearDown() override {
     Pool().SetFreeHook(nullptr);

@@ -28,14 +28,7 @@ class StartPromptsTest : public HostTest {
     service_ = static_cast<PasswordServiceProtocol *>(p);
     ASSERT_EQ(EFI_SUCCESS, platform::SetPasswordHashIterations(service_, 16));
     ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog_));
-    // No freed buffer may hold a typed password (as UCS-2).
-    Pool().SetFreeHook([](const UINT8 *bytes, size_t size) {
-      std::string data(reinterpret_cast<const char *>(bytes), size);
-      for (std::u16string text : {u"Secret12", u"PowerOn12", u"Wrong111"}) {
-        std::string wide(reinterpret_cast<const char *>(text.data()), text.size() * 2);
-        if (data.find(wide) != std::string::npos) ADD_FAILURE() << "a freed buffer holds a typed password";
-      }
-    });
+    FailWhenAFreedBufferHolds({u"Secret12", u"PowerOn12", u"Wrong111"});
   }
   void TearDown() override {
     Pool().SetFreeHook(nullptr);
