@@ -10,7 +10,8 @@ QEMU's TPM device and the machine restarts (in the same QEMU process, which
 keeps that region); the firmware asks for F12 on the console, clears the TPM
 and restarts; the companion then says so and takes the request back. The TPM
 shows the clear: its reset count, which grows by one at every start, starts
-again from zero."""
+again from zero. A request rejected at the firmware's question clears
+nothing and is taken back too."""
 
 import re
 import sys
@@ -123,6 +124,20 @@ def test(machine):
     log = boot.plain_log()
     harness.check("TPM cleared" not in log and "Press F12" not in log and later == 2,
                   "cleared again or the count did not grow: %r" % later, boot)
+    harness.check_ended(boot, 60, "the machine did not shut down")
+
+    # A request rejected with Esc at the firmware's question: the boot goes
+    # on without a restart, the TPM is not cleared, the companion says so at
+    # its next start and takes the request back.
+    before = choose_clear(machine, images)
+    boot = machine.boot(images, LOAD + [STATE, "reset -s"], timeout=240, reboot=True)
+    harness.wait_log(boot, r"Press ESC to reject this change request")
+    boot.settle()
+    boot.keyboard("esc")
+    harness.wait_log(boot, r"TPM not cleared: the request was rejected")
+    _, after, _ = tpm_state(boot)
+    harness.check(after == before + 2, "reset count after the rejection: %r (before: %r)" % (after, before), boot)
+    harness.check(clear_byte(boot) == 0, "the rejected request was not taken back", boot)
     harness.check_ended(boot, 60, "the machine did not shut down")
 
 
