@@ -764,7 +764,10 @@ class Machine:
             self.start_tpm()
         log = os.path.join(self.workdir, "console%d.log" % self.boots)
         monitor = os.path.join(self.workdir, "monitor%d.sock" % self.boots) if reboot else None
-        return Boot(self.command(fat, reboot, monitor), self.workdir, timeout, log, skip_countdown, monitor)
+        # Only a restarting boot asks for more than the folder, so that a test
+        # may wrap command(fat) with arguments of its own.
+        command = self.command(fat, reboot, monitor) if reboot else self.command(fat)
+        return Boot(command, self.workdir, timeout, log, skip_countdown, monitor)
 
     def close(self):
         self.stop_tpm()
