@@ -21,6 +21,7 @@ import ctypes
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -328,8 +329,9 @@ class Boot:
     """One run of QEMU: started by Machine.boot(), ended by QEMU exiting,
     by stop(), by a processor exception, or by the hard timeout."""
 
-    def __init__(self, command, workdir, timeout, log_path, skip_countdown=True):
+    def __init__(self, command, workdir, timeout, log_path, skip_countdown=True, monitor=None):
         self._skip_countdown = skip_countdown
+        self._monitor = monitor
         self._input_lock = threading.Lock()
         self.command = command
         self.timeout = timeout
@@ -553,6 +555,29 @@ class Boot:
                 time.sleep(ESC_SETTLE_SECONDS)
             self.settle(quiet=quiet, since=sent)
 
+    def keyboard(self, key):
+        """Presses key (a QEMU key name: "f12", "esc", "ret", ...) on the
+        machine's PS/2 keyboard, through the QEMU monitor of a boot started
+        with reboot=True. The firmware reads it as a key of its own console
+        input; the serial terminal has no sequence for some keys (F11, F12)."""
+        if not self._monitor:
+            raise FirmwareError("this boot has no monitor: start it with reboot=True")
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as monitor:
+            monitor.settimeout(10)
+            monitor.connect(self._monitor)
+            self._monitor_prompt(monitor)  # after the greeting
+            monitor.sendall(b"sendkey %s\n" % key.encode("ascii"))
+            self._monitor_prompt(monitor)  # the command has run
+
+    @staticmethod
+    def _monitor_prompt(monitor):
+        seen = b""
+        while not seen.rstrip().endswith(b"(qemu)"):
+            chunk = monitor.recv(4096)
+            if not chunk:
+                raise FirmwareError("the QEMU monitor closed")
+            seen += chunk
+
     def stop(self):
         if self.running:
             self._kill()
@@ -577,7 +602,8 @@ class Machine:
     """A virtual machine with one variable store that lasts across boots."""
 
     def __init__(self, workdir=None, keep=False, vars_path=None, usb_stick=None, secure_boot=False,
-                 boot_image=None, tpm=False, network=False):
+                 boot_image=None, tpm=False, network=False,
+                 tpm_ppi=True):
         """workdir: where the run's files go (a temporary folder, removed by
         close() unless kept). vars_path: a variable store to use and keep
         (made from the firmware's template when missing); by default a fresh
@@ -595,13 +621,16 @@ class Machine:
         command) for each server a test runs on this machine: each
         connection the machine opens to address:port starts command (a
         list of arguments without commas) with the connection as its
-        standard input and output."""
+        standard input and output. tpm_ppi: the TPM device's
+        physical-presence memory region, through which the firmware takes
+        TPM requests at a restart (False takes it away: ppi=off)."""
         self.network = network
         self.guest_services = []
         self.usb_stick = os.path.abspath(usb_stick) if usb_stick else None
         self.secure_boot = secure_boot
         self.boot_image = boot_image
         self.tpm = tpm
+        self.tpm_ppi = tpm_ppi
         self._swtpm = None
         self.code, template = find_secure_boot_firmware() if secure_boot else find_firmware()
         self.qemu = find_qemu()
@@ -639,12 +668,17 @@ class Machine:
             f.write("".join(line + "\r\n" for line in startup))
         return fat
 
-    def command(self, fat):
+    def command(self, fat, reboot=False, monitor=None):
+        """The QEMU command line. reboot: a reset restarts the machine in
+        the same QEMU process (without it, -no-reboot ends QEMU). monitor: a
+        socket path for the QEMU monitor."""
         # The virtio RNG device gives the firmware an EFI_RNG_PROTOCOL, which
         # the password service draws its salts from.
         machine = "q35,smm=on" if self.secure_boot else "q35"
-        command = [self.qemu, "-machine", machine, "-m", "512", "-nographic", "-no-reboot",
-                   "-device", "virtio-rng-pci",
+        command = [self.qemu, "-machine", machine, "-m", "512", "-nographic"] + ([] if reboot else ["-no-reboot"])
+        if monitor:
+            command += ["-monitor", "unix:%s,server=on,wait=off" % monitor]
+        command += ["-device", "virtio-rng-pci",
                    "-drive", "if=pflash,format=raw,unit=0,readonly=on,file=%s" % self.code,
                    "-drive", "if=pflash,format=raw,unit=1,file=%s" % self.vars]
         command += self.disk_and_network_arguments(fat) + self.stick_arguments()
@@ -654,7 +688,8 @@ class Machine:
             command += ["-global", "driver=cfi.pflash01,property=secure,value=on"]
         if self.tpm:
             command += ["-chardev", "socket,id=chrtpm,path=%s" % self._tpm_socket(),
-                        "-tpmdev", "emulator,id=tpm0,chardev=chrtpm", "-device", "tpm-tis,tpmdev=tpm0"]
+                        "-tpmdev", "emulator,id=tpm0,chardev=chrtpm",
+                        "-device", "tpm-tis,tpmdev=tpm0,ppi=%s" % ("on" if self.tpm_ppi else "off")]
         return command
 
     def disk_and_network_arguments(self, fat):
@@ -716,15 +751,23 @@ class Machine:
             self._swtpm.wait()
             self._swtpm = None
 
-    def boot(self, images, startup, timeout=120, skip_countdown=True, files=None):
+    def boot(self, images, startup, timeout=120, skip_countdown=True, files=None, reboot=False):
         """Starts QEMU; the returned Boot is running. The console log is
         written to the work folder when the boot ends. files: as for
-        prepare()."""
+        prepare(). reboot: a reset restarts the machine within this Boot
+        (what QEMU's devices hold, such as the TPM's physical-presence
+        memory, lasts across it; the shell runs startup.nsh again after each
+        one, and only its first countdown is skipped), and Boot.keyboard()
+        can press keys; a shutdown still ends QEMU."""
         fat = self.prepare(images, startup, files)
         if self.tpm:
             self.start_tpm()
         log = os.path.join(self.workdir, "console%d.log" % self.boots)
-        return Boot(self.command(fat), self.workdir, timeout, log, skip_countdown)
+        monitor = os.path.join(self.workdir, "monitor%d.sock" % self.boots) if reboot else None
+        # Only a restarting boot asks for more than the folder, so that a test
+        # may wrap command(fat) with arguments of its own.
+        command = self.command(fat, reboot, monitor) if reboot else self.command(fat)
+        return Boot(command, self.workdir, timeout, log, skip_countdown, monitor)
 
     def close(self):
         self.stop_tpm()

@@ -461,7 +461,8 @@ UINT64 ParseHex(const CHAR16 *text) {
 //   route:<formset>:<varstore>:<offset>:<byte>   routing RouteConfig of one byte
 //   put:<varstore>:<offset>:<byte>   sets one byte of the variable directly,
 //                                     under its attributes
-//   tpm:state   the TPM as the firmware reports it, and its reset count
+//   tpm:state   the TPM as the firmware reports it, its reset count and
+//               its TPMA_STARTUP_CLEAR attributes
 //   lang:<tag>   sets PlatformLang (non-volatile, boot and runtime access)
 //   puttext:<varstore>:<offset>:<text>   writes text as UCS-2 with its NUL
 //                                     into the variable at offset, under its
@@ -478,7 +479,7 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
     }
   }
   if (NamesEqual(fields[0], u"tpm") && count == 2) {
-    // tpm:state prints "Tpm:state present=<0|1> resetCount=<n>".
+    // tpm:state prints "Tpm:state present=<0|1> resetCount=<n> startupClear=<hex>".
     VOID *interface = nullptr;
     EFI_TCG2_PROTOCOL *tcg2 = nullptr;
     EFI_TCG2_BOOT_SERVICE_CAPABILITY capability{};
@@ -495,6 +496,13 @@ void RunCommand(const Reporter &report, EFI_SYSTEM_TABLE *st, CHAR16 *word) {
     report.Text(u" resetCount=");
     if (counted) {
       report.Decimal(resets);
+    } else {
+      report.Text(u"none");
+    }
+    UINT32 startup = 0;
+    report.Text(u" startupClear=");
+    if (capability.TPMPresentFlag && ReadTpmStartupAttributes(tcg2, &startup)) {
+      report.Hex(startup);
     } else {
       report.Text(u"none");
     }

@@ -135,15 +135,17 @@ def signed_image(name):
     return path
 
 
-def main(test, secure_boot=False, tpm=False):
+def main(test, secure_boot=False, tpm=False, tpm_ppi=True):
     """Runs test(machine) on a fresh machine; exit status 0 on success.
     secure_boot: the secure-boot firmware with the test keys enrolled,
-    started through the signed BootScript.efi. tpm: with a software TPM."""
+    started through the signed BootScript.efi. tpm: with a software TPM;
+    tpm_ppi: its device with the physical-presence region."""
     try:
         if secure_boot:
-            machine = run_qemu.Machine(secure_boot=True, boot_image=signed_image("BootScript.efi"), tpm=tpm)
+            machine = run_qemu.Machine(secure_boot=True, boot_image=signed_image("BootScript.efi"), tpm=tpm,
+                                       tpm_ppi=tpm_ppi)
         else:
-            machine = run_qemu.Machine(tpm=tpm)
+            machine = run_qemu.Machine(tpm=tpm, tpm_ppi=tpm_ppi)
     except (run_qemu.FirmwareError, CheckFailed) as e:
         print("FAIL: %s" % e)
         return 1

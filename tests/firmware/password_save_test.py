@@ -65,8 +65,10 @@ def change(boot, old, new=None):
 
 
 def switch_presence_interface(boot):
-    harness.select(boot, "TPM Embedded Security")
-    boot.press("down")  # the checkbox below it
+    # The browser highlights a checkbox's value, not its prompt: reach it
+    # from the entry below it (the TPM page above it is hidden without a TPM).
+    harness.select(boot, "Hard Drive Utilities")
+    boot.press("up")
     before = re.search(r"Physical Presence Interface\s+(\[.\])", boot.screen()).group(1)
     boot.press(" ")
     boot.settle()
