@@ -20,29 +20,12 @@ RAID = r"Configure Storage Controller\s+\[%s\]"
 RAID_MODE = 2  # HddOptions byte 0
 
 
-def open_form(boot, form, shows):
-    harness.select(boot, form)
-    boot.press("enter")
-    harness.wait_screen(boot, shows)
-    boot.settle()
-
-
 def check_refused(boot, says, value):
     harness.wait_screen(boot, re.escape(says))
     harness.check("The setting was not changed." in boot.screen(), "the refusal does not say that nothing changed",
                   boot)
     boot.press("enter")  # OK
     harness.check(re.search(value, boot.screen()), "the refused choice is shown: %r" % value, boot)
-
-
-def attribute_of(boot, text):
-    """The colour of the first cell of text on the screen, or None."""
-    with boot._cond:
-        for row, line in enumerate(boot.console.screen_lines()):
-            at = line.find(text)
-            if at >= 0:
-                return boot.console.attrs[row][at]
-    return None
 
 
 def check_absent(boot, prompts):
@@ -65,7 +48,7 @@ def test(machine):
     open_advanced(boot)
     check_absent(boot, ["Electronic Labels"])
 
-    open_form(boot, "System Options", RAID % " ")
+    harness.open_form(boot, "System Options", RAID % " ")
     harness.select(boot, "[ ]")  # the RAID box, the form's first
     boot.press("space")
     harness.wait_screen(boot, RAID % "X")
@@ -74,20 +57,20 @@ def test(machine):
     boot.press("y")
     boot.press("esc")  # -> Advanced
 
-    open_form(boot, "Built-In Device Options", r"Disable battery on next shut")
+    harness.open_form(boot, "Built-In Device Options", r"Disable battery on next shut")
     check_absent(boot, ["Backlit keyboard timeout"])
-    harness.check(attribute_of(boot, "Disable battery") != attribute_of(boot, "Touch Device"),
+    harness.check(harness.attribute_of(boot, "Disable battery") != harness.attribute_of(boot, "Touch Device"),
                   "the battery entry is not grayed", boot)
     boot.press("esc")
 
-    open_form(boot, "Port Options", r"USB Ports")
+    harness.open_form(boot, "Port Options", r"USB Ports")
     check_absent(boot, ["Smart Card Power Savings"])
     boot.press("esc")
-    open_form(boot, "Power Management Options", r"Wake on USB")
+    harness.open_form(boot, "Power Management Options", r"Wake on USB")
     check_absent(boot, ["Power Control"])
     boot.press("esc")
 
-    open_form(boot, "MAC Address Pass Through", r"Reuse Embedded LAN Address")
+    harness.open_form(boot, "MAC Address Pass Through", r"Reuse Embedded LAN Address")
     harness.select(boot, "[ ]")
     boot.press("space")
     check_refused(boot, "This machine has no embedded LAN address to reuse.", r"Reuse Embedded LAN Address\s+\[ \]")
@@ -103,7 +86,7 @@ def test(machine):
     harness.check(after is not None and after[0] == RAID_MODE, "the saved RAID choice is not the storage mode: %r"
                   % after, boot)
     open_advanced(boot)
-    open_form(boot, "System Options", RAID % "X")
+    harness.open_form(boot, "System Options", RAID % "X")
     boot.stop()
 
 

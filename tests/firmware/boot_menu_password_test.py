@@ -24,15 +24,6 @@ PROMPT = "Enter BIOS Administrator Password"
 BOX_F9 = "Prompt for Admin password on"
 
 
-def type_into(boot, text):
-    harness.wait_screen(boot, re.escape(PROMPT))
-    boot.settle()
-    for ch in text:
-        boot.press(ch, quiet=0.2)
-    harness.check(re.search(r"│ \*{%d}" % len(text), boot.screen()), "the field does not show one '*' each", boot)
-    boot.press("enter")
-
-
 def set_password_and_prompt(machine):
     boot = machine.boot(harness.images(*IMAGES), LOAD + ["SetupLauncher.efi", "reset -s"])
     harness.wait_screen(boot, r"F9 Boot Menu")
@@ -40,7 +31,7 @@ def set_password_and_prompt(machine):
     harness.wait_screen(boot, r"Password Settings")
     harness.select(boot, "Create BIOS Administrator Password")
     boot.press("enter")
-    type_into(boot, ADMIN)
+    harness.type_password(boot, PROMPT, ADMIN)
     harness.wait_screen(boot, r"Please re-enter your password to confirm")
     boot.settle()
     for ch in ADMIN:
@@ -84,13 +75,13 @@ def boot_menu_asks(machine):
     options = [d for name, _, d in harness.variables(boot) if name == "VO_SecurityOptions"]
     harness.check(options and options[-1] is not None and options[-1][12] == 1,
                   "the F9 prompt box was not saved: %r" % options, boot)
-    type_into(boot, ADMIN)  # Setup's entry
+    harness.type_password(boot, PROMPT, ADMIN)  # Setup's entry
     harness.wait_screen(boot, r"F9 Boot Menu")
     boot.press("f9")
-    type_into(boot, WRONG)
+    harness.type_password(boot, PROMPT, WRONG)
     harness.wait_screen(boot, r"Invalid Password")
     boot.press("enter")
-    type_into(boot, ADMIN)
+    harness.type_password(boot, PROMPT, ADMIN)
     harness.wait_screen(boot, r"Choose what to start")
     boot.settle()
     entries = boot.screen().split("Choose what to start:")[-1]
@@ -109,7 +100,7 @@ def boot_menu_asks(machine):
 
     # Enter on an option makes it the next boot and resets the machine.
     boot.press("f9")
-    type_into(boot, ADMIN)
+    harness.type_password(boot, PROMPT, ADMIN)
     harness.wait_screen(boot, r"Choose what to start")
     boot.press("enter")
     harness.check_ended(boot, 60, "choosing a boot option did not reset the machine")

@@ -33,16 +33,6 @@ def box_row(text):
     return r"│ " + re.escape(text) + r" *│"
 
 
-def attribute_of(boot, text):
-    """The colour of the first cell of text on the screen, or None."""
-    with boot._cond:
-        for row, line in enumerate(boot.console.screen_lines()):
-            at = line.find(text)
-            if at >= 0:
-                return boot.console.attrs[row][at]
-    return None
-
-
 def probe_results(boot):
     out = {}
     for line in boot.lines(PROBE):
@@ -59,7 +49,7 @@ def check_text_entry(boot):
     for row in ["Current value: OLD-TAG", "Enter saves, Esc cancels"]:
         harness.check(re.search(box_row(row), screen), "the entry box does not show %r" % row, boot)
     harness.check(re.search(r"┌─*Asset Tag─*┐", screen), "the title is not in the box's top frame", boot)
-    harness.check(attribute_of(boot, "Enter saves") != attribute_of(boot, "Current value"),
+    harness.check(harness.attribute_of(boot, "Enter saves") != harness.attribute_of(boot, "Current value"),
                   "the hint line is drawn like the text line", boot)
 
     shown = ""

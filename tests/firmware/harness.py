@@ -70,6 +70,16 @@ def wait_screen(boot, pattern, timeout=90):
         raise CheckFailed("%s\n%s" % (e, boot.describe()))
 
 
+def attribute_of(boot, text):
+    """The colour of the first cell of text on the screen, or None."""
+    with boot._cond:
+        for row, line in enumerate(boot.console.screen_lines()):
+            at = line.find(text)
+            if at >= 0:
+                return boot.console.attrs[row][at]
+    return None
+
+
 def select(boot, text, key="down", limit=30):
     """Presses key until the form browser has selected the statement that
     starts with text."""
@@ -84,6 +94,26 @@ def select(boot, text, key="down", limit=30):
         except run_qemu.FirmwareError:
             pass
     raise CheckFailed("could not select %r (selected: %r)\n%s" % (text, boot.selected(), boot.describe()))
+
+
+def open_form(boot, prompt, shows):
+    """Selects the entry that starts with prompt, opens it with Enter and
+    waits for shows on the new form."""
+    select(boot, prompt)
+    boot.press("enter")
+    wait_screen(boot, shows)
+    boot.settle()
+
+
+def type_password(boot, prompt, text):
+    """Types text into the password box that shows prompt, checks that the
+    field shows one '*' a character, then presses Enter."""
+    wait_screen(boot, re.escape(prompt))
+    boot.settle()
+    for ch in text:
+        boot.press(ch, quiet=0.2)
+    check(re.search(r"│ \*{%d}" % len(text), boot.screen()), "the field does not show one '*' each", boot)
+    boot.press("enter")
 
 
 def run_app(boot):

@@ -42,14 +42,7 @@ def open_update_form(boot, form, shows):
     boot.press("enter")
     harness.wait_screen(boot, r"Network Configuration Settings")
     boot.settle()
-    enter_form(boot, form, shows)
-
-
-def enter_form(boot, form, shows):
-    harness.select(boot, form)
-    boot.press("enter")
-    harness.wait_screen(boot, shows)
-    boot.settle()
+    harness.open_form(boot, form, shows)
 
 
 def pick_second_option(boot, current, picked):
@@ -91,7 +84,7 @@ def test(machine):
     save(boot)
     type_entry(boot, "Edit Custom URL", "Edit Custom URL", URL)
     boot.press("esc")  # -> Update System BIOS
-    enter_form(boot, "Network Configuration Settings", r"Test Network Connection")
+    harness.open_form(boot, "Network Configuration Settings", r"Test Network Connection")
     pick_second_option(boot, "<Automatic>", "<Manual>")
     save(boot)
     type_entry(boot, "IPv4 Address", "IPv4 Address", REFUSED)
@@ -134,7 +127,7 @@ def test(machine):
     harness.check("Current Setting: %s" % URL in boot.screen(), "the custom URL is not shown again", boot)
     boot.press("esc")  # the entry
     boot.press("esc")  # -> Update System BIOS
-    enter_form(boot, "Network Configuration Settings", r"<Manual>")
+    harness.open_form(boot, "Network Configuration Settings", r"<Manual>")
     open_entry(boot, "IPv4 Address", "IPv4 Address")
     harness.check("Current Setting: %s" % ADDRESS in boot.screen(), "the IPv4 address is not shown again", boot)
     harness.check(REFUSED not in boot.plain_log(), "the refused address was shown after the reset", boot)

@@ -26,19 +26,9 @@ IMAGES = ("companion/SetupCompanion.efi", "SetupDriver.efi", "launcher/SetupLaun
 LOAD = ["fs0:", "load SetupCompanion.efi", "load SetupDriver.efi", "SetupLauncher.efi", "reset"]
 
 
-def type_into(boot, prompt, text):
-    """Types text into the password box that shows prompt, then Enter."""
-    harness.wait_screen(boot, re.escape(prompt))
-    boot.settle()
-    for ch in text:
-        boot.press(ch, quiet=0.2)
-    harness.check(re.search(r"│ \*{%d}" % len(text), boot.screen()), "the field does not show one '*' each", boot)
-    boot.press("enter")
-
-
 def wrong_three_times(boot, prompt):
     for text in WRONG:
-        type_into(boot, prompt, text)
+        harness.type_password(boot, prompt, text)
         harness.wait_screen(boot, r"Invalid Password")
         boot.press("enter")
 
@@ -46,8 +36,8 @@ def wrong_three_times(boot, prompt):
 def create(boot, action, prompt, text):
     harness.select(boot, action)
     boot.press("enter")
-    type_into(boot, prompt, text)
-    type_into(boot, "Please re-enter your password to confirm", text)
+    harness.type_password(boot, prompt, text)
+    harness.type_password(boot, "Please re-enter your password to confirm", text)
 
 
 def no_typed_text(boot):
@@ -83,7 +73,7 @@ def save_both_passwords(machine):
 def restricted_setup(machine):
     boot = machine.boot(harness.images(*IMAGES), LOAD)
     try:
-        type_into(boot, "Enter POST Power-On Password", POWER_ON)
+        harness.type_password(boot, "Enter POST Power-On Password", POWER_ON)
         wrong_three_times(boot, "Enter BIOS Administrator Password")
         harness.wait_screen(boot, r"Setup opens with restricted access")
         boot.press("enter")
