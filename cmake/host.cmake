@@ -19,6 +19,10 @@ setup_freestanding(setup_driver)
 
 add_library(setup_components STATIC ${SETUP_COMPONENT_SOURCES})
 setup_freestanding(setup_components)
+# The components name the form questions through content/question_ids.h.
+if(SETUP_DRIVER_GENERATED_TARGETS)
+  add_dependencies(setup_components ${SETUP_DRIVER_GENERATED_TARGETS})
+endif()
 
 file(GLOB_RECURSE SETUP_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/host/*.cpp)
 # The host side of the driver's arch interface is linked after the driver.

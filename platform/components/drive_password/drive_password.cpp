@@ -3,6 +3,7 @@
 // replaces it).
 #include "platform/components/drive_password/drive_password.h"
 
+#include "content/question_ids.h"
 #include "platform/components/crypto/sha256.h"
 #include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/password_entry.h"
@@ -22,9 +23,9 @@ constexpr CHAR16 kDiskwardVariable[] = u"VO_Diskward";
 constexpr CHAR16 kNothingChanged[] = u"Nothing was changed.";
 constexpr CHAR16 kCyclePower[] = u"Cycle power to manage Diskward on this drive.";
 
-const EFI_QUESTION_ID kActionQuestions[] = {kSetMasterPasswordQuestion, kChangeMasterPasswordQuestion,
-                                           kEnableDiskwardQuestion, kChangeUserPasswordQuestion,
-                                           kDisableDiskwardQuestion};
+const EFI_QUESTION_ID kActionQuestions[] = {question_id::kSetDiskwardMasterPassword,
+                                            question_id::kChangeDiskwardMasterPassword, question_id::kEnableDiskward,
+                                            question_id::kChangeDiskwardUserPassword, question_id::kDisableDiskward};
 
 struct DrivePassword {
   EFI_SYSTEM_TABLE *SystemTable;
@@ -112,10 +113,10 @@ VOID EFIAPI PrepareDrives(EFI_EVENT, VOID *Context) {
 
 const CHAR16 *Title(EFI_QUESTION_ID question) {
   switch (question) {
-    case kSetMasterPasswordQuestion: return u"Set Diskward Master Password";
-    case kChangeMasterPasswordQuestion: return u"Change Diskward Master Password";
-    case kEnableDiskwardQuestion: return u"Enable Diskward";
-    case kChangeUserPasswordQuestion: return u"Change Diskward User Password";
+    case question_id::kSetDiskwardMasterPassword: return u"Set Diskward Master Password";
+    case question_id::kChangeDiskwardMasterPassword: return u"Change Diskward Master Password";
+    case question_id::kEnableDiskward: return u"Enable Diskward";
+    case question_id::kChangeDiskwardUserPassword: return u"Change Diskward User Password";
     default: return u"Disable Diskward";
   }
 }
@@ -131,16 +132,19 @@ const CHAR16 *StateRefusal(const DriveSecurityInfo &info) {
 // What the drive's answer means, in words.
 VOID Report(EFI_QUESTION_ID question, EFI_STATUS status, DriveSecurityProtocol *drives) {
   const CHAR16 *title = Title(question);
-  BOOLEAN master = question == kSetMasterPasswordQuestion || question == kChangeMasterPasswordQuestion;
+  BOOLEAN master =
+      question == question_id::kSetDiskwardMasterPassword || question == question_id::kChangeDiskwardMasterPassword;
   switch (status) {
     case EFI_SUCCESS:
       switch (question) {
-        case kSetMasterPasswordQuestion:
+        case question_id::kSetDiskwardMasterPassword:
           Show(title, u"The Diskward Master password was set.", u"Diskward is not enabled by it.");
           break;
-        case kChangeMasterPasswordQuestion: Show(title, u"The Diskward Master password was changed."); break;
-        case kEnableDiskwardQuestion: Show(title, u"Diskward is enabled on this drive."); break;
-        case kChangeUserPasswordQuestion: Show(title, u"The Diskward User password was changed."); break;
+        case question_id::kChangeDiskwardMasterPassword:
+          Show(title, u"The Diskward Master password was changed.");
+          break;
+        case question_id::kEnableDiskward: Show(title, u"Diskward is enabled on this drive."); break;
+        case question_id::kChangeDiskwardUserPassword: Show(title, u"The Diskward User password was changed."); break;
         default: Show(title, u"Diskward is disabled on this drive."); break;
       }
       return;
@@ -156,7 +160,7 @@ VOID Report(EFI_QUESTION_ID question, EFI_STATUS status, DriveSecurityProtocol *
         tries.Add(info.TriesLeft == 1 ? u" more wrong password" : u" more wrong passwords");
         tries.Add(u" until it is power cycled.");
       }
-      const CHAR16 *wrong = question == kDisableDiskwardQuestion
+      const CHAR16 *wrong = question == question_id::kDisableDiskward
                                 ? u"The password is neither the drive's User nor its Master password."
                             : master ? u"The current password is not the drive's Master password."
                                      : u"The current password is not the drive's User password.";
@@ -205,31 +209,33 @@ VOID RunAction(EFI_QUESTION_ID question) {
   }
   BOOLEAN enabled = (info.State & kDriveSecurityEnabled) != 0;
   BOOLEAN masterSet = (info.State & kDriveMasterPasswordSet) != 0;
-  BOOLEAN master = question == kSetMasterPasswordQuestion || question == kChangeMasterPasswordQuestion;
-  if ((question == kChangeUserPasswordQuestion || question == kDisableDiskwardQuestion) && !enabled) {
+  BOOLEAN master =
+      question == question_id::kSetDiskwardMasterPassword || question == question_id::kChangeDiskwardMasterPassword;
+  if ((question == question_id::kChangeDiskwardUserPassword || question == question_id::kDisableDiskward) && !enabled) {
     Show(title, u"Diskward is not enabled on this drive.", kNothingChanged);
     return;
   }
-  if (question == kEnableDiskwardQuestion && enabled) {
+  if (question == question_id::kEnableDiskward && enabled) {
     Show(title, u"Diskward is enabled on this drive already.", kNothingChanged);
     return;
   }
-  if (question == kChangeMasterPasswordQuestion && !masterSet) {
+  if (question == question_id::kChangeDiskwardMasterPassword && !masterSet) {
     Show(title, u"No Diskward Master password is set on this drive.", kNothingChanged);
     return;
   }
-  BOOLEAN needCurrent = question == kDisableDiskwardQuestion || (master ? masterSet : enabled);
+  BOOLEAN needCurrent = question == question_id::kDisableDiskward || (master ? masterSet : enabled);
   auto *pw = static_cast<ActionPasswords *>(AllocateZeroed(Bs(), sizeof(ActionPasswords)));
   if (pw == nullptr) {
     Show(title, u"Not enough memory to ask for the password.", kNothingChanged);
     return;
   }
-  const CHAR16 *currentPrompt = question == kDisableDiskwardQuestion ? u"Enter the Diskward User or Master Password"
+  const CHAR16 *currentPrompt = question == question_id::kDisableDiskward
+                                    ? u"Enter the Diskward User or Master Password"
                                 : master ? u"Enter the current Diskward Master Password"
                                          : u"Enter the current Diskward User Password";
   DrivePasswordEntry entry = needCurrent ? Ask(title, currentPrompt, pw->Current) : DrivePasswordEntry::Read;
   EFI_STATUS status = EFI_ABORTED;
-  if (entry == DrivePasswordEntry::Read && question == kDisableDiskwardQuestion) {
+  if (entry == DrivePasswordEntry::Read && question == question_id::kDisableDiskward) {
     status = drives->DisablePassword(drives, gDrivePassword->Selected, pw->Current);
   } else if (entry == DrivePasswordEntry::Read) {
     entry = Ask(title, master ? u"Enter the new Diskward Master Password"
@@ -271,9 +277,10 @@ EFI_STATUS RegisterAll(CallbackRegistryProtocol *registry) {
   for (UINTN i = 0; i < kMaxListedDrives && !EFI_ERROR(status); ++i) {
     status = registry->RegisterQuestionHandler(kFirstDriveQuestion + i, DriveSelectHandler);
   }
-  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kAutomaticDiskwardQuestion, AutomaticDiskwardHandler);
+  if (!EFI_ERROR(status))
+    status = registry->RegisterQuestionHandler(question_id::kAutomaticDiskward, AutomaticDiskwardHandler);
   if (!EFI_ERROR(status)) {
-    status = registry->RegisterQuestionHandler(kAutomaticDiskwardContinueQuestion, AutomaticDiskwardHandler);
+    status = registry->RegisterQuestionHandler(question_id::kAutomaticDiskwardContinue, AutomaticDiskwardHandler);
   }
   return status;
 }
@@ -283,8 +290,8 @@ VOID UnregisterAll(CallbackRegistryProtocol *registry) {
   for (UINTN i = 0; i < kMaxListedDrives; ++i) {
     registry->UnregisterQuestionHandler(kFirstDriveQuestion + i, DriveSelectHandler);
   }
-  registry->UnregisterQuestionHandler(kAutomaticDiskwardQuestion, AutomaticDiskwardHandler);
-  registry->UnregisterQuestionHandler(kAutomaticDiskwardContinueQuestion, AutomaticDiskwardHandler);
+  registry->UnregisterQuestionHandler(question_id::kAutomaticDiskward, AutomaticDiskwardHandler);
+  registry->UnregisterQuestionHandler(question_id::kAutomaticDiskwardContinue, AutomaticDiskwardHandler);
 }
 
 }  // namespace
@@ -317,12 +324,13 @@ EFI_STATUS EFIAPI DriveSelectHandler(HandlerArgs *Args) {
 
 EFI_STATUS EFIAPI AutomaticDiskwardHandler(HandlerArgs *Args) {
   if (Args == nullptr || gDrivePassword == nullptr ||
-      (Args->QuestionId != kAutomaticDiskwardQuestion && Args->QuestionId != kAutomaticDiskwardContinueQuestion)) {
+      (Args->QuestionId != question_id::kAutomaticDiskward &&
+       Args->QuestionId != question_id::kAutomaticDiskwardContinue)) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
-  BOOLEAN turningOn = Args->QuestionId == kAutomaticDiskwardContinueQuestion ||
-                      (Args->Value != nullptr && Args->Value->b != 0);
+  BOOLEAN turningOn =
+      Args->QuestionId == question_id::kAutomaticDiskwardContinue || (Args->Value != nullptr && Args->Value->b != 0);
   if (!turningOn) return EFI_SUCCESS;
   Show(u"Automatic Diskward", u"Automatic Diskward is not offered on this platform:",
        u"the BIOS would have to keep the drive's User password. Use Enable Diskward instead.", kNothingChanged);

@@ -17,18 +17,18 @@
 //
 // The actions (CHANGING) read passwords through PasswordDialogProtocol
 // (masked; every entry wiped and freed) and change the selected drive:
-//   0x2022 "Set Diskward Master Password"    (the current Master password first, when one is set)
-//   0x2020 "Change Diskward Master Password" (current, new, confirmation)
-//   0x2021 "Enable Diskward"                 (new User password, confirmation)
-//   0x201E "Change Diskward User Password"   (current, new, confirmation)
-//   0x201F "Disable Diskward"                (the User or the Master password)
+//   "Set Diskward Master Password"    (the current Master password first, when one is set)
+//   "Change Diskward Master Password" (current, new, confirmation)
+//   "Enable Diskward"                 (new User password, confirmation)
+//   "Change Diskward User Password"   (current, new, confirmation)
+//   "Disable Diskward"                (the User or the Master password)
 // A password is 1 to 32 printable ASCII characters. Refusals each say why in
 // a pop-up and change nothing: an empty or too long password, other
 // characters, a confirmation that differs, a wrong current password (with
 // the tries the drive has left), no tries left, a frozen or locked drive.
 // After each action the bytes follow the drive's new state.
 //
-// "Automatic Diskward" (0x2026) and its "Continue" (0x301B) would make the
+// "Automatic Diskward" and its "Continue" would make the
 // BIOS keep a drive's User password to unlock it; this platform keeps no
 // password, so turning it on is refused with a pop-up and the box stays
 // clear. No drive here was given Automatic Diskward elsewhere (+10 is 0), so
@@ -39,14 +39,6 @@
 #include "uefi/system_table.h"
 
 namespace platform {
-
-constexpr EFI_QUESTION_ID kSetMasterPasswordQuestion = 0x2022;
-constexpr EFI_QUESTION_ID kChangeMasterPasswordQuestion = 0x2020;
-constexpr EFI_QUESTION_ID kEnableDiskwardQuestion = 0x2021;
-constexpr EFI_QUESTION_ID kChangeUserPasswordQuestion = 0x201E;
-constexpr EFI_QUESTION_ID kDisableDiskwardQuestion = 0x201F;
-constexpr EFI_QUESTION_ID kAutomaticDiskwardQuestion = 0x2026;
-constexpr EFI_QUESTION_ID kAutomaticDiskwardContinueQuestion = 0x301B;
 
 constexpr UINTN kDiskwardSize = 12;
 

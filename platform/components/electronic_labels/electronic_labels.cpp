@@ -3,15 +3,20 @@
 // replaces it).
 #include "platform/components/electronic_labels/electronic_labels.h"
 
-#include "platform/components/support/question_registry.h"
+#include "content/question_ids.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
+#include "platform/components/support/question_registry.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
 namespace {
+
+// The entries' questions follow each other in the forms, in device order.
+constexpr EFI_QUESTION_ID kFirstLabelQuestion = question_id::kWwanElectronicLabel;
+static_assert(question_id::kElectronicLabel == kFirstLabelQuestion + kElectronicLabelCount - 1);
 
 const CHAR16 *const kLabelVariables[kElectronicLabelCount] = {
     u"ElectronicLabelWWAN", u"ElectronicLabelWLAN",  u"ElectronicLabelModem",  u"ElectronicLabelBluetooth",
@@ -102,12 +107,12 @@ VOID ShowLabel(UINTN device) {
 }  // namespace
 
 EFI_STATUS EFIAPI ElectronicLabelHandler(HandlerArgs *Args) {
-  if (Args == nullptr || gLabels == nullptr || Args->QuestionId < kFirstElectronicLabelQuestion ||
-      Args->QuestionId >= kFirstElectronicLabelQuestion + kElectronicLabelCount) {
+  if (Args == nullptr || gLabels == nullptr || Args->QuestionId < kFirstLabelQuestion ||
+      Args->QuestionId >= kFirstLabelQuestion + kElectronicLabelCount) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
-  ShowLabel(Args->QuestionId - kFirstElectronicLabelQuestion);
+  ShowLabel(Args->QuestionId - kFirstLabelQuestion);
   return EFI_SUCCESS;
 }
 
@@ -129,11 +134,11 @@ EFI_STATUS InstallElectronicLabels(EFI_SYSTEM_TABLE *SystemTable) {
     return status;
   }
   for (UINTN d = 0; d < kElectronicLabelCount && !EFI_ERROR(status); ++d) {
-    status = registry->RegisterQuestionHandler(kFirstElectronicLabelQuestion + d, ElectronicLabelHandler);
+    status = registry->RegisterQuestionHandler(kFirstLabelQuestion + d, ElectronicLabelHandler);
   }
   if (EFI_ERROR(status)) {
     for (UINTN d = 0; d < kElectronicLabelCount; ++d) {
-      registry->UnregisterQuestionHandler(kFirstElectronicLabelQuestion + d, ElectronicLabelHandler);
+      registry->UnregisterQuestionHandler(kFirstLabelQuestion + d, ElectronicLabelHandler);
     }
     bs->CloseEvent(labels->ReadyEvent);
     bs->FreePool(labels);

@@ -4,8 +4,9 @@
 // A label is the platform variable "ElectronicLabel<Device>" (under
 // kPlatformStateGuid, any attributes): UCS-2 text, lines separated by
 // '\n', ended by a NUL or the variable's end. Devices, in the order of
-// questions 0x8500 to 0x8508: WWAN, WLAN, Modem, Bluetooth, NFC, NIC, WiGig,
-// System, Other. At each installation of SetupInfoReadyProtocol the
+// their questions (consecutive ids, from question_id::kWwanElectronicLabel
+// to question_id::kElectronicLabel): WWAN, WLAN, Modem, Bluetooth, NFC, NIC,
+// WiGig, System, Other. At each installation of SetupInfoReadyProtocol the
 // platform writes the presence bytes the forms' conditions read
 // (ElectronicLabel byte 1 + n for device n, byte 0 when any label exists),
 // so a machine without labels shows no entry. Selecting an entry (CHANGING)
@@ -17,7 +18,6 @@
 
 namespace platform {
 
-constexpr EFI_QUESTION_ID kFirstElectronicLabelQuestion = 0x8500;
 constexpr UINTN kElectronicLabelCount = 9;
 
 // Registers the handlers and arms the presence update at the platform's

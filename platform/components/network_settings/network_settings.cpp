@@ -3,13 +3,14 @@
 // replaces it).
 #include "platform/components/network_settings/network_settings.h"
 
+#include "content/question_ids.h"
 #include "platform/components/network_settings/typed_addresses.h"
 #include "platform/components/network_settings/update_server.h"
-#include "platform/components/support/question_registry.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
+#include "platform/components/support/question_registry.h"
 #include "uefi/protocol/simple_network.h"
 
 namespace platform {
@@ -34,19 +35,19 @@ struct TextEntry {
 };
 
 const TextEntry kEntries[] = {
-    {kEditCustomUrlQuestion, u"Edit Custom URL", u"VoNetBiosUpdateServerBaseUserDefinedUrl", &kSetupVariableGuid,
+    {question_id::kEditCustomUrl, u"Edit Custom URL", u"VoNetBiosUpdateServerBaseUserDefinedUrl", &kSetupVariableGuid,
      kTextMaxChars, EntryKind::Url, u"For example https://updates.example.com/bios"},
-    {kEditProxyQuestion, u"Edit Proxy Server", u"VoNetworkTransferOptProxyServer", &kSetupVariableGuid, kTextMaxChars,
-     EntryKind::Proxy, u"<server>:<port>, for example proxy.example.com:8080"},
-    {kDnsAddressesQuestion, u"DNS Addresses", u"VoNetworkTransferOptDns", &kDnsVariableGuid, 63, EntryKind::Dns,
+    {question_id::kEditProxy, u"Edit Proxy Server", u"VoNetworkTransferOptProxyServer", &kSetupVariableGuid,
+     kTextMaxChars, EntryKind::Proxy, u"<server>:<port>, for example proxy.example.com:8080"},
+    {question_id::kDnsAddresses, u"DNS Addresses", u"VoNetworkTransferOptDns", &kDnsVariableGuid, 63, EntryKind::Dns,
      u"Up to four addresses separated by commas"},
-    {kIpv4AddressQuestion, u"IPv4 Address", u"VoNetworkTransferOptStaticIp", &kSetupVariableGuid, 15,
+    {question_id::kIpv4Address, u"IPv4 Address", u"VoNetworkTransferOptStaticIp", &kSetupVariableGuid, 15,
      EntryKind::Address, u"For example 192.168.1.20"},
-    {kIpv4MaskQuestion, u"IPv4 Subnet Mask", u"VoNetworkTransferOptStaticMask", &kSetupVariableGuid, 15,
+    {question_id::kIpv4Mask, u"IPv4 Subnet Mask", u"VoNetworkTransferOptStaticMask", &kSetupVariableGuid, 15,
      EntryKind::Mask, u"For example 255.255.255.0"},
-    {kIpv4GatewayQuestion, u"IPv4 Gateway", u"VoNetworkTransferOptStaticGateway", &kSetupVariableGuid, 15,
+    {question_id::kIpv4Gateway, u"IPv4 Gateway", u"VoNetworkTransferOptStaticGateway", &kSetupVariableGuid, 15,
      EntryKind::Gateway, u"For example 192.168.1.1"},
-    {kMinimumBiosVersionQuestion, u"Minimum BIOS version", u"BiosMajorMinorVersion", &kSetupVariableGuid, 11,
+    {question_id::kMinimumBiosVersion, u"Minimum BIOS version", u"BiosMajorMinorVersion", &kSetupVariableGuid, 11,
      EntryKind::Version, u"<major>.<minor>, for example 1.15"},
 };
 
@@ -123,7 +124,7 @@ BOOLEAN Check(const TextEntry &entry, const CHAR16 *typed, UINT8 *data, UINTN si
       if (!ParseHostAddress(typed, &gateway, why)) return FALSE;
       UINT32 address = 0;
       UINT32 mask = 0;
-      if (StoredAddress(kIpv4AddressQuestion, &address) && StoredAddress(kIpv4MaskQuestion, &mask)) {
+      if (StoredAddress(question_id::kIpv4Address, &address) && StoredAddress(question_id::kIpv4Mask, &mask)) {
         if (gateway == address) {
           *why = u"The gateway cannot be the IPv4 address itself.";
           return FALSE;
@@ -366,9 +367,9 @@ constexpr UINTN kListingResponseMax = 1024;
 EFI_STATUS CheckForUpdates(EFI_QUESTION_ID question) {
   NetworkSettings *self = gNetworkSettings;
   EFI_BOOT_SERVICES *bs = self->BootServices;
-  const CHAR16 *title = question == kCheckSupportSiteQuestion ? u"Check the Support Site for BIOS Updates"
-                                                              : u"Check the Network for BIOS Updates";
-  if (question == kCheckSupportSiteQuestion) {
+  const CHAR16 *title = question == question_id::kCheckSupportSite ? u"Check the Support Site for BIOS Updates"
+                                                                   : u"Check the Network for BIOS Updates";
+  if (question == question_id::kCheckSupportSite) {
     const CHAR16 *lines[] = {u"This platform has no support site address.",
                              u"Set the BIOS Source to a custom URL to check a server of your own.",
                              u"Nothing was checked.", nullptr};
@@ -435,7 +436,7 @@ EFI_STATUS EFIAPI NetworkTextEntryHandler(HandlerArgs *Args) {
 }
 
 EFI_STATUS EFIAPI TestNetworkConnectionHandler(HandlerArgs *Args) {
-  if (Args == nullptr || Args->QuestionId != kTestNetworkQuestion || gNetworkSettings == nullptr) {
+  if (Args == nullptr || Args->QuestionId != question_id::kTestNetwork || gNetworkSettings == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
@@ -444,7 +445,7 @@ EFI_STATUS EFIAPI TestNetworkConnectionHandler(HandlerArgs *Args) {
 
 EFI_STATUS EFIAPI UpdateCheckHandler(HandlerArgs *Args) {
   if (Args == nullptr || gNetworkSettings == nullptr ||
-      (Args->QuestionId != kCheckSupportSiteQuestion && Args->QuestionId != kCheckNetworkQuestion)) {
+      (Args->QuestionId != question_id::kCheckSupportSite && Args->QuestionId != question_id::kCheckNetwork)) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
@@ -464,13 +465,15 @@ EFI_STATUS InstallNetworkSettings(EFI_SYSTEM_TABLE *SystemTable) {
   for (; registered < sizeof(kEntries) / sizeof(kEntries[0]) && !EFI_ERROR(status); ++registered) {
     status = registry->RegisterQuestionHandler(kEntries[registered].Question, NetworkTextEntryHandler);
   }
-  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kTestNetworkQuestion, TestNetworkConnectionHandler);
-  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kCheckSupportSiteQuestion, UpdateCheckHandler);
-  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kCheckNetworkQuestion, UpdateCheckHandler);
+  if (!EFI_ERROR(status))
+    status = registry->RegisterQuestionHandler(question_id::kTestNetwork, TestNetworkConnectionHandler);
+  if (!EFI_ERROR(status))
+    status = registry->RegisterQuestionHandler(question_id::kCheckSupportSite, UpdateCheckHandler);
+  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(question_id::kCheckNetwork, UpdateCheckHandler);
   if (EFI_ERROR(status)) {
     for (const TextEntry &e : kEntries) registry->UnregisterQuestionHandler(e.Question, NetworkTextEntryHandler);
-    registry->UnregisterQuestionHandler(kTestNetworkQuestion, TestNetworkConnectionHandler);
-    registry->UnregisterQuestionHandler(kCheckSupportSiteQuestion, UpdateCheckHandler);
+    registry->UnregisterQuestionHandler(question_id::kTestNetwork, TestNetworkConnectionHandler);
+    registry->UnregisterQuestionHandler(question_id::kCheckSupportSite, UpdateCheckHandler);
     bs->FreePool(self);
     return status;
   }

@@ -1,13 +1,13 @@
 // The network update settings of the Main formset, served by the platform
 // through the callback registry. The text entries
 //
-//   0x7003 "Edit Custom URL"       VoNetBiosUpdateServerBaseUserDefinedUrl
-//   0x7100 "Edit Proxy Server"     VoNetworkTransferOptProxyServer
-//   0x7101 "DNS Addresses"         VoNetworkTransferOptDns (its own GUID)
-//   0x7103 "IPv4 Address"          VoNetworkTransferOptStaticIp
-//   0x7104 "IPv4 Subnet Mask"      VoNetworkTransferOptStaticMask
-//   0x7105 "IPv4 Gateway"          VoNetworkTransferOptStaticGateway
-//   0x3017 "Minimum BIOS version"  BiosMajorMinorVersion
+//   "Edit Custom URL"       VoNetBiosUpdateServerBaseUserDefinedUrl
+//   "Edit Proxy Server"     VoNetworkTransferOptProxyServer
+//   "DNS Addresses"         VoNetworkTransferOptDns (its own GUID)
+//   "IPv4 Address"          VoNetworkTransferOptStaticIp
+//   "IPv4 Subnet Mask"      VoNetworkTransferOptStaticMask
+//   "IPv4 Gateway"          VoNetworkTransferOptStaticGateway
+//   "Minimum BIOS version"  BiosMajorMinorVersion
 //
 // show the current value, read a new one through the text entry dialog,
 // check it (typed_addresses.h) and store it: the 512-byte stores hold the
@@ -17,12 +17,12 @@
 // nothing. The value is written when it is confirmed: no question is bound
 // to these stores, so the browser holds no copy of them to save later.
 //
-// 0x7005 "Test Network Connection" connects to the configured server
+// "Test Network Connection" connects to the configured server
 // (update_server.h) through the platform's NetworkConnectProtocol and says
 // what happened: connected, refused or unanswered, no interface, no link.
-// 0x7006 "Check the Network for BIOS Updates" asks the custom URL's server
+// "Check the Network for BIOS Updates" asks the custom URL's server
 // for its listing and says whether it names a newer version than the
-// installed one; nothing is downloaded or run. 0x7002 "Check the Support
+// installed one; nothing is downloaded or run. "Check the Support
 // Site for BIOS Updates" says that this platform has no support site. A
 // platform without NetworkConnectProtocol gets the interfaces that
 // EFI_SIMPLE_NETWORK_PROTOCOL shows (none on a machine without a network
@@ -34,17 +34,6 @@
 #include "uefi/system_table.h"
 
 namespace platform {
-
-constexpr EFI_QUESTION_ID kEditCustomUrlQuestion = 0x7003;
-constexpr EFI_QUESTION_ID kEditProxyQuestion = 0x7100;
-constexpr EFI_QUESTION_ID kDnsAddressesQuestion = 0x7101;
-constexpr EFI_QUESTION_ID kIpv4AddressQuestion = 0x7103;
-constexpr EFI_QUESTION_ID kIpv4MaskQuestion = 0x7104;
-constexpr EFI_QUESTION_ID kIpv4GatewayQuestion = 0x7105;
-constexpr EFI_QUESTION_ID kMinimumBiosVersionQuestion = 0x3017;
-constexpr EFI_QUESTION_ID kTestNetworkQuestion = 0x7005;
-constexpr EFI_QUESTION_ID kCheckSupportSiteQuestion = 0x7002;
-constexpr EFI_QUESTION_ID kCheckNetworkQuestion = 0x7006;
 
 // Registers the handlers with the callback registry (installed before).
 // Once per boot; a failed registration leaves none registered.

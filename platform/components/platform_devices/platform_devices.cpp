@@ -3,10 +3,11 @@
 // replaces it).
 #include "platform/components/platform_devices/platform_devices.h"
 
-#include "platform/components/support/question_registry.h"
+#include "content/question_ids.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
+#include "platform/components/support/question_registry.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
@@ -37,8 +38,8 @@ constexpr UINT8 kBacklightDefaultOption = 1;
 // The questions whose choice a machine may lack the device for while the
 // forms still show them; the other three are hidden without their device
 // and need no handler (their choice is carried out at the next start).
-constexpr EFI_QUESTION_ID kQuestions[] = {kDisableBatteryQuestion, kHostBasedMacQuestion,
-                                          kReuseEmbeddedLanQuestion};
+constexpr EFI_QUESTION_ID kQuestions[] = {question_id::kDisableBattery, question_id::kHostBasedMac,
+                                          question_id::kReuseEmbeddedLan};
 
 // Setup varstores are read up to this size (the largest here is 7 bytes).
 constexpr UINTN kStoreMax = 64;
@@ -195,9 +196,9 @@ VOID EFIAPI UpdatePresence(EFI_EVENT, VOID *Context) {
 // Why the machine cannot take Value for Question, or null when it can.
 const CHAR16 *Refusal(EFI_RUNTIME_SERVICES *rt, EFI_QUESTION_ID question, UINT64 value) {
   switch (question) {
-    case kDisableBatteryQuestion:
+    case question_id::kDisableBattery:
       return value == 1 && !HasDevice(rt, kBattery) ? u"This machine has no battery to disconnect." : nullptr;
-    case kHostBasedMacQuestion:
+    case question_id::kHostBasedMac:
       if (value == kMacSourceSystem && !ReadDevice(rt, kSystemMac, kMacAddressSize, nullptr)) {
         return u"This machine records no system MAC address.";
       }
@@ -205,7 +206,7 @@ const CHAR16 *Refusal(EFI_RUNTIME_SERVICES *rt, EFI_QUESTION_ID question, UINT64
         return u"This machine records no custom MAC address.";
       }
       return nullptr;
-    case kReuseEmbeddedLanQuestion:
+    case question_id::kReuseEmbeddedLan:
       return value != 0 && !ReadDevice(rt, kEmbeddedLanMac, kMacAddressSize, nullptr)
                  ? u"This machine has no embedded LAN address to reuse."
                  : nullptr;
@@ -216,8 +217,8 @@ const CHAR16 *Refusal(EFI_RUNTIME_SERVICES *rt, EFI_QUESTION_ID question, UINT64
 
 const CHAR16 *Title(EFI_QUESTION_ID question) {
   switch (question) {
-    case kDisableBatteryQuestion: return u"Disable battery on next shut down";
-    case kHostBasedMacQuestion: return u"Host Based MAC Address";
+    case question_id::kDisableBattery: return u"Disable battery on next shut down";
+    case question_id::kHostBasedMac: return u"Host Based MAC Address";
     default: return u"Reuse Embedded LAN Address";
   }
 }

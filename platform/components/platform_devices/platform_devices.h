@@ -1,9 +1,8 @@
 // Advanced's device questions that the platform carries out: "Disable
-// battery on next shut down" (0x860a), "Backlit keyboard timeout" (0x39),
-// "Smart Card Power Savings" (0x8603), "Power Control" (0x8604), "Host
-// Based MAC Address" (0x850c) and "Reuse Embedded LAN Address" (0x8514),
-// and the TPM questions of the Security form ("TPM Device" 0x2016, "TPM
-// State" 0x2017, "Clear TPM" 0x2018) for a TPM the profile describes.
+// battery on next shut down", "Backlit keyboard timeout", "Smart Card Power
+// Savings", "Power Control", "Host Based MAC Address" and "Reuse Embedded
+// LAN Address", and the TPM questions of the Security form ("TPM Device",
+// "TPM State", "Clear TPM") for a TPM the profile describes.
 //
 // The machine's devices are platform variables (kPlatformStateGuid) that a
 // profile brings; a device without its variable is absent:
@@ -61,13 +60,6 @@
 
 namespace platform {
 
-constexpr EFI_QUESTION_ID kBacklightTimeoutQuestion = 0x39;
-constexpr EFI_QUESTION_ID kDisableBatteryQuestion = 0x860a;
-constexpr EFI_QUESTION_ID kSmartCardPowerSavingsQuestion = 0x8603;
-constexpr EFI_QUESTION_ID kPowerControlQuestion = 0x8604;
-constexpr EFI_QUESTION_ID kHostBasedMacQuestion = 0x850c;
-constexpr EFI_QUESTION_ID kReuseEmbeddedLanQuestion = 0x8514;
-
 constexpr UINT8 kMacSourceDisabled = 0;
 constexpr UINT8 kMacSourceSystem = 1;
 constexpr UINT8 kMacSourceCustom = 2;
@@ -78,7 +70,8 @@ constexpr UINTN kMacAddressSize = 6;
 // nothing and registers nothing.
 EFI_STATUS InstallPlatformDevices(EFI_SYSTEM_TABLE *SystemTable);
 
-// The handler of 0x860a, 0x850c and 0x8514 (tests call it directly).
+// The handler of "Disable battery on next shut down", "Host Based MAC
+// Address" and "Reuse Embedded LAN Address" (tests call it directly).
 EFI_STATUS EFIAPI PlatformDeviceHandler(HandlerArgs *Args);
 
 }  // namespace platform

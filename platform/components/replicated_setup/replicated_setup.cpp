@@ -3,15 +3,16 @@
 // replaces it).
 #include "platform/components/replicated_setup/replicated_setup.h"
 
+#include "content/question_ids.h"
 #include "platform/components/crypto/sha256.h"
 #include "platform/components/replicated_setup/backup_file.h"
 #include "platform/components/replicated_setup/machine_identity.h"
 #include "platform/components/replicated_setup/removable_volume.h"
 #include "platform/components/replicated_setup/setting_set.h"
-#include "platform/components/support/question_registry.h"
 #include "platform/components/support/line_text.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/popup.h"
+#include "platform/components/support/question_registry.h"
 #include "uefi/platform/password_dialog_protocol.h"
 #include "uefi/platform/password_service_protocol.h"
 
@@ -259,13 +260,13 @@ EFI_STATUS Restore() {
 }  // namespace
 
 EFI_STATUS EFIAPI BackupSettingsHandler(HandlerArgs *Args) {
-  if (!IsOurs(Args, kBackupSettingsQuestion) || gReplicatedSetup == nullptr) return EFI_INVALID_PARAMETER;
+  if (!IsOurs(Args, question_id::kBackupSettings) || gReplicatedSetup == nullptr) return EFI_INVALID_PARAMETER;
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
   return Backup();
 }
 
 EFI_STATUS EFIAPI RestoreSettingsHandler(HandlerArgs *Args) {
-  if (!IsOurs(Args, kRestoreSettingsQuestion) || gReplicatedSetup == nullptr) return EFI_INVALID_PARAMETER;
+  if (!IsOurs(Args, question_id::kRestoreSettings) || gReplicatedSetup == nullptr) return EFI_INVALID_PARAMETER;
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
   return Restore();
 }
@@ -279,10 +280,11 @@ EFI_STATUS InstallReplicatedSetup(EFI_SYSTEM_TABLE *SystemTable) {
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->BootServices = bs;
   self->RuntimeServices = SystemTable->RuntimeServices;
-  status = registry->RegisterQuestionHandler(kBackupSettingsQuestion, BackupSettingsHandler);
-  if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(kRestoreSettingsQuestion, RestoreSettingsHandler);
+  status = registry->RegisterQuestionHandler(question_id::kBackupSettings, BackupSettingsHandler);
+  if (!EFI_ERROR(status))
+    status = registry->RegisterQuestionHandler(question_id::kRestoreSettings, RestoreSettingsHandler);
   if (EFI_ERROR(status)) {
-    registry->UnregisterQuestionHandler(kBackupSettingsQuestion, BackupSettingsHandler);
+    registry->UnregisterQuestionHandler(question_id::kBackupSettings, BackupSettingsHandler);
     bs->FreePool(self);
     return status;
   }

@@ -1,6 +1,6 @@
-// Replicated Setup: "Backup current settings to USB device" (question
-// 0x100F) and "Restore current settings from USB device" (0x1010) of the
-// Main formset, served by the platform through the callback registry.
+// Replicated Setup: "Backup current settings to USB device" and "Restore
+// current settings from USB device" of the Main formset, served by the
+// platform through the callback registry.
 //
 // Backup writes every Setup setting and its custom defaults (setting_set.h)
 // with the machine's identity into SETUPBAK.BIN on the first removable
@@ -17,9 +17,6 @@
 #include "uefi/system_table.h"
 
 namespace platform {
-
-constexpr EFI_QUESTION_ID kBackupSettingsQuestion = 0x100F;
-constexpr EFI_QUESTION_ID kRestoreSettingsQuestion = 0x1010;
 
 // Registers both handlers with the callback registry, which must be
 // installed (InstallPlatformComponents); the host platform set-up and the

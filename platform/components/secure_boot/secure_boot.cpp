@@ -1,5 +1,6 @@
 #include "platform/components/secure_boot/secure_boot.h"
 
+#include "content/question_ids.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "uefi/global_variable.h"
@@ -25,7 +26,8 @@ constexpr UINT8 kModeCount = 3;
 
 // The interactive questions of the form: "Import Custom Secure Boot keys",
 // "Clear Secure Boot keys", "Reset Secure Boot keys to factory defaults".
-constexpr UINT16 kKeyQuestions[] = {0x3019, 0x201a, 0x201b};
+constexpr UINT16 kKeyQuestions[] = {question_id::kImportCustomSecureBootKeys, question_id::kClearSecureBootKeys,
+                                    question_id::kResetSecureBootKeys};
 
 struct SecureBootState {
   EFI_SYSTEM_TABLE *SystemTable;

@@ -2,6 +2,7 @@
 // they reach the state through the one pointer each install replaces.
 #include "platform/components/setup_language/setup_language.h"
 
+#include "content/question_ids.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
 #include "uefi/global_variable.h"
@@ -74,7 +75,7 @@ UINT8 PickedOption(const HandlerArgs *args, bool *valid) {
 
 EFI_STATUS EFIAPI SelectLanguage(HandlerArgs *Args) {
   LanguageState *state = gLanguage;
-  if (Args == nullptr || Args->QuestionId != kSelectLanguageQuestion || state == nullptr) return EFI_SUCCESS;
+  if (Args == nullptr || Args->QuestionId != question_id::kSelectLanguage || state == nullptr) return EFI_SUCCESS;
   if (IsDefaultAction(Args->Action)) return EFI_UNSUPPORTED;
   if (Args->Action != EFI_BROWSER_ACTION_CHANGED) return EFI_SUCCESS;
   bool valid = false;
@@ -88,7 +89,7 @@ EFI_STATUS EFIAPI SelectLanguage(HandlerArgs *Args) {
 
 EFI_STATUS EFIAPI SelectKeyboardLayout(HandlerArgs *Args) {
   LanguageState *state = gLanguage;
-  if (Args == nullptr || Args->QuestionId != kSelectKeyboardLayoutQuestion || state == nullptr) return EFI_SUCCESS;
+  if (Args == nullptr || Args->QuestionId != question_id::kSelectKeyboardLayout || state == nullptr) return EFI_SUCCESS;
   if (IsDefaultAction(Args->Action)) return EFI_UNSUPPORTED;
   if (Args->Action != EFI_BROWSER_ACTION_SUBMITTED) return EFI_SUCCESS;
   UINT8 saved[kSetupLanguageSize];
@@ -107,8 +108,8 @@ VOID EFIAPI RegisterHandlers(EFI_EVENT Event, VOID *Context) {
     return;
   }
   auto *registry = static_cast<CallbackRegistryProtocol *>(interface);
-  registry->RegisterQuestionHandler(kSelectLanguageQuestion, SelectLanguage);
-  registry->RegisterQuestionHandler(kSelectKeyboardLayoutQuestion, SelectKeyboardLayout);
+  registry->RegisterQuestionHandler(question_id::kSelectLanguage, SelectLanguage);
+  registry->RegisterQuestionHandler(question_id::kSelectKeyboardLayout, SelectKeyboardLayout);
   bs->CloseEvent(Event);
 }
 

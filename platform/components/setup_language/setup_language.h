@@ -1,5 +1,5 @@
 // The platform's side of Setup's Display Language form. Its two questions,
-// "Select Language" (0x3003) and "Select Keyboard Layout" (0x3004), have no
+// "Select Language" and "Select Keyboard Layout", have no
 // handler in the Setup driver; the platform serves them through the
 // callback registry, where it registers their handlers when Setup is about
 // to be used (at the installation of SetupInfoReadyProtocol):
@@ -22,8 +22,6 @@
 
 namespace platform {
 
-constexpr UINT16 kSelectLanguageQuestion = 0x3003;
-constexpr UINT16 kSelectKeyboardLayoutQuestion = 0x3004;
 constexpr UINTN kSetupLanguageCount = 14;
 
 // Applies the saved language when a choice is in force and arms the

@@ -1,9 +1,10 @@
 // The handler carries no context: it reaches the runtime services through
 // the one pointer InstallStorageMode sets (each boot on the host replaces it).
 #include "platform/components/storage_mode/storage_mode.h"
-#include "platform/components/support/question_registry.h"
 
+#include "content/question_ids.h"
 #include "platform/components/support/platform_state.h"
+#include "platform/components/support/question_registry.h"
 
 namespace platform {
 namespace {
@@ -17,7 +18,7 @@ EFI_RUNTIME_SERVICES *gStorageRuntime = nullptr;
 }  // namespace
 
 EFI_STATUS EFIAPI StorageRaidHandler(HandlerArgs *Args) {
-  if (Args == nullptr || Args->QuestionId != kStorageRaidQuestion || gStorageRuntime == nullptr) {
+  if (Args == nullptr || Args->QuestionId != question_id::kStorageRaid || gStorageRuntime == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_SUBMITTED || Args->Value == nullptr) return EFI_SUCCESS;
@@ -37,8 +38,7 @@ EFI_STATUS InstallStorageMode(EFI_SYSTEM_TABLE *SystemTable) {
   CallbackRegistryProtocol *registry = nullptr;
   EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
-  status = registry->RegisterQuestionHandler(kStorageRaidQuestion,
-                                                                               StorageRaidHandler);
+  status = registry->RegisterQuestionHandler(question_id::kStorageRaid, StorageRaidHandler);
   if (EFI_ERROR(status)) return status;
   gStorageRuntime = SystemTable->RuntimeServices;
   return EFI_SUCCESS;

@@ -13,7 +13,6 @@
 
 namespace platform {
 
-constexpr EFI_QUESTION_ID kStorageRaidQuestion = 0x3010;
 constexpr UINT8 kStorageModeAhci = 1;
 constexpr UINT8 kStorageModeRaid = 2;
 

@@ -7,11 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "platform/components/install/platform_components.h"
 #include "platform/components/secure_boot/secure_boot.h"
-#include "platform/components/setup_language/setup_language.h"
 #include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
+#include "platform/components/setup_language/setup_language.h"
 #include "tests/support/host_fixture.h"
 #include "uefi/platform/audio_alert_protocol.h"
 #include "uefi/platform/callback_registry_protocol.h"
@@ -120,8 +121,8 @@ TEST_F(InstallSweep, SetupRequestHandlersHoldNothingWhenTheirInstallFails) {
     EFI_STATUS (*install)(EFI_SYSTEM_TABLE *);
     UINTN question;
   } cases[] = {
-      {"setup language", platform::InstallSetupLanguage, 0x3003},
-      {"secure boot", platform::InstallSecureBootState, 0x201a},
+      {"setup language", platform::InstallSetupLanguage, question_id::kSelectLanguage},
+      {"secure boot", platform::InstallSecureBootState, question_id::kClearSecureBootKeys},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

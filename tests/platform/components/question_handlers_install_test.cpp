@@ -4,12 +4,14 @@
 // registered; a whole install registers every one of its questions.
 #include <vector>
 
+#include "content/question_ids.h"
 #include "platform/components/callback_registry/callback_registry.h"
+#include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/drive_password.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
-#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/platform_devices/platform_devices.h"
+#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/components/storage_mode/storage_mode.h"
 #include "tests/support/host_fixture.h"
 
@@ -31,15 +33,29 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
     EFI_STATUS (*install)(EFI_SYSTEM_TABLE *);
     std::vector<UINTN> questions;
   } cases[] = {
-      {"replicated setup", platform::InstallReplicatedSetup, {0x100F, 0x1010}},
-      {"network settings", platform::InstallNetworkSettings,
-       {0x7003, 0x7100, 0x7101, 0x7103, 0x7104, 0x7105, 0x3017, 0x7005, 0x7002, 0x7006}},
-      {"electronic labels", platform::InstallElectronicLabels,
-       {0x8500, 0x8501, 0x8502, 0x8503, 0x8504, 0x8505, 0x8506, 0x8507, 0x8508}},
-      {"storage mode", platform::InstallStorageMode, {0x3010}},
-      {"platform devices", platform::InstallPlatformDevices, {0x860a, 0x850c, 0x8514}},
-      {"drive passwords", platform::InstallDrivePassword,
-       {0x2022, 0x2020, 0x2021, 0x201E, 0x201F, 0x2026, 0x301B, 0x2040, 0x204F}},
+      {"replicated setup",
+       platform::InstallReplicatedSetup,
+       {question_id::kBackupSettings, question_id::kRestoreSettings}},
+      {"network settings",
+       platform::InstallNetworkSettings,
+       {question_id::kEditCustomUrl, question_id::kEditProxy, question_id::kDnsAddresses, question_id::kIpv4Address,
+        question_id::kIpv4Mask, question_id::kIpv4Gateway, question_id::kMinimumBiosVersion, question_id::kTestNetwork,
+        question_id::kCheckSupportSite, question_id::kCheckNetwork}},
+      {"electronic labels",
+       platform::InstallElectronicLabels,
+       {question_id::kWwanElectronicLabel, question_id::kWlanElectronicLabel, question_id::kModemElectronicLabel,
+        question_id::kBluetoothElectronicLabel, question_id::kNfcElectronicLabel, question_id::kNicElectronicLabel,
+        question_id::kWiGigElectronicLabel, question_id::kSystemElectronicLabel, question_id::kElectronicLabel}},
+      {"storage mode", platform::InstallStorageMode, {question_id::kStorageRaid}},
+      {"platform devices",
+       platform::InstallPlatformDevices,
+       {question_id::kDisableBattery, question_id::kHostBasedMac, question_id::kReuseEmbeddedLan}},
+      {"drive passwords",
+       platform::InstallDrivePassword,
+       {question_id::kSetDiskwardMasterPassword, question_id::kChangeDiskwardMasterPassword,
+        question_id::kEnableDiskward, question_id::kChangeDiskwardUserPassword, question_id::kDisableDiskward,
+        question_id::kAutomaticDiskward, question_id::kAutomaticDiskwardContinue, platform::kFirstDriveQuestion,
+        platform::kFirstDriveQuestion + platform::kMaxListedDrives - 1}},  // the first and last drive entries,
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,13 +2,15 @@
 // list from the profile's drives, the drive's state in the forms, and the
 // drive passwords set, changed and disabled through the password dialog,
 // with every refusal said and nothing changed.
+#include "platform/components/drive_password/drive_password.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/drive_password/drive_list.h"
-#include "platform/components/drive_password/drive_password.h"
 #include "platform/components/drive_password/drive_unlock.h"
 #include "platform/host/drives/drive_security.h"
 #include "platform/host/profile/profile_setup.h"
@@ -231,7 +233,7 @@ TEST_F(FewTries, WrongPasswordsUseUpTheTriesUntilTheNextStart) {
   EXPECT_TRUE(Visible(u"Cycle power to manage Diskward on this drive."));
   EXPECT_FALSE(Visible(u"Disable Diskward"));
   UINTN asked = PasswordDialogCount();
-  Call(platform::kDisableDiskwardQuestion);  // the right one is refused now, unasked
+  Call(question_id::kDisableDiskward);  // the right one is refused now, unasked
   EXPECT_EQ(asked, PasswordDialogCount());
   EXPECT_EQ(u"Too many wrong passwords were entered for this drive.", Said());
 
@@ -259,7 +261,7 @@ TEST_F(FrozenDrive, ShowsThePowerCycleNoteAndRefusesEveryChange) {
   EXPECT_TRUE(Visible(u"The hard drive's security state cannot be changed."));
   EXPECT_FALSE(Visible(u"Enable Diskward"));
   EXPECT_FALSE(Visible(u"Set Diskward Master Password"));
-  for (EFI_QUESTION_ID q : {platform::kEnableDiskwardQuestion, platform::kSetMasterPasswordQuestion}) {
+  for (EFI_QUESTION_ID q : {question_id::kEnableDiskward, question_id::kSetDiskwardMasterPassword}) {
     UINTN asked = PasswordDialogCount();
     Call(q);
     EXPECT_EQ(asked, PasswordDialogCount());
@@ -294,7 +296,7 @@ TEST_F(DrivePasswordTest, AutomaticDiskwardIsRefusedAndTheBoxStaysClear) {
   EFI_IFR_TYPE_VALUE on{};
   on.b = 1;
   HandlerArgs args{};
-  args.QuestionId = platform::kAutomaticDiskwardQuestion;
+  args.QuestionId = question_id::kAutomaticDiskward;
   args.Action = EFI_BROWSER_ACTION_CHANGING;
   args.Type = EFI_IFR_TYPE_BOOLEAN;
   args.Value = &on;
@@ -317,7 +319,7 @@ TEST_F(DrivePasswordTest, ALockedDriveIsAskedForAtTheStartAndStaysLockedWithoutI
   EXPECT_TRUE(Visible(u"Cycle power to manage Diskward on this drive."));
   EXPECT_FALSE(Visible(u"Disable Diskward"));
   UINTN popups = PopupCount();
-  Call(platform::kDisableDiskwardQuestion);
+  Call(question_id::kDisableDiskward);
   EXPECT_EQ(popups + 1, PopupCount());
   EXPECT_EQ(u"The drive is locked: its security state cannot be changed.", Said());
 

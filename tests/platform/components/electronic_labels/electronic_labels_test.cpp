@@ -1,12 +1,14 @@
 // Advanced > Electronic Labels from the platform's label variables: shown
 // when the machine has labels, each entry's label in a pop-up.
+#include "platform/components/electronic_labels/electronic_labels.h"
+
 #include <string>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/dialog/setup_dialog.h"
-#include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/support/platform_state.h"
 #include "platform/host/profile/profile_setup.h"
 #include "tests/support/setup_fixture.h"
@@ -94,7 +96,7 @@ TEST_F(WithLabels, ALabelRemovedIsHiddenAtTheNextStartAndSaidWhenAsked) {
   Browser().Exit();
   ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"ElectronicLabelWLAN", platform::kPlatformStateGuid));
   HandlerArgs args{};
-  args.QuestionId = 0x8501;
+  args.QuestionId = question_id::kWlanElectronicLabel;
   args.Action = EFI_BROWSER_ACTION_CHANGING;
   ASSERT_EQ(EFI_SUCCESS, platform::ElectronicLabelHandler(&args));
   const platform::ShownDialog *shown = platform::ShownDialogAt(popups_, platform::ShownDialogCount(popups_) - 1);

@@ -49,8 +49,8 @@ class NetworkSettingsTest : public SetupTest {
     HandlerArgs args{};
     args.QuestionId = question;
     args.Action = EFI_BROWSER_ACTION_CHANGING;
-    return question == platform::kTestNetworkQuestion ? platform::TestNetworkConnectionHandler(&args)
-                                                      : platform::NetworkTextEntryHandler(&args);
+    return question == question_id::kTestNetwork ? platform::TestNetworkConnectionHandler(&args)
+                                                 : platform::NetworkTextEntryHandler(&args);
   }
   const platform::ShownDialog *Last() {
     UINTN n = platform::ShownDialogCount(popups_);
@@ -118,34 +118,47 @@ constexpr const char16_t *kVersion = u"BiosMajorMinorVersion";
 INSTANTIATE_TEST_SUITE_P(
     Cases, TypedEntry,
     ::testing::Values(
-        EntryCase{"Url", 0x7003, kUrl, false, u"https://updates.example.com/bios",
+        EntryCase{"Url", question_id::kEditCustomUrl, kUrl, false, u"https://updates.example.com/bios",
                   TextStore(u"https://updates.example.com/bios"), u""},
-        EntryCase{"UrlWithPort", 0x7003, kUrl, false, u"http://127.0.0.1:8080/x", TextStore(u"http://127.0.0.1:8080/x"),
-                  u""},
-        EntryCase{"UrlEmptyClears", 0x7003, kUrl, false, u"", TextStore(u""), u""},
-        EntryCase{"UrlOtherScheme", 0x7003, kUrl, false, u"ftp://example.com", {}, u"http:// or https://"},
-        EntryCase{"UrlWithBlank", 0x7003, kUrl, false, u"http://example.com/a b", {}, u"no blanks"},
-        EntryCase{"UrlWithoutServer", 0x7003, kUrl, false, u"https:///bios", {}, u"valid server name"},
-        EntryCase{"Proxy", 0x7100, kProxy, false, u"proxy.example.com:8080", TextStore(u"proxy.example.com:8080"), u""},
-        EntryCase{"ProxyWithoutPort", 0x7100, kProxy, false, u"proxy.example.com", {}, u"<server>:<port>"},
-        EntryCase{"ProxyPortTooLarge", 0x7100, kProxy, false, u"proxy:65536", {}, u"1 to 65535"},
-        EntryCase{"ProxyBadName", 0x7100, kProxy, false, u"-proxy:80", {}, u"<server>:<port>"},
-        EntryCase{"DnsList", 0x7101, kDns, true, u" 192.168.1.1 , 8.8.8.8", TextStore(u"192.168.1.1,8.8.8.8"), u""},
-        EntryCase{"DnsFive", 0x7101, kDns, true, u"1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4,5.5.5.5", {}, u"At most four"},
-        EntryCase{"DnsShort", 0x7101, kDns, true, u"1.2.3", {}, u"separated by commas"},
-        EntryCase{"Address", 0x7103, kIp, false, u"10.0.0.7", TextStore(u"10.0.0.7"), u""},
-        EntryCase{"AddressPart256", 0x7103, kIp, false, u"256.1.1.1", {}, u"0 to 255"},
-        EntryCase{"AddressLeadingZero", 0x7103, kIp, false, u"01.2.3.4", {}, u"0 to 255"},
-        EntryCase{"AddressLoopback", 0x7103, kIp, false, u"127.0.0.1", {}, u"cannot be given to a host"},
-        EntryCase{"Mask", 0x7104, kMask, false, u"255.255.0.0", TextStore(u"255.255.0.0"), u""},
-        EntryCase{"MaskWithAGap", 0x7104, kMask, false, u"255.0.255.0", {}, u"leading one bits"},
-        EntryCase{"Gateway", 0x7105, kGateway, false, u"192.168.1.1", TextStore(u"192.168.1.1"), u""},
-        EntryCase{"GatewayOutsideTheSubnet", 0x7105, kGateway, false, u"192.168.2.1", {}, u"in the subnet"},
-        EntryCase{"GatewayIsTheAddress", 0x7105, kGateway, false, u"192.168.1.20", {}, u"the IPv4 address itself"},
-        EntryCase{"Version", 0x3017, kVersion, false, u"1.15", Bytes{1, 0, 15, 0}, u""},
-        EntryCase{"VersionLarge", 0x3017, kVersion, false, u"300.7", Bytes{0x2C, 0x01, 7, 0}, u""},
-        EntryCase{"VersionWithoutMinor", 0x3017, kVersion, false, u"1", {}, u"<major>.<minor>"},
-        EntryCase{"VersionEmpty", 0x3017, kVersion, false, u"", {}, u"<major>.<minor>"}),
+        EntryCase{"UrlWithPort", question_id::kEditCustomUrl, kUrl, false, u"http://127.0.0.1:8080/x",
+                  TextStore(u"http://127.0.0.1:8080/x"), u""},
+        EntryCase{"UrlEmptyClears", question_id::kEditCustomUrl, kUrl, false, u"", TextStore(u""), u""},
+        EntryCase{"UrlOtherScheme", question_id::kEditCustomUrl, kUrl, false, u"ftp://example.com",
+                  {}, u"http:// or https://"},
+        EntryCase{"UrlWithBlank", question_id::kEditCustomUrl, kUrl, false, u"http://example.com/a b",
+                  {}, u"no blanks"},
+        EntryCase{"UrlWithoutServer", question_id::kEditCustomUrl, kUrl, false, u"https:///bios",
+                  {}, u"valid server name"},
+        EntryCase{"Proxy", question_id::kEditProxy, kProxy, false, u"proxy.example.com:8080",
+                  TextStore(u"proxy.example.com:8080"), u""},
+        EntryCase{"ProxyWithoutPort", question_id::kEditProxy, kProxy, false, u"proxy.example.com",
+                  {}, u"<server>:<port>"},
+        EntryCase{"ProxyPortTooLarge", question_id::kEditProxy, kProxy, false, u"proxy:65536", {}, u"1 to 65535"},
+        EntryCase{"ProxyBadName", question_id::kEditProxy, kProxy, false, u"-proxy:80", {}, u"<server>:<port>"},
+        EntryCase{"DnsList", question_id::kDnsAddresses, kDns, true, u" 192.168.1.1 , 8.8.8.8",
+                  TextStore(u"192.168.1.1,8.8.8.8"), u""},
+        EntryCase{"DnsFive", question_id::kDnsAddresses, kDns, true, u"1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4,5.5.5.5",
+                  {}, u"At most four"},
+        EntryCase{"DnsShort", question_id::kDnsAddresses, kDns, true, u"1.2.3", {}, u"separated by commas"},
+        EntryCase{"Address", question_id::kIpv4Address, kIp, false, u"10.0.0.7", TextStore(u"10.0.0.7"), u""},
+        EntryCase{"AddressPart256", question_id::kIpv4Address, kIp, false, u"256.1.1.1", {}, u"0 to 255"},
+        EntryCase{"AddressLeadingZero", question_id::kIpv4Address, kIp, false, u"01.2.3.4", {}, u"0 to 255"},
+        EntryCase{"AddressLoopback", question_id::kIpv4Address, kIp, false, u"127.0.0.1",
+                  {}, u"cannot be given to a host"},
+        EntryCase{"Mask", question_id::kIpv4Mask, kMask, false, u"255.255.0.0", TextStore(u"255.255.0.0"), u""},
+        EntryCase{"MaskWithAGap", question_id::kIpv4Mask, kMask, false, u"255.0.255.0", {}, u"leading one bits"},
+        EntryCase{"Gateway", question_id::kIpv4Gateway, kGateway, false, u"192.168.1.1",
+                  TextStore(u"192.168.1.1"), u""},
+        EntryCase{"GatewayOutsideTheSubnet", question_id::kIpv4Gateway, kGateway, false, u"192.168.2.1",
+                  {}, u"in the subnet"},
+        EntryCase{"GatewayIsTheAddress", question_id::kIpv4Gateway, kGateway, false, u"192.168.1.20",
+                  {}, u"the IPv4 address itself"},
+        EntryCase{"Version", question_id::kMinimumBiosVersion, kVersion, false, u"1.15", Bytes{1, 0, 15, 0}, u""},
+        EntryCase{"VersionLarge", question_id::kMinimumBiosVersion, kVersion, false, u"300.7",
+                  Bytes{0x2C, 0x01, 7, 0}, u""},
+        EntryCase{"VersionWithoutMinor", question_id::kMinimumBiosVersion, kVersion, false, u"1",
+                  {}, u"<major>.<minor>"},
+        EntryCase{"VersionEmpty", question_id::kMinimumBiosVersion, kVersion, false, u"", {}, u"<major>.<minor>"}),
     [](const ::testing::TestParamInfo<EntryCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(NetworkSettingsTest, TheEntryShowsTheCurrentSettingAndEscChangesNothing) {
@@ -154,7 +167,7 @@ TEST_F(NetworkSettingsTest, TheEntryShowsTheCurrentSettingAndEscChangesNothing) 
   platform::DialogAnswer esc{EFI_ABORTED, 0, nullptr};
   ASSERT_EQ(EFI_SUCCESS, platform::QueueDialogAnswer(popups_, &esc));
   HandlerArgs args{};
-  args.QuestionId = platform::kEditProxyQuestion;
+  args.QuestionId = question_id::kEditProxy;
   args.Action = EFI_BROWSER_ACTION_CHANGING;
   ASSERT_EQ(EFI_SUCCESS, platform::NetworkTextEntryHandler(&args));
   ASSERT_NE(nullptr, Last());
@@ -215,7 +228,7 @@ TEST_P(ConnectionTest, SaysWhatTheMachineHas) {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&handle, &EFI_SIMPLE_NETWORK_PROTOCOL_GUID,
                                                                     EFI_NATIVE_INTERFACE, &nics[i]));
   }
-  ASSERT_EQ(EFI_SUCCESS, Enter(platform::kTestNetworkQuestion, u""));
+  ASSERT_EQ(EFI_SUCCESS, Enter(question_id::kTestNetwork, u""));
   ASSERT_NE(nullptr, Last());
   EXPECT_EQ(u"Test Network Connection", std::u16string(Last()->Title));
   EXPECT_EQ(GetParam().Says, std::u16string(Last()->Lines[0].Text));

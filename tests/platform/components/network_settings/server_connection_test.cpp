@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/dialog/setup_dialog.h"
 #include "platform/components/network_settings/network_settings.h"
@@ -111,8 +112,8 @@ class ServerConnectionTest : public SetupTest {
     args.QuestionId = question;
     args.Action = EFI_BROWSER_ACTION_CHANGING;
     UINTN before = platform::ShownDialogCount(popups_);
-    EFI_STATUS status = question == platform::kTestNetworkQuestion ? platform::TestNetworkConnectionHandler(&args)
-                                                                   : platform::UpdateCheckHandler(&args);
+    EFI_STATUS status = question == question_id::kTestNetwork ? platform::TestNetworkConnectionHandler(&args)
+                                                              : platform::UpdateCheckHandler(&args);
     EXPECT_EQ(EFI_SUCCESS, status);
     std::vector<std::u16string> lines;
     EXPECT_EQ(before + 1, platform::ShownDialogCount(popups_));
@@ -128,36 +129,36 @@ class ServerConnectionTest : public SetupTest {
 
 TEST_F(ServerConnectionTest, TheConfiguredServerIsReachedOrRefused) {
   Start();
-  EXPECT_EQ((std::vector<std::u16string>{
-                u"No server is configured: set a proxy server, or a custom URL as the BIOS Source.",
-                u"No connection was tried."}),
-            Choose(platform::kTestNetworkQuestion));
+  EXPECT_EQ(
+      (std::vector<std::u16string>{u"No server is configured: set a proxy server, or a custom URL as the BIOS Source.",
+                                   u"No connection was tried."}),
+      Choose(question_id::kTestNetwork));
 
   LoopbackServer proxy;
   proxy.Serve("");
   const std::string where = "127.0.0.1:" + std::to_string(proxy.Port());
   UseProxy(where);
   EXPECT_EQ(std::vector<std::u16string>{u"Proxy server " + Wide(where) + u": connected."},
-            Choose(platform::kTestNetworkQuestion));
+            Choose(question_id::kTestNetwork));
   proxy.Received();
 
   proxy.Close();
   EXPECT_EQ((std::vector<std::u16string>{u"Proxy server " + Wide(where) + u":",
                                          u"The server refused the connection or did not answer."}),
-            Choose(platform::kTestNetworkQuestion));
+            Choose(question_id::kTestNetwork));
 
   UseProxy("updates.example.com:8080");  // the stand-in resolves no names: nothing leaves the machine
   EXPECT_EQ((std::vector<std::u16string>{u"Proxy server updates.example.com:8080:",
                                          u"The server's name could not be resolved."}),
-            Choose(platform::kTestNetworkQuestion));
+            Choose(question_id::kTestNetwork));
 
   Set(u"VoNetworkTransferOptUseProxy", {0});
   LoopbackServer site;
   site.Serve("");
   UseCustomUrl("http://127.0.0.1:" + std::to_string(site.Port()) + "/bios");
-  EXPECT_EQ(std::vector<std::u16string>{u"Update server 127.0.0.1:" + Wide(std::to_string(site.Port())) +
-                                        u": connected."},
-            Choose(platform::kTestNetworkQuestion));
+  EXPECT_EQ(
+      std::vector<std::u16string>{u"Update server 127.0.0.1:" + Wide(std::to_string(site.Port())) + u": connected."},
+      Choose(question_id::kTestNetwork));
 }
 
 class WithoutLink : public ServerConnectionTest {
@@ -171,7 +172,7 @@ class WithoutLink : public ServerConnectionTest {
 TEST_F(WithoutLink, TheConnectionTestAndTheUpdateCheckSayThereIsNoLink) {
   Start();
   UseCustomUrl("http://127.0.0.1:9/bios");
-  for (EFI_QUESTION_ID q : {platform::kTestNetworkQuestion, platform::kCheckNetworkQuestion}) {
+  for (EFI_QUESTION_ID q : {question_id::kTestNetwork, question_id::kCheckNetwork}) {
     SCOPED_TRACE(q);
     std::vector<std::u16string> lines = Choose(q);
     ASSERT_GE(lines.size(), 2u);
@@ -194,7 +195,7 @@ TEST_P(UpdateCheck, SaysWhatTheServerListsAndDownloadsNothing) {
   LoopbackServer server;
   server.Serve(GetParam().Reply);
   UseCustomUrl("http://127.0.0.1:" + std::to_string(server.Port()) + "/bios/latest");
-  std::vector<std::u16string> lines = Choose(platform::kCheckNetworkQuestion);
+  std::vector<std::u16string> lines = Choose(question_id::kCheckNetwork);
   std::vector<std::u16string> expected = {u"Server 127.0.0.1:" + Wide(std::to_string(server.Port()))};
   expected.insert(expected.end(), GetParam().Says.begin(), GetParam().Says.end());
   EXPECT_EQ(expected, lines);
@@ -221,17 +222,17 @@ TEST_F(ServerConnectionTest, UpdateChecksWithoutAServerSaySo) {
   EXPECT_EQ((std::vector<std::u16string>{u"This platform has no support site address.",
                                          u"Set the BIOS Source to a custom URL to check a server of your own.",
                                          u"Nothing was checked."}),
-            Choose(platform::kCheckSupportSiteQuestion));
+            Choose(question_id::kCheckSupportSite));
   EXPECT_EQ((std::vector<std::u16string>{u"No custom URL is set: edit the custom URL first.", u"Nothing was checked."}),
-            Choose(platform::kCheckNetworkQuestion));
+            Choose(question_id::kCheckNetwork));
   LoopbackServer closed;
   const std::string port = std::to_string(closed.Port());
   closed.Close();
   UseCustomUrl("http://127.0.0.1:" + port + "/bios/latest");
-  EXPECT_EQ((std::vector<std::u16string>{u"Server 127.0.0.1:" + Wide(port),
-                                         u"The server refused the connection or did not answer.",
-                                         u"Nothing was checked."}),
-            Choose(platform::kCheckNetworkQuestion));
+  EXPECT_EQ(
+      (std::vector<std::u16string>{u"Server 127.0.0.1:" + Wide(port),
+                                   u"The server refused the connection or did not answer.", u"Nothing was checked."}),
+      Choose(question_id::kCheckNetwork));
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST_F(PlatformDevicesTest, AMachineWithoutTheDevicesHidesTheirEntriesAndRefuses
     UINT64 value;
     const char16_t *refusal;
   } refused[] = {
-      {platform::kDisableBatteryQuestion, 1, u"This machine has no battery to disconnect."},
-      {platform::kHostBasedMacQuestion, platform::kMacSourceCustom, u"This machine records no custom MAC address."},
+      {question_id::kDisableBattery, 1, u"This machine has no battery to disconnect."},
+      {question_id::kHostBasedMac, platform::kMacSourceCustom, u"This machine records no custom MAC address."},
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(c.question);
@@ -101,7 +101,7 @@ TEST_F(PlatformDevicesTest, AMachineWithoutTheDevicesHidesTheirEntriesAndRefuses
     EXPECT_EQ(before, Shown(c.question));
   }
   // Turning the pass-through off needs no device.
-  EXPECT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kHostBasedMacQuestion, platform::kMacSourceDisabled));
+  EXPECT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kHostBasedMac, platform::kMacSourceDisabled));
   // A machine without a system address shows the presence byte clear.
   EXPECT_EQ(0, (*GetVariable(u"VoHostBaseMacAddress", SetupVariableGuid))[1]);
 }
@@ -124,12 +124,12 @@ TEST_F(Equipped, TheSavedChoicesAreInForceAtTheNextStartAndShownAgain) {
   EXPECT_TRUE(Has(PromptsOf(u"Power Management Options"), u"Power Control"));
   EXPECT_EQ(1, (*GetVariable(u"VoHostBaseMacAddress", SetupVariableGuid))[1]);
 
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kBacklightTimeoutQuestion, 3));  // 1 min.
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kBacklightTimeout, 3));  // 1 min.
   ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kSmartCard, 1));
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kSmartCardPowerSavingsQuestion, 1));
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kPowerControlQuestion, 1));
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kDisableBatteryQuestion, 1));
-  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(platform::kHostBasedMacQuestion, platform::kMacSourceCustom));
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kSmartCardPowerSavings, 1));
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kPowerControl, 1));
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kDisableBattery, 1));
+  ASSERT_EQ(EFI_SUCCESS, Browser().SetQuestionValue(question_id::kHostBasedMac, platform::kMacSourceCustom));
   ASSERT_EQ(EFI_SUCCESS, Browser().Submit());
   Browser().Exit();
   EXPECT_EQ(std::nullopt, State(u"BatteryDisconnected"));  // nothing happens before the next start
@@ -141,10 +141,10 @@ TEST_F(Equipped, TheSavedChoicesAreInForceAtTheNextStartAndShownAgain) {
   EXPECT_EQ((Bytes{1}), State(u"PowerControlState"));
   EXPECT_EQ(kCustomMac, State(u"PassThroughMacAddress"));
   EXPECT_EQ((Bytes{1}), State(u"BatteryDisconnected"));
-  EXPECT_EQ(3u, Shown(platform::kBacklightTimeoutQuestion));
-  EXPECT_EQ(1u, Shown(platform::kSmartCardPowerSavingsQuestion));
-  EXPECT_EQ(1u, Shown(platform::kPowerControlQuestion));
-  EXPECT_EQ(0u, Shown(platform::kDisableBatteryQuestion));  // one-shot: carried out, back to "Do not disable"
+  EXPECT_EQ(3u, Shown(question_id::kBacklightTimeout));
+  EXPECT_EQ(1u, Shown(question_id::kSmartCardPowerSavings));
+  EXPECT_EQ(1u, Shown(question_id::kPowerControl));
+  EXPECT_EQ(0u, Shown(question_id::kDisableBattery));  // one-shot: carried out, back to "Do not disable"
 }
 
 TEST_F(Equipped, ThePassedThroughAddressFollowsTheSourceAndTheEmbeddedLanChoice) {
@@ -190,7 +190,7 @@ TEST_F(WithoutEmbeddedLanAddress, ReusingTheEmbeddedLanAddressIsRefused) {
   HandlerArgs args{};
   EFI_IFR_TYPE_VALUE value{};
   value.b = 1;
-  args.QuestionId = platform::kReuseEmbeddedLanQuestion;
+  args.QuestionId = question_id::kReuseEmbeddedLan;
   args.Action = EFI_BROWSER_ACTION_CHANGING;
   args.Type = EFI_IFR_TYPE_BOOLEAN;
   args.Value = &value;
@@ -200,7 +200,7 @@ TEST_F(WithoutEmbeddedLanAddress, ReusingTheEmbeddedLanAddressIsRefused) {
   EXPECT_EQ(EFI_SUCCESS, platform::PlatformDeviceHandler(&args));
   // The system address is there: System Address is taken.
   value.u8 = platform::kMacSourceSystem;
-  args.QuestionId = platform::kHostBasedMacQuestion;
+  args.QuestionId = question_id::kHostBasedMac;
   args.Type = EFI_IFR_TYPE_NUM_SIZE_8;
   EXPECT_EQ(EFI_SUCCESS, platform::PlatformDeviceHandler(&args));
 }

@@ -1,5 +1,7 @@
 // Replicated Setup through the host browser: Main > Replicated Setup with a
 // USB stick whose files are a temporary folder.
+#include "platform/components/replicated_setup/replicated_setup.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,10 +10,10 @@
 #include <tuple>
 #include <vector>
 
+#include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/components/crypto/sha256.h"
-#include "platform/components/replicated_setup/replicated_setup.h"
 #include "platform/host/removable_volume/removable_volume.h"
 #include "tests/support/security_fixture.h"
 #include "uefi/protocol/smbios.h"
@@ -436,7 +438,7 @@ TEST_F(ReplicatedSetupTest, AllocationFailuresLeakNothingAndRestoreAllOrNothing)
   Pool().SetFreeHook(nullptr);
   SetTimeout(45);
   HandlerArgs backup{};
-  backup.QuestionId = platform::kBackupSettingsQuestion;
+  backup.QuestionId = question_id::kBackupSettings;
   backup.Action = EFI_BROWSER_ACTION_CHANGING;
   size_t live = Pool().LiveBlocks();
   uint64_t hits = SweepAllocationFailures([&](uint64_t nth) {
@@ -449,7 +451,7 @@ TEST_F(ReplicatedSetupTest, AllocationFailuresLeakNothingAndRestoreAllOrNothing)
   SetTimeout(60);
   auto before = AllVariables();
   HandlerArgs restore = backup;
-  restore.QuestionId = platform::kRestoreSettingsQuestion;
+  restore.QuestionId = question_id::kRestoreSettings;
   size_t restored = 0;
   hits = SweepAllocationFailures([&](uint64_t nth) {
     platform::DialogAnswer yes{EFI_SUCCESS, 0, nullptr};
