@@ -4,6 +4,7 @@
 #include "platform/components/setup_exit/browser_submit.h"
 
 #include "platform/components/setup_defaults/forms_snapshot.h"
+#include "platform/components/support/browser_pending.h"
 #include "platform/components/support/config_header.h"
 #include "platform/components/support/memory.h"
 #include "uefi/hii/ifr.h"
@@ -58,27 +59,6 @@ CHAR16 *BuildConfig(const Services &s, const VarstoreDeclaration &d, const CHAR1
     CopyBytes(out, elements, elementsLength * sizeof(CHAR16));
   }
   return text;
-}
-
-// The browser's pending elements of the varstore as a pool string in
-// *Elements. EFI_NOT_FOUND when it holds none; EFI_OUT_OF_RESOURCES.
-EFI_STATUS PendingElements(const Services &s, const EFI_GUID &guid, const CHAR16 *name, CHAR16 **elements) {
-  *elements = nullptr;
-  // Some browsers refuse a null buffer even for the size query.
-  UINTN size = 0;
-  CHAR16 probe = 0;
-  EFI_STATUS status = s.Browser->BrowserCallback(s.Browser, &size, &probe, TRUE, &guid, name);
-  if (status != EFI_BUFFER_TOO_SMALL || size < sizeof(CHAR16)) return EFI_NOT_FOUND;
-  // One character more than reported, so the text ends inside the buffer.
-  CHAR16 *data = static_cast<CHAR16 *>(AllocateZeroed(s.Bs, size + sizeof(CHAR16)));
-  if (data == nullptr) return EFI_OUT_OF_RESOURCES;
-  UINTN read = size;
-  if (EFI_ERROR(s.Browser->BrowserCallback(s.Browser, &read, data, TRUE, &guid, name)) || data[0] == 0) {
-    s.Bs->FreePool(data);
-    return EFI_NOT_FOUND;
-  }
-  *elements = data;
-  return EFI_SUCCESS;
 }
 
 // Whether Config (header and the browser's elements) changes what the
@@ -158,7 +138,7 @@ EFI_STATUS EFIAPI SubmitThroughBrowserCallback(VOID *Context) {
       }
       for (UINTN n = 0; n < d.NameLength; ++n) name[n] = d.Name[n];
       CHAR16 *elements = nullptr;
-      EFI_STATUS pending = PendingElements(s, d.Guid, name, &elements);
+      EFI_STATUS pending = ReadBrowserElements(s.Bs, s.Browser, &d.Guid, name, 0, &elements);
       if (pending == EFI_OUT_OF_RESOURCES) result = pending;
       CHAR16 *config = elements != nullptr ? BuildConfig(s, d, name, path, pathLength, elements) : nullptr;
       CHAR16 *header = elements != nullptr ? BuildConfig(s, d, name, path, pathLength, nullptr) : nullptr;

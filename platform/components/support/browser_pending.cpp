@@ -3,7 +3,6 @@
 #include "platform/components/support/browser_pending.h"
 
 #include "platform/components/support/memory.h"
-#include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/hii_config_routing.h"
 
 namespace platform {
@@ -12,8 +11,33 @@ namespace {
 // ConfigToBlock wants a whole response; the header's content is not looked at.
 constexpr CHAR16 kHeader[] = u"GUID=00000000000000000000000000000000&NAME=0000&PATH=00&";
 constexpr UINTN kHeaderLength = sizeof(kHeader) / sizeof(CHAR16) - 1;
+// A varstore's pending text is far smaller; a larger answer is refused.
+constexpr UINTN kMaxElementsBytes = 0x100000;
 
 }  // namespace
+
+EFI_STATUS ReadBrowserElements(EFI_BOOT_SERVICES *BootServices, EFI_FORM_BROWSER2_PROTOCOL *Browser,
+                               const EFI_GUID *Guid, const CHAR16 *Name, UINTN Leading, CHAR16 **Text) {
+  *Text = nullptr;
+  // Some browsers refuse a null buffer even for the size query.
+  UINTN size = 0;
+  CHAR16 probe = 0;
+  if (Browser->BrowserCallback(Browser, &size, &probe, TRUE, Guid, Name) != EFI_BUFFER_TOO_SMALL ||
+      size < sizeof(CHAR16) || size > kMaxElementsBytes) {
+    return EFI_NOT_FOUND;
+  }
+  UINTN characters = Leading + (size + 1) / sizeof(CHAR16) + 1;
+  CHAR16 *text = static_cast<CHAR16 *>(AllocateZeroed(BootServices, characters * sizeof(CHAR16)));
+  if (text == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN read = size;
+  if (EFI_ERROR(Browser->BrowserCallback(Browser, &read, text + Leading, TRUE, Guid, Name)) || text[Leading] == 0) {
+    BootServices->FreePool(text);
+    return EFI_NOT_FOUND;
+  }
+  text[characters - 1] = 0;
+  *Text = text;
+  return EFI_SUCCESS;
+}
 
 BOOLEAN ReadBrowserPending(EFI_BOOT_SERVICES *BootServices, const EFI_GUID *Guid, const CHAR16 *Name, UINTN Size,
                            UINT8 *Buffer) {
@@ -27,33 +51,21 @@ BOOLEAN ReadBrowserPending(EFI_BOOT_SERVICES *BootServices, const EFI_GUID *Guid
       browser == nullptr || routing == nullptr) {
     return FALSE;
   }
-  // Some browsers refuse a null buffer even for the size query.
-  UINTN size = 0;
-  CHAR16 probe = 0;
-  if (browser->BrowserCallback(browser, &size, &probe, TRUE, Guid, Name) != EFI_BUFFER_TOO_SMALL ||
-      size < sizeof(CHAR16) || size > 0x100000) {
-    return FALSE;
-  }
-  UINTN characters = kHeaderLength + size / sizeof(CHAR16) + 1;
-  CHAR16 *config = static_cast<CHAR16 *>(AllocateZeroed(BootServices, characters * sizeof(CHAR16)));
+  CHAR16 *config = nullptr;
+  if (ReadBrowserElements(BootServices, browser, Guid, Name, kHeaderLength, &config) != EFI_SUCCESS) return FALSE;
+  CopyBytes(config, kHeader, kHeaderLength * sizeof(CHAR16));
   UINT8 *block = static_cast<UINT8 *>(AllocateZeroed(BootServices, Size));
   BOOLEAN done = FALSE;
-  if (config != nullptr && block != nullptr) {
-    CopyBytes(config, kHeader, kHeaderLength * sizeof(CHAR16));
-    UINTN read = size;
-    if (!EFI_ERROR(browser->BrowserCallback(browser, &read, config + kHeaderLength, TRUE, Guid, Name)) &&
-        config[kHeaderLength] != 0) {
-      config[characters - 1] = 0;
-      CopyBytes(block, Buffer, Size);
-      UINTN blockSize = Size;
-      CHAR16 *progress = nullptr;
-      if (!EFI_ERROR(routing->ConfigToBlock(routing, config, block, &blockSize, &progress))) {
-        CopyBytes(Buffer, block, Size);
-        done = TRUE;
-      }
+  if (block != nullptr) {
+    CopyBytes(block, Buffer, Size);
+    UINTN blockSize = Size;
+    CHAR16 *progress = nullptr;
+    if (!EFI_ERROR(routing->ConfigToBlock(routing, config, block, &blockSize, &progress))) {
+      CopyBytes(Buffer, block, Size);
+      done = TRUE;
     }
   }
-  FreeIfSet(BootServices, config);
+  BootServices->FreePool(config);
   FreeIfSet(BootServices, block);
   return done;
 }

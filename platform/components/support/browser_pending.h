@@ -5,9 +5,18 @@
 // varstore has none.
 #pragma once
 
+#include "uefi/protocol/form_browser2.h"
 #include "uefi/system_table.h"
 
 namespace platform {
+
+// The browser's pending elements of the varstore, as BrowserCallback gives
+// them ("OFFSET=...&WIDTH=...&VALUE=..."), in a pool string the caller
+// frees, placed after Leading characters left for the caller's own text (a
+// configuration header). EFI_NOT_FOUND when the browser holds none or
+// reports more than 1 MiB; EFI_OUT_OF_RESOURCES.
+EFI_STATUS ReadBrowserElements(EFI_BOOT_SERVICES *BootServices, EFI_FORM_BROWSER2_PROTOCOL *Browser,
+                               const EFI_GUID *Guid, const CHAR16 *Name, UINTN Leading, CHAR16 **Text);
 
 // Lays the browser's pending elements of the varstore over the Size bytes
 // of Buffer (bytes no element covers keep what Buffer held). TRUE when the
