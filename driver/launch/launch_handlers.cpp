@@ -9,14 +9,10 @@
 #include "uefi/protocol/hii_config_access.h"
 #include "driver/launch/firmware_file.h"
 #include "driver/launch/graphics_mode.h"
+#include "uefi/platform/launch_files.h"
 #include "uefi/protocol/simple_text.h"
 
 namespace {
-
-constexpr EFI_GUID kSystemDiagnosticsFileGuid = {
-    0xaf8898c9, 0x9b92, 0x4556, {0x83, 0x18, 0xe4, 0x25, 0xc9, 0xde, 0x0a, 0x65}};
-constexpr EFI_GUID kLocalMediaUpdateFileGuid = {
-    0xb1dac9bd, 0x132e, 0x4f9f, {0xb2, 0xca, 0x14, 0xfd, 0xc6, 0x5b, 0xd6, 0x61}};
 
 // The update application's load options: byte 0 is 23, the rest zero.
 constexpr UINT32 kLocalMediaUpdateOptionsSize = 24;

@@ -9,6 +9,7 @@
 #include "platform/components/support/platform_state.h"
 #include "platform/host/profile/profile.h"
 #include "platform/host/profile/smbios_record_builder.h"
+#include "uefi/platform/launch_files.h"
 
 namespace host {
 namespace {

@@ -4,12 +4,13 @@
 #include "content/question_ids.h"
 #include "driver/launch/firmware_file.h"
 #include "tests/driver/launch/launch_fixture.h"
+#include "uefi/platform/launch_files.h"
 
 namespace {
 
 constexpr EFI_STATUS kDeviceError = EFI_DEVICE_ERROR;
 
-EFI_GUID DiagnosticsGuid() { return host::kSystemDiagnosticsFileGuid; }
+EFI_GUID DiagnosticsGuid() { return kSystemDiagnosticsFileGuid; }
 
 // Default profile: diagnostics beside the driver, update in the second volume;
 // modes 640x480, 800x600, 1024x768 (Setup), 1280x1024, 1920x1080 (largest).
@@ -182,7 +183,7 @@ TEST_F(StartFailing, TheApplicationsStatusComesBackAndSetupCarriesOn) {
 }
 
 TEST_F(StartFailing, AnImageThatMayNotStartIsUnloadedAndNoHandleReturned) {
-  EFI_GUID guid = host::kLocalMediaUpdateFileGuid;
+  EFI_GUID guid = kLocalMediaUpdateFileGuid;
   size_t handles = Boot().Handles().Handles().size();
   EFI_HANDLE image = nullptr;
   UINT8 options[24] = {23};

@@ -22,6 +22,7 @@
 #include "platform/host/setup_machine/setup_machine.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/ifr_builder.h"
+#include "uefi/platform/launch_files.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(Profile, ReadsFirmwareFilesAndGraphicsModes) {
                          "app": "update", "exitStatus": "0x8000000000000007" } ],
     "graphics": { "modes": ["640x480", "1024x768"], "mode": 1 } })");
   ASSERT_EQ(1u, p.firmwareFiles.size());
-  EXPECT_TRUE(GuidEquals(host::kSystemDiagnosticsFileGuid, p.firmwareFiles[0].guid));
+  EXPECT_TRUE(GuidEquals(kSystemDiagnosticsFileGuid, p.firmwareFiles[0].guid));
   EXPECT_EQ("second", p.firmwareFiles[0].volume);
   EXPECT_EQ(0x8000000000000007ULL, p.firmwareFiles[0].exitStatus);
   ASSERT_EQ(2u, p.graphicsModes.size());
