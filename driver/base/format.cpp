@@ -210,6 +210,15 @@ const CHAR8 *StatusName(EFI_STATUS status) {
 CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
   BOOLEAN inPrecision = FALSE;
   BOOLEAN widthStarted = FALSE;
+  // A number ('*' or digits) is the precision after '.', else the width.
+  auto setNumber = [&](UINTN value) {
+    if (inPrecision) {
+      d.Precision = value;
+    } else {
+      d.Width = value;
+      widthStarted = TRUE;
+    }
+  };
   for (;;) {
     CHAR16 c = format.Next();
     switch (c) {
@@ -234,16 +243,9 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
         d.HasPrecision = TRUE;
         d.Precision = 0;
         break;
-      case '*': {
-        UINTN value = static_cast<UINT32>(VA_ARG(arguments, UINT64));
-        if (inPrecision) {
-          d.Precision = value;
-        } else {
-          d.Width = value;
-          widthStarted = TRUE;
-        }
+      case '*':
+        setNumber(static_cast<UINT32>(VA_ARG(arguments, UINT64)));
         break;
-      }
       default:
         if (c == '0' && !inPrecision && !widthStarted) {
           d.Zero = TRUE;
@@ -256,12 +258,7 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
             value = value * 10 + static_cast<UINTN>(format.Next() - '0');
             if (value > kMaxFieldNumber) value = kMaxFieldNumber;
           }
-          if (inPrecision) {
-            d.Precision = value;
-          } else {
-            d.Width = value;
-            widthStarted = TRUE;
-          }
+          setNumber(value);
         }
         break;
     }
