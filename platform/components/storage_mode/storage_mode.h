@@ -1,8 +1,7 @@
-// Advanced > System Options > "Configure Storage Controller for RAID"
-// (question 0x3010): the checkbox is a byte of the volatile SetupMemFlags,
-// which the Setup driver writes at every start from the storage
-// controller's mode in HddOptions byte 0 (2: RAID). The platform keeps the
-// saved choice there: after each save (browser action SUBMITTED, with the
+// Advanced > System Options > "Configure Storage Controller for RAID": the
+// checkbox is a byte of the volatile SetupMemFlags, which the Setup driver
+// writes at every start from the storage controller's mode in HddOptions
+// byte 0 (2: RAID). The platform keeps the saved choice there: after each save (browser action SUBMITTED, with the
 // saved value) it writes 2 for RAID and 1 (AHCI) otherwise, so the
 // controller starts in that mode at the next start and the checkbox shows
 // it again. Other browser actions change nothing.

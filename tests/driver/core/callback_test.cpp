@@ -65,14 +65,15 @@ TEST_F(CallbackTest, FirstCallbackRegistersTheTableOnce) {
 }
 
 TEST_F(CallbackTest, RunsEveryHandlerTheRegistryReturnsAndKeepsTheLastStatus) {
-  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x3004, Recording<0>));
-  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x3004, Recording<1>));
-  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0x3004, Recording<2>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(question_id::kSelectKeyboardLayout, Recording<0>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(question_id::kSelectKeyboardLayout, Recording<1>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(question_id::kSelectKeyboardLayout, Recording<2>));
   gNextStatus[0] = EFI_DEVICE_ERROR;
   gNextStatus[1] = EFI_SUCCESS;
   gNextStatus[2] = EFI_ACCESS_DENIED;
   EXPECT_EQ(EFI_ACCESS_DENIED, Callback(question_id::kSelectKeyboardLayout));
-  EXPECT_EQ((std::vector<UINT16>{0x3004, 0x3004, 0x3004}), gCalls);
+  const UINT16 id = question_id::kSelectKeyboardLayout;
+  EXPECT_EQ((std::vector<UINT16>{id, id, id}), gCalls);
 }
 
 // "Startup Delay (sec.)" (0xD) has the interactive flag and no handler: a

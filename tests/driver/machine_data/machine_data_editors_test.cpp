@@ -337,8 +337,9 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
     UINT16 id;
   };
   const Case cases[] = {
-      {SystemIdHandler, question_id::kSerialNumber}, {SystemIdHandler, 0x2001}, {FeatureByteHandler, question_id::kBuildId},
-      {BuildIdHandler, question_id::kFeatureByte},  {MachineDataHandler, question_id::kAssetTag}, {MachineDataHandler, 0x100F},
+      {SystemIdHandler, question_id::kSerialNumber},   {SystemIdHandler, 0x2001},
+      {FeatureByteHandler, question_id::kBuildId},     {BuildIdHandler, question_id::kFeatureByte},
+      {MachineDataHandler, question_id::kAssetTag},    {MachineDataHandler, question_id::kBackupSettings},
   };
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   for (const Case &c : cases) {
