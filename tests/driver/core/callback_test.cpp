@@ -76,7 +76,7 @@ TEST_F(CallbackTest, RunsEveryHandlerTheRegistryReturnsAndKeepsTheLastStatus) {
   EXPECT_EQ((std::vector<UINT16>{id, id, id}), gCalls);
 }
 
-// "Startup Delay (sec.)" (0xD) has the interactive flag and no handler: a
+// "Startup Delay (sec.)" has the interactive flag and no handler: a
 // default action is left to the form's default, any other action succeeds.
 TEST_F(CallbackTest, QuestionWithoutHandlerLeavesDefaultsToTheForm) {
   const struct {
@@ -96,16 +96,18 @@ TEST_F(CallbackTest, QuestionWithoutHandlerLeavesDefaultsToTheForm) {
       {EFI_BROWSER_ACTION_DEFAULT_HARDWARE, EFI_UNSUPPORTED},
       {EFI_BROWSER_ACTION_DEFAULT_FIRMWARE, EFI_UNSUPPORTED},
   };
-  for (const auto &c : kCases) EXPECT_EQ(c.expected, Callback(0xD, c.action)) << std::hex << c.action;
+  for (const auto &c : kCases) {
+    EXPECT_EQ(c.expected, Callback(question_id::kStartupDelay, c.action)) << std::hex << c.action;
+  }
 }
 
 // A handler that answers a default action keeps its status: its value is the
 // default.
 TEST_F(CallbackTest, HandlerAnsweringADefaultKeepsItsStatus) {
-  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(0xD, Recording<0>));
+  ASSERT_EQ(EFI_SUCCESS, registry_->RegisterQuestionHandler(question_id::kStartupDelay, Recording<0>));
   gNextStatus[0] = EFI_SUCCESS;
-  EXPECT_EQ(EFI_SUCCESS, Callback(0xD, EFI_BROWSER_ACTION_DEFAULT_STANDARD));
-  EXPECT_EQ(std::vector<UINT16>{0xD}, gCalls);
+  EXPECT_EQ(EFI_SUCCESS, Callback(question_id::kStartupDelay, EFI_BROWSER_ACTION_DEFAULT_STANDARD));
+  EXPECT_EQ(std::vector<UINT16>{question_id::kStartupDelay}, gCalls);
 }
 
 TEST_F(CallbackTest, TextModeSwitchStopsEveryHandler) {
