@@ -4,14 +4,13 @@
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/support/browser_byte.h"
 #include "platform/components/support/memory.h"
+#include "platform/components/support/platform_state.h"
 #include "uefi/platform/password_service_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
 namespace {
 
-constexpr EFI_GUID kSetupVariableGuid = {
-    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 constexpr UINT32 kVolatileFlags = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINTN kMiscMemFlagsSize = 5;
 constexpr UINTN kPwDisplaySize = 2;

@@ -2,12 +2,11 @@
 
 #include "platform/components/support/browser_pending.h"
 #include "platform/components/support/memory.h"
+#include "platform/components/support/platform_state.h"
 
 namespace platform {
 namespace {
 
-constexpr EFI_GUID kSetupVariableGuid = {
-    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 constexpr UINTN kSecurityOptionsSize = 15;
 constexpr UINTN kPolicyBytes = 7;
 

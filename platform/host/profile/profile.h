@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/components/install/platform_components.h"
+#include "platform/components/support/platform_state.h"
 #include "platform/host/drives/drive_security.h"
 
 namespace host {
@@ -100,8 +101,7 @@ struct PlatformProfile {
 PlatformProfile DefaultProfile();
 
 // Vendor GUIDs of the variables the profile creates.
-constexpr EFI_GUID kSetupVariableGuid = {
-    0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
+using platform::kSetupVariableGuid;  // one definition, shared with the components
 constexpr EFI_GUID kTheftRecoveryVariableGuid = {
     0x8c372886, 0xd814, 0x4e20, {0xa7, 0xc9, 0x88, 0xf1, 0xa7, 0x62, 0x95, 0xfa}};
 constexpr EFI_GUID kNetworkDnsVariableGuid = {
