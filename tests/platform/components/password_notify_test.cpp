@@ -3,62 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/machine_data_gate/machine_data_gate.h"
 #include "platform/components/password_dialog/password_dialog.h"
 #include "platform/components/password_service/password_service.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/password_prompt_fixture.h"
 
 namespace {
 
-constexpr EFI_GUID kSetupGuid = {0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
-
-class PasswordNotifyTest : public HostTest {
+class PasswordNotifyTest : public PasswordPromptTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
+    PasswordPromptTest::SetUp();
     Install();
   }
-  void Install() {
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallMachineDataGate(SystemTable(), 1));
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordService(SystemTable()));
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordNotify(SystemTable()));
-    VOID *p = nullptr;
-    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &p));
-    service_ = static_cast<PasswordServiceProtocol *>(p);
-    ASSERT_EQ(EFI_SUCCESS, platform::SetPasswordHashIterations(service_, 16));
-    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordNotifyProtocolGuid, nullptr, &p));
-    notify_ = static_cast<PasswordNotifyProtocol *>(p);
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog_));
-    FailWhenAFreedBufferHolds({u"Secret12", u"PowerOn12", u"Wrong111", u"Wrong222", u"Wrong333"});
-  }
-  void TearDown() override {
-    Pool().SetFreeHook(nullptr);
-    HostTest::TearDown();
-  }
-  // Saves the passwords, then starts a new boot with the components.
-  void SaveAndReboot(std::initializer_list<std::pair<const CHAR16 *, const CHAR16 *>> passwords) {
-    for (const auto &[name, text] : passwords) {
-      UINT64 value = 0xFFFFFFFF;
-      ASSERT_EQ(EFI_SUCCESS, service_->SetPassword(name, text, &value));
-    }
-    ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
-    Reboot();
-    Install();
-  }
-  std::vector<std::u16string> Shown(UINT8 type) {
-    std::vector<std::u16string> lines;
-    for (UINTN i = 0; i < platform::ShownPasswordDialogCount(dialog_); ++i) {
-      const platform::ShownPasswordDialog *d = platform::ShownPasswordDialogAt(dialog_, i);
-      if (d->Type == type) lines.push_back(type == platform::kShownPasswordEntry ? d->Title : d->Lines[0]);
-    }
-    return lines;
-  }
-  std::vector<UINT8> Flags(const std::u16string &name) { return GetVariable(name, kSetupGuid).value_or(std::vector<UINT8>{}); }
-
-  PasswordServiceProtocol *service_ = nullptr;
-  PasswordNotifyProtocol *notify_ = nullptr;
-  platform::PasswordDialogInstance *dialog_ = nullptr;
 };
 
 constexpr const CHAR16 *kInvalid = u"Invalid Password";

@@ -4,46 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/machine_data_gate/machine_data_gate.h"
 #include "platform/components/password_dialog/password_dialog.h"
 #include "platform/components/password_notify/password_notify.h"
 #include "platform/components/password_service/password_service.h"
-#include "tests/support/host_fixture.h"
+#include "tests/support/password_prompt_fixture.h"
 
 namespace {
 
-constexpr EFI_GUID kSetupGuid = {0xfb3b9ece, 0x4aba, 0x4933, {0xb4, 0x9d, 0xb4, 0xd6, 0x7d, 0x89, 0x23, 0x51}};
 constexpr const CHAR16 *kInvalid = u"Invalid Password";
 constexpr const CHAR16 *kRefused = u"Entry refused: the BIOS Administrator password";
 constexpr const CHAR16 *kHalted = u"Three wrong passwords were entered.";
 
-class StartPromptsTest : public HostTest {
+class StartPromptsTest : public PasswordPromptTest {
  protected:
-  void Install() {
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallMachineDataGate(SystemTable(), 1));
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordService(SystemTable()));
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordNotify(SystemTable()));
-    VOID *p = nullptr;
-    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordServiceProtocolGuid, nullptr, &p));
-    service_ = static_cast<PasswordServiceProtocol *>(p);
-    ASSERT_EQ(EFI_SUCCESS, platform::SetPasswordHashIterations(service_, 16));
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallPasswordDialog(BootServices(), &dialog_));
-    FailWhenAFreedBufferHolds({u"Secret12", u"PowerOn12", u"Wrong111"});
-  }
-  void TearDown() override {
-    Pool().SetFreeHook(nullptr);
-    HostTest::TearDown();
-  }
   // A new boot whose password store holds Passwords.
   void BootWith(std::initializer_list<std::pair<const CHAR16 *, const CHAR16 *>> passwords) {
     Install();
-    for (const auto &[name, text] : passwords) {
-      UINT64 value = 0xFFFFFFFF;
-      ASSERT_EQ(EFI_SUCCESS, service_->SetPassword(name, text, &value));
-    }
-    ASSERT_EQ(EFI_SUCCESS, service_->ApplyPendingChanges(TRUE, service_));
-    Reboot();
-    Install();
+    SaveAndReboot(passwords);
   }
   // VO_SecurityOptions with the three prompt boxes.
   void SetPromptBoxes(UINT8 bootMenu, UINT8 recovery, UINT8 network) {
@@ -54,17 +31,6 @@ class StartPromptsTest : public HostTest {
     options[14] = network;
     ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_SecurityOptions", kSetupGuid, kNvBsRt, options));
   }
-  std::vector<std::u16string> Shown(UINT8 type) {
-    std::vector<std::u16string> lines;
-    for (UINTN i = 0; i < platform::ShownPasswordDialogCount(dialog_); ++i) {
-      const platform::ShownPasswordDialog *d = platform::ShownPasswordDialogAt(dialog_, i);
-      if (d->Type == type) lines.push_back(type == platform::kShownPasswordEntry ? d->Title : d->Lines[0]);
-    }
-    return lines;
-  }
-
-  PasswordServiceProtocol *service_ = nullptr;
-  platform::PasswordDialogInstance *dialog_ = nullptr;
 };
 
 TEST(StartPromptDecision, EachPathFollowsItsOwnBoxAndOnlyWithAnAdministratorPassword) {
