@@ -72,14 +72,21 @@ VOID EFIAPI UpdatePresence(EFI_EVENT, VOID *Context) {
 VOID ShowLabel(UINTN device) {
   EFI_SYSTEM_TABLE *st = gLabels->SystemTable;
   EFI_BOOT_SERVICES *bs = st->BootServices;
-  UINT8 *data = static_cast<UINT8 *>(AllocateZeroed(bs, kMaxLabelBytes));
   const CHAR16 *title = kTitles[device];
-  if (data == nullptr) return;
-  UINTN size = kMaxLabelBytes;
   EFI_GUID guid = kPlatformStateGuid;
-  EFI_STATUS status = st->RuntimeServices->GetVariable(kLabelVariables[device], &guid, nullptr, &size, data);
-  if (EFI_ERROR(status) || size < sizeof(CHAR16)) {
-    bs->FreePool(data);
+  // Read whole (GetVariable returns nothing into a smaller buffer), then cut.
+  UINTN size = 0;
+  UINT8 probe = 0;
+  EFI_STATUS status = st->RuntimeServices->GetVariable(kLabelVariables[device], &guid, nullptr, &size, &probe);
+  UINT8 *data = nullptr;
+  if (status == EFI_BUFFER_TOO_SMALL) {
+    data = static_cast<UINT8 *>(AllocateZeroed(bs, size));
+    if (data == nullptr) return;
+    status = st->RuntimeServices->GetVariable(kLabelVariables[device], &guid, nullptr, &size, data);
+  }
+  if (size > kMaxLabelBytes) size = kMaxLabelBytes;
+  if (EFI_ERROR(status) || data == nullptr || size < sizeof(CHAR16)) {
+    FreeIfSet(bs, data);
     const CHAR16 *lines[] = {u"No electronic label is recorded for this device.", nullptr};
     ShowMessage(bs, title, lines);
     return;

@@ -91,6 +91,26 @@ TEST_F(WithLabels, TheEntriesOfTheLabelsShowTheirLines) {
   EXPECT_EQ(u"IC: 1000A-01", std::u16string(shown->Lines[2].Text));
 }
 
+class WithALongLabel : public ElectronicLabelsTest {
+ protected:
+  void SetUp() override {
+    labels_ = {{u"ElectronicLabelNIC", u"NIC module X-1\n" + std::u16string(3000, u'x')}};  // past 4 KiB
+    ElectronicLabelsTest::SetUp();
+  }
+};
+
+TEST_F(WithALongLabel, IsShownCut) {
+  Start();
+  HandlerArgs args{};
+  args.QuestionId = 0x8505;
+  args.Action = EFI_BROWSER_ACTION_CHANGING;
+  ASSERT_EQ(EFI_SUCCESS, platform::ElectronicLabelHandler(&args));
+  const platform::ShownDialog *shown = platform::ShownDialogAt(popups_, platform::ShownDialogCount(popups_) - 1);
+  ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(u"NIC Electronic Label", std::u16string(shown->Title));
+  EXPECT_EQ(u"NIC module X-1", std::u16string(shown->Lines[0].Text));
+}
+
 TEST_F(WithLabels, ALabelRemovedIsHiddenAtTheNextStartAndSaidWhenAsked) {
   Start();
   Browser().Exit();
