@@ -39,7 +39,7 @@ struct DriveProfile {
   bool userPasswordSet = false;     // security enabled
   bool masterPasswordSet = false;
   bool frozen = false;
-  uint8_t tries = kDriveTriesPerStart;  // wrong passwords taken at each start (0 to 5)
+  uint8_t tries = kDriveTriesPerStart;  // wrong passwords taken at each start (1 to 5)
 };
 
 // Adds the set-up step "drives" (no step for an empty list).

@@ -343,6 +343,8 @@ DriveProfile ParseDrive(const json &d, const std::string &where) {
   drive.masterPasswordSet = Flag(d, "masterPasswordSet", where);
   drive.frozen = Flag(d, "frozen", where);
   if (d.contains("tries")) drive.tries = static_cast<uint8_t>(Number(d["tries"], where + ".tries", kDriveTriesPerStart));
+  // A drive without a try at a start would refuse even its right password at every start.
+  if (drive.tries == 0) Fail(where + ".tries", "must be 1 to 5");
   if (!drive.securitySupported && (drive.userPasswordSet || drive.masterPasswordSet || drive.frozen)) {
     Fail(where, "a drive without securitySupported has no password state");
   }

@@ -44,7 +44,7 @@
 // password feature, and for one that has it the state it starts in: a user
 // password set (security enabled: the drive is locked at every start until
 // unlocked), a master password set, frozen, and the wrong passwords it takes
-// at each start ("tries", 0 to 5, default 5). Passwords the profile says are
+// at each start ("tries", 1 to 5, default 5). Passwords the profile says are
 // set are not known to anyone: no password matches them.
 //
 // Hex texts are pairs of hex digits, blanks allowed between bytes. Numbers

@@ -118,6 +118,7 @@ TEST(Profile, ReadsDrivesWithTheirSecurityState) {
                           R"({"drives": [{"model": "Disk", "frozen": true}]})",
                           R"({"drives": [{"model": "Disk", "userPasswordSet": true}]})",
                           R"({"drives": [{"model": "Disk", "securitySupported": true, "tries": 6}]})",
+                          R"({"drives": [{"model": "Disk", "securitySupported": true, "tries": 0}]})",
                           R"({"drives": [{"model": "Disk", "securitySupported": 1}]})",
                           R"({"drives": [{"model": "Disk", "password": "x"}]})"}) {
     EXPECT_THROW(host::ParseProfile(bad), ProfileError) << bad;
