@@ -37,12 +37,7 @@ VOID UnlockDrive(EFI_BOOT_SERVICES *bs, DriveSecurityProtocol *drives, UINTN ind
     UINT8 password[kDrivePasswordSize];
     DrivePasswordEntry entry = ReadDrivePassword(bs, kDriveUnlockTitle, prompt, 2, password);
     if (entry == DrivePasswordEntry::Refused) continue;  // said why; ask again
-    if (entry != DrivePasswordEntry::Read) {
-      LineText stays(name);
-      stays.Add(u" stays locked.");
-      Say(bs, stays.Text, u"Its Diskward settings cannot be changed until it is unlocked at a start.");
-      return;
-    }
+    if (entry != DrivePasswordEntry::Read) break;
     EFI_STATUS status = drives->Unlock(drives, index, password);
     SecureZero(password, sizeof(password));
     if (status == EFI_SUCCESS || status == EFI_NOT_STARTED) return;
@@ -59,6 +54,10 @@ VOID UnlockDrive(EFI_BOOT_SERVICES *bs, DriveSecurityProtocol *drives, UINTN ind
     tries.Add(info.TriesLeft == 1 ? u" more wrong password." : u" more wrong passwords.");
     Say(bs, u"Invalid Password", info.TriesLeft != 0 ? tries.Text : nullptr);
   }
+  // Esc, no dialog, or every entry of this start used.
+  LineText stays(name);
+  stays.Add(u" stays locked.");
+  Say(bs, stays.Text, u"Its Diskward settings cannot be changed until it is unlocked at a start.");
 }
 
 }  // namespace

@@ -328,6 +328,22 @@ TEST_F(DrivePasswordTest, ALockedDriveIsAskedForAtTheStartAndStaysLockedWithoutI
   ExpectNoPasswordInFiles();
 }
 
+TEST_F(DrivePasswordTest, ALockedDriveLeftAfterTheLastEntryAtTheStartSaysItStaysLocked) {
+  StartSetup();
+  OpenSystemDrive();
+  Act(u"Enable Diskward", {u"UserPass", u"UserPass"});
+  Browser().Exit();
+  Reboot();
+  StartSetup(false);
+  Type({u"", u"", u"", u"", u"", u"", u"", u""});  // every entry the start takes, each refused
+  ASSERT_EQ(EFI_SUCCESS, platform::UnlockDrives(SystemTable()));
+  ASSERT_EQ(EFI_SUCCESS, host::SignalSetupInfoReady(Boot()));
+  EXPECT_EQ(Diskward(1, 0, 1, 0), Stored());
+  EXPECT_EQ((std::vector<std::u16string>{u"Drive 1: SATA SSD 512GB stays locked.",
+                                         u"Its Diskward settings cannot be changed until it is unlocked at a start."}),
+            LastPopupLines());
+}
+
 TEST_F(DrivePasswordTest, AListThatCannotBeMadeLeavesTheFormAsItWasAndNothingAllocated) {
   StartSetup(false);
   VOID *p = nullptr;
