@@ -384,7 +384,10 @@ EFI_STATUS CheckForUpdates(EFI_QUESTION_ID question) {
   ConfiguredServer server;
   ReadConfiguredServer(bs, self->RuntimeServices, &server);
   if (server.Url[0] == 0 || server.Source == ServerSource::None) {
-    const CHAR16 *lines[] = {u"No custom URL is set: edit the custom URL first.", u"Nothing was checked.", nullptr};
+    const CHAR16 *lines[] = {server.Url[0] != 0 && server.ProxyOn
+                                 ? u"Proxy Server is on, but no proxy server is set: edit the proxy server first."
+                                 : u"No custom URL is set: edit the custom URL first.",
+                             u"Nothing was checked.", nullptr};
     ShowMessage(bs, title, lines);
     return EFI_SUCCESS;
   }

@@ -114,7 +114,8 @@ VOID ReadConfiguredServer(EFI_BOOT_SERVICES *BootServices, EFI_RUNTIME_SERVICES 
   StoredAscii(RuntimeServices, u"VoNetBiosUpdateServerBaseUserDefinedUrl", Server->Url, sizeof(Server->Url));
   BOOLEAN customSource = SettingByte(BootServices, RuntimeServices, u"VoNetBiosUpdateServerBaseSourceType") == 1;
   if (!customSource) Server->Url[0] = 0;
-  if (SettingByte(BootServices, RuntimeServices, u"VoNetworkTransferOptUseProxy") != 0) {
+  Server->ProxyOn = SettingByte(BootServices, RuntimeServices, u"VoNetworkTransferOptUseProxy") != 0;
+  if (Server->ProxyOn) {
     CHAR8 proxy[kServerHostSize];
     StoredAscii(RuntimeServices, u"VoNetworkTransferOptProxyServer", proxy, sizeof(proxy));
     if (SplitHostPort(proxy, End(proxy), Server->Host, sizeof(Server->Host), &Server->Port) && Server->Port != 0) {

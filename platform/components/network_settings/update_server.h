@@ -27,6 +27,7 @@ struct ConfiguredServer {
   CHAR8 Host[kServerHostSize];
   UINT16 Port;
   CHAR8 Url[kServerHostSize * 2];  // the custom URL, empty when none is stored
+  BOOLEAN ProxyOn;                 // "Proxy Server" ticked (Source None: no usable proxy typed)
 };
 
 // The server the settings name (the browser's pending choices first).

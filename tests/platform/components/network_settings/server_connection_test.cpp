@@ -233,6 +233,10 @@ TEST_F(ServerConnectionTest, UpdateChecksWithoutAServerSaySo) {
       (std::vector<std::u16string>{u"Server 127.0.0.1:" + Wide(port),
                                    u"The server refused the connection or did not answer.", u"Nothing was checked."}),
       Choose(question_id::kCheckNetwork));
+  UseProxy("");  // ticked, but none typed: the custom URL is there, the way to it is not
+  EXPECT_EQ((std::vector<std::u16string>{u"Proxy Server is on, but no proxy server is set: edit the proxy server first.",
+                                         u"Nothing was checked."}),
+            Choose(question_id::kCheckNetwork));
 }
 
 }  // namespace
