@@ -102,7 +102,7 @@ class WithALongLabel : public ElectronicLabelsTest {
 TEST_F(WithALongLabel, IsShownCut) {
   Start();
   HandlerArgs args{};
-  args.QuestionId = 0x8505;
+  args.QuestionId = question_id::kNicElectronicLabel;
   args.Action = EFI_BROWSER_ACTION_CHANGING;
   ASSERT_EQ(EFI_SUCCESS, platform::ElectronicLabelHandler(&args));
   const platform::ShownDialog *shown = platform::ShownDialogAt(popups_, platform::ShownDialogCount(popups_) - 1);
