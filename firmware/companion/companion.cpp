@@ -26,6 +26,7 @@
 #include "platform/components/password_dialog/console_presenter.h"
 #include "platform/components/drive_password/drive_password.h"
 #include "platform/components/drive_password/drive_unlock.h"
+#include "platform/components/secure_erase/secure_erase.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
@@ -101,6 +102,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallSecureErase(SystemTable);
   if (EFI_ERROR(status)) return status;
   // A "Clear TPM" saved for this start; the forms learn whether there is a TPM.
   ClearTpmIfRequested(SystemTable);

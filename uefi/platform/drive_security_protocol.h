@@ -10,7 +10,9 @@
 // Wrong passwords count down the drive's tries; with none left every
 // password command is refused until the drive is power cycled. A frozen
 // drive refuses every change until it is power cycled; a locked one until it
-// is unlocked.
+// is unlocked. A secure erase needs security enabled and the User or the
+// Master password, and leaves security disabled (no User password), as the
+// drive's erase command does.
 #pragma once
 
 #include "uefi/base.h"
@@ -63,5 +65,10 @@ struct DriveSecurityProtocol {
   // password (also while frozen). EFI_NOT_STARTED when the drive is not
   // locked; other statuses as SetPassword.
   EFI_STATUS(EFIAPI *Unlock)(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password);
+  // Slot 4. Erases all data of the drive when Password is its User or
+  // Master password; security is then disabled (the User password removed,
+  // the Master password kept). EFI_NOT_STARTED when security is not
+  // enabled (set a User password first); other statuses as SetPassword.
+  EFI_STATUS(EFIAPI *SecureErase)(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password);
 };
-static_assert(sizeof(DriveSecurityProtocol) == 32);
+static_assert(sizeof(DriveSecurityProtocol) == 40);

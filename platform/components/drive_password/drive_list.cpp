@@ -62,22 +62,38 @@ EFI_STRING_ID NewStringAllLanguages(const HiiServices &hii, const CHAR8 *languag
 
 UINT32 PackageLength(const UINT8 *p) { return p[0] | p[1] << 8 | p[2] << 16; }
 
-// The opcodes of one drive entry, written at Out (room for both kinds).
+// The opcodes of one entry, written at Out (room for every kind).
 constexpr UINTN kEntryMax = sizeof(EFI_IFR_REF);
+static_assert(sizeof(EFI_IFR_ACTION) <= kEntryMax && sizeof(EFI_IFR_TEXT) <= kEntryMax);
 
-UINTN WriteEntry(UINT8 *out, BOOLEAN supported, UINTN index, EFI_STRING_ID prompt, EFI_STRING_ID help) {
-  if (supported) {
-    EFI_IFR_REF ref;
-    ZeroBytes(&ref, sizeof(ref));
-    ref.Header.OpCode = EFI_IFR_REF_OP;
-    ref.Header.LengthAndScope = sizeof(ref);
-    ref.Question.Header.Prompt = prompt;
-    ref.Question.Header.Help = help;
-    ref.Question.QuestionId = static_cast<EFI_QUESTION_ID>(kFirstDriveQuestion + index);
-    ref.Question.Flags = EFI_IFR_FLAG_CALLBACK;
-    ref.FormId = kDriveOptionsForm;
-    CopyBytes(out, &ref, sizeof(ref));
-    return sizeof(ref);
+// A question entry (a REF to Layout's form, or an ACTION without one) for a
+// drive with the feature, a TEXT line otherwise.
+UINTN WriteEntry(UINT8 *out, const DriveListLayout &layout, BOOLEAN question, UINTN index, EFI_STRING_ID prompt,
+                 EFI_STRING_ID help) {
+  if (question) {
+    EFI_IFR_QUESTION_HEADER header;
+    ZeroBytes(&header, sizeof(header));
+    header.Header.Prompt = prompt;
+    header.Header.Help = help;
+    header.QuestionId = static_cast<EFI_QUESTION_ID>(layout.FirstQuestion + index);
+    header.Flags = EFI_IFR_FLAG_CALLBACK;
+    if (layout.TargetForm != 0) {
+      EFI_IFR_REF ref;
+      ZeroBytes(&ref, sizeof(ref));
+      ref.Header.OpCode = EFI_IFR_REF_OP;
+      ref.Header.LengthAndScope = sizeof(ref);
+      ref.Question = header;
+      ref.FormId = layout.TargetForm;
+      CopyBytes(out, &ref, sizeof(ref));
+      return sizeof(ref);
+    }
+    EFI_IFR_ACTION action;
+    ZeroBytes(&action, sizeof(action));
+    action.Header.OpCode = EFI_IFR_ACTION_OP;
+    action.Header.LengthAndScope = sizeof(action);
+    action.Question = header;
+    CopyBytes(out, &action, sizeof(action));
+    return sizeof(action);
   }
   EFI_IFR_TEXT text;
   ZeroBytes(&text, sizeof(text));
@@ -106,9 +122,9 @@ BOOLEAN IsLabel(const UINT8 *op, UINTN room, UINT16 *number) {
   return TRUE;
 }
 
-// Where the list goes in a forms package: after label kDriveListLabel and
-// before the next label. FALSE when the package has no such place.
-BOOLEAN FindPlace(const UINT8 *package, UINTN size, UINTN *after, UINTN *before) {
+// Where the list goes in a forms package: after label Label and before the
+// next label. FALSE when the package has no such place.
+BOOLEAN FindPlace(const UINT8 *package, UINTN size, UINT16 label, UINTN *after, UINTN *before) {
   UINTN at = sizeof(EFI_HII_PACKAGE_HEADER);
   BOOLEAN inside = FALSE;
   while (at + sizeof(EFI_IFR_OP_HEADER) <= size) {
@@ -120,7 +136,7 @@ BOOLEAN FindPlace(const UINT8 *package, UINTN size, UINTN *after, UINTN *before)
         *before = at;
         return TRUE;
       }
-      if (number == kDriveListLabel) {
+      if (number == label) {
         inside = TRUE;
         *after = at + length;
       }
@@ -140,7 +156,21 @@ VOID AddDriveName(LineText *Line, UINTN Index, const DriveSecurityInfo &Info) {
 }
 
 EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives) {
-  if (BootServices == nullptr || Drives == nullptr) return EFI_INVALID_PARAMETER;
+  if (Drives == nullptr) return EFI_INVALID_PARAMETER;
+  DriveListLayout layout;
+  layout.Label = kDriveListLabel;
+  layout.FirstQuestion = kFirstDriveQuestion;
+  layout.TargetForm = kDriveOptionsForm;
+  layout.EntryHelp = u"Shows and changes the drive passwords of this drive.";
+  layout.NoFeatureSuffix = u" (no drive password feature)";
+  layout.NoFeatureHelp = u"This drive has no drive password feature: Diskward cannot protect it.";
+  layout.NoDriveLine = nullptr;
+  return InsertDriveList(BootServices, Drives, layout);
+}
+
+EFI_STATUS InsertDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives,
+                           const DriveListLayout &Layout) {
+  if (BootServices == nullptr) return EFI_INVALID_PARAMETER;
   EFI_BOOT_SERVICES *bs = BootServices;
   HiiServices hii;
   if (!Locate(bs, &hii)) return EFI_NOT_FOUND;
@@ -167,7 +197,7 @@ EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol 
   for (UINTN at = sizeof(EFI_HII_PACKAGE_LIST_HEADER); !EFI_ERROR(status) && at + 4 <= size;) {
     UINT32 length = PackageLength(list + at);
     if (length < 4 || at + length > size) break;
-    if (list[at + 3] == EFI_HII_PACKAGE_FORMS && FindPlace(list + at, length, &after, &before)) {
+    if (list[at + 3] == EFI_HII_PACKAGE_FORMS && FindPlace(list + at, length, Layout.Label, &after, &before)) {
       forms = list + at;
       formsSize = length;
       break;
@@ -178,7 +208,7 @@ EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol 
 
   UINT8 *update = nullptr;
   if (!EFI_ERROR(status)) {
-    UINTN updateMax = sizeof(EFI_HII_PACKAGE_LIST_HEADER) + formsSize + kMaxListedDrives * kEntryMax + 4;
+    UINTN updateMax = sizeof(EFI_HII_PACKAGE_LIST_HEADER) + formsSize + (kMaxListedDrives + 1) * kEntryMax + 4;
     update = static_cast<UINT8 *>(AllocateZeroed(bs, updateMax));
     if (update == nullptr) status = EFI_OUT_OF_RESOURCES;
   }
@@ -186,22 +216,31 @@ EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol 
     UINT8 *package = update + sizeof(EFI_HII_PACKAGE_LIST_HEADER);
     CopyBytes(package, forms, after);
     UINTN used = after;
-    for (UINTN i = 0; i < kMaxListedDrives; ++i) {
+    UINTN listed = 0;
+    for (UINTN i = 0; Drives != nullptr && i < kMaxListedDrives && !EFI_ERROR(status); ++i) {
       DriveSecurityInfo info;
       if (Drives->GetDriveInfo(Drives, i, &info) != EFI_SUCCESS) break;
       BOOLEAN supported = (info.State & kDriveSecuritySupported) != 0;
       LineText prompt;
       AddDriveName(&prompt, i, info);
-      if (!supported) prompt.Add(u" (no drive password feature)");
-      const CHAR16 *helpText = supported ? u"Shows and changes the drive passwords of this drive."
-                                         : u"This drive has no drive password feature: Diskward cannot protect it.";
+      if (!supported) prompt.Add(Layout.NoFeatureSuffix);
       EFI_STRING_ID promptId = NewStringAllLanguages(hii, languages, prompt.Text);
-      EFI_STRING_ID helpId = NewStringAllLanguages(hii, languages, helpText);
+      EFI_STRING_ID helpId = NewStringAllLanguages(hii, languages, supported ? Layout.EntryHelp : Layout.NoFeatureHelp);
       if (promptId == 0 || helpId == 0) {
         status = EFI_OUT_OF_RESOURCES;
         break;
       }
-      used += WriteEntry(package + used, supported, i, promptId, helpId);
+      used += WriteEntry(package + used, Layout, supported, i, promptId, helpId);
+      ++listed;
+    }
+    if (!EFI_ERROR(status) && listed == 0 && Layout.NoDriveLine != nullptr) {
+      EFI_STRING_ID lineId = NewStringAllLanguages(hii, languages, Layout.NoDriveLine);
+      EFI_STRING_ID helpId = NewStringAllLanguages(hii, languages, Layout.NoFeatureHelp);
+      if (lineId == 0 || helpId == 0) {
+        status = EFI_OUT_OF_RESOURCES;
+      } else {
+        used += WriteEntry(package + used, Layout, FALSE, 0, lineId, helpId);
+      }
     }
     CopyBytes(package + used, forms + before, formsSize - before);
     used += formsSize - before;

@@ -7,7 +7,8 @@
 // which drive the options are for; a drive without the feature becomes a
 // text line that says so. Their prompts are new strings of the Security
 // package list, the same text in every language it carries. What stood
-// between the labels before is replaced.
+// between the labels before is replaced. The inserter is shared with the
+// Secure Erase list of form 0xA (platform/components/secure_erase/).
 #pragma once
 
 #include "platform/components/support/line_text.h"
@@ -29,8 +30,29 @@ constexpr EFI_GUID kSecurityFormsetGuid = {
 // platform's prompts name it.
 VOID AddDriveName(LineText *Line, UINTN Index, const DriveSecurityInfo &Info);
 
+// How one drive list of the Security formset is made: where it goes and
+// what its entries are.
+struct DriveListLayout {
+  UINT16 Label;                   // after this label, up to the next one
+  EFI_QUESTION_ID FirstQuestion;  // drive i's entry is question FirstQuestion + i, with the callback flag
+  EFI_FORM_ID TargetForm;         // entries are references to this form; 0: actions
+  const CHAR16 *EntryHelp;        // help of a drive's entry
+  const CHAR16 *NoFeatureSuffix;  // after the name of a drive without the feature (a text line)
+  const CHAR16 *NoFeatureHelp;    // help of that line, and of NoDriveLine
+  const CHAR16 *NoDriveLine;      // the one text line when no drive is listed; null: nothing
+};
+
+// Puts the list Layout describes of the drives of Drives (at most
+// kMaxListedDrives; null: none) between its labels in the Security
+// formset, in place of what stood there. EFI_NOT_FOUND without the
+// formset, its labels or the HII protocols; EFI_OUT_OF_RESOURCES without
+// memory; the database's status when it refuses the update. On an error
+// the form is left as it was.
+EFI_STATUS InsertDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives,
+                           const DriveListLayout &Layout);
+
 // Lists the drives of Drives (at most kMaxListedDrives) in form 0x8 of the
-// Security formset. EFI_NOT_FOUND without the formset, its labels or the
+// Security formset (InsertDriveList). EFI_NOT_FOUND without the formset, its labels or the
 // HII protocols; EFI_OUT_OF_RESOURCES without memory; the database's
 // status when it refuses the update. On an error the form is left as it was.
 EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives);

@@ -202,6 +202,34 @@ EFI_STATUS EFIAPI DisablePassword(DriveSecurityProtocol *This, UINTN Index, cons
   return EFI_SUCCESS;
 }
 
+// Counts one erase of drive Index in kDriveErasuresName (kept across
+// resets: the drive's data is gone for good).
+void RecordErase(DriveSet &set, UINTN index) {
+  std::vector<uint8_t> counts(set.drives.size() * 4, 0);
+  const Variable *v = set.boot->GetMachine().Variables().Find(kDriveErasuresName, kDriveSecurityStateGuid);
+  if (v != nullptr && v->data.size() == counts.size()) counts = v->data;
+  uint32_t n = 0;
+  std::memcpy(&n, counts.data() + index * 4, 4);
+  ++n;
+  std::memcpy(counts.data() + index * 4, &n, 4);
+  set.boot->RuntimeServices()->SetVariable(kDriveErasuresName, &kDriveSecurityStateGuid, kStateAttributes,
+                                           counts.size(), counts.data());
+}
+
+EFI_STATUS EFIAPI SecureErase(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password) {
+  Drive *d = Find(This, Index);
+  if (d == nullptr) return This == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
+  if (Password == nullptr) return EFI_INVALID_PARAMETER;
+  EFI_STATUS refusal = ChangeRefusal(*d);
+  if (EFI_ERROR(refusal)) return refusal;
+  if (!d->user.set) return EFI_NOT_STARTED;
+  if (!Matches(d->user, Password) && !Matches(d->master, Password)) return WrongTry(*d);
+  d->user = Verifier{};
+  Store(SetOf(This));
+  RecordErase(SetOf(This), Index);
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI Unlock(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password) {
   Drive *d = Find(This, Index);
   if (d == nullptr) return This == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
@@ -233,7 +261,7 @@ void InstallDrives(Boot &boot, const std::vector<DriveProfile> &profiles) {
   }
   for (Drive &d : set->drives) d.locked = d.user.set;  // power-on
   auto interface = std::make_unique<DriveInterface>();
-  interface->Protocol = {GetDriveInfo, SetPassword, DisablePassword, Unlock};
+  interface->Protocol = {GetDriveInfo, SetPassword, DisablePassword, Unlock, SecureErase};
   interface->Set = set.get();
   DriveSecurityProtocol *protocol = &interface->Protocol;
   BootDrives &kept = boot.State<BootDrives>();

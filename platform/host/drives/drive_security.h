@@ -14,7 +14,11 @@
 // power cycle of the drives. A drive with a User password comes up locked;
 // a frozen drive in the profile is so at every boot. The drive takes its
 // password as 32 bytes and refuses every command without tries left, and
-// every change while frozen or locked.
+// every change while frozen or locked. A secure erase (with the User or
+// the Master password, while security is enabled) removes the User password
+// and adds one to the drive's count in the NV variable "DriveErasures"
+// (kDriveSecurityStateGuid, one little-endian UINT32 per drive), which
+// tests and setup-sim runs read to see that the drive was erased.
 //
 //   host::AddDrives(machine, profile.drives);   // set-up step "drives"
 #pragma once
@@ -29,6 +33,7 @@ namespace host {
 
 constexpr EFI_GUID kDriveSecurityStateGuid = {
     0x2c9d7e40, 0x51ab, 0x4f63, {0x9e, 0x18, 0x7b, 0x3a, 0xd4, 0x0c, 0x65, 0xe2}};
+constexpr char16_t kDriveErasuresName[] = u"DriveErasures";
 constexpr uint8_t kDriveTriesPerStart = 5;
 // Rounds of a drive's verifier (the drive's own firmware does them).
 constexpr uint32_t kDriveVerifierIterations = 2000;

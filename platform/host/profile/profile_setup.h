@@ -25,7 +25,7 @@ namespace host {
 // questions, of the network update settings and of the electronic labels
 // (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels)
 // and of the storage controller mode (InstallStorageMode), the platform devices and the drive
-// passwords (InstallPlatformDevices, InstallDrivePassword), and the SMBIOS table of the profile,
+// passwords and Secure Erase (InstallPlatformDevices, InstallDrivePassword, InstallSecureErase), and the SMBIOS table of the profile,
 // its machine-data strings then taken from the stored VO_MUD:
 // platform::UpdateSmbiosFromMachineData),
 // arms the installation of

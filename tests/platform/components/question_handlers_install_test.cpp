@@ -1,5 +1,5 @@
 // The installs of the platform's Replicated Setup, network settings,
-// electronic label, storage mode, device and drive password handlers with every allocation failing in turn (the firmware services
+// electronic label, storage mode, device, drive password and secure erase handlers with every allocation failing in turn (the firmware services
 // counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler
 // registered; a whole install registers every one of its questions.
 #include <vector>
@@ -12,6 +12,7 @@
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/platform_devices/platform_devices.h"
 #include "platform/components/replicated_setup/replicated_setup.h"
+#include "platform/components/secure_erase/secure_erase.h"
 #include "platform/components/storage_mode/storage_mode.h"
 #include "tests/support/host_fixture.h"
 
@@ -56,6 +57,9 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
         question_id::kEnableDiskward, question_id::kChangeDiskwardUserPassword, question_id::kDisableDiskward,
         question_id::kAutomaticDiskward, question_id::kAutomaticDiskwardContinue, platform::kFirstDriveQuestion,
         platform::kFirstDriveQuestion + platform::kMaxListedDrives - 1}},  // the first and last drive entries,
+      {"secure erase",
+       platform::InstallSecureErase,
+       {platform::kFirstEraseQuestion, platform::kFirstEraseQuestion + platform::kMaxListedDrives - 1}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
