@@ -110,7 +110,11 @@ EFI_STATUS EraseWithTemporaryPassword(DriveSecurityProtocol *drives, UINTN index
 VOID Erase(DriveSecurityProtocol *drives, UINTN index, const DriveSecurityInfo &info) {
   const CHAR16 *refusal = StateRefusal(info);
   if (refusal != nullptr) {
-    Show(refusal, (info.State & kDriveSecurityLocked) != 0 ? nullptr : kCyclePower, kNothingChanged);
+    if ((info.State & kDriveSecurityFrozen) == 0 && (info.State & kDriveSecurityLocked) != 0) {
+      Show(refusal, kNothingChanged);
+    } else {
+      Show(refusal, kCyclePower, kNothingChanged);
+    }
     return;
   }
   LineText warning;
