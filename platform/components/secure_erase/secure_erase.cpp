@@ -48,7 +48,9 @@ VOID EFIAPI PrepareList(EFI_EVENT, VOID *Context) {
 // Why the drive cannot be erased now, or null.
 const CHAR16 *StateRefusal(const DriveSecurityInfo &info) {
   if ((info.State & kDriveSecurityFrozen) != 0) return u"The drive is frozen: it cannot be erased now.";
-  if ((info.State & kDriveSecurityLocked) != 0) return u"The drive is locked: it cannot be erased until it is unlocked at a start.";
+  if ((info.State & kDriveSecurityLocked) != 0) {
+    return u"The drive is locked: it cannot be erased until it is unlocked at a start.";
+  }
   if ((info.State & kDriveSecurityTriesExpired) != 0) return u"Too many wrong passwords were entered for this drive.";
   return nullptr;
 }

@@ -1115,6 +1115,25 @@ class DrivePasswords(unittest.TestCase):
         for shown in (enabled, asked, unlocked, left_locked):
             self.assertNotIn(self.PASSWORD, shown.stdout + shown.stderr)
 
+    def test_secure_erase_takes_the_drive_password_and_leaves_the_drive_without_one(self):
+        typed = f"text:{self.PASSWORD} Enter"
+        # Diskward enabled, back to Hard Drive Utilities, Secure Erase > Drive 1,
+        # Yes at the warning, the drive's password.
+        erased = run("--keys", f"{self.DRIVE_PAGE} Down Enter {typed} {typed} Enter Esc Esc Down Enter Enter "
+                     f"Left Enter {typed}", "--screen", nvram=self.nvram)
+        self.assertEqual(0, erased.returncode, erased.stderr)
+        self.assertIn("Drive 1: SATA SSD 512GB was erased.", erased.stdout)
+        self.assertIn("Diskward is disabled on it.", erased.stdout)
+        self.assertIn("Drive 2: NVMe SSD 256GB (no drive security", erased.stdout)
+        # One count per drive: the first erased once.
+        self.assertEqual(bytes([1] + [0] * 7), nv_bytes(self.nvram, "DriveErasures"))
+
+        after = run("--keys", "", "--screen", nvram=self.nvram)
+        self.assertNotIn("is locked.", after.stdout)  # no User password left to unlock with
+        self.assertEqual(bytes([1, 0] + [0] * 10), nv_bytes(self.nvram, "VO_Diskward"))
+        for shown in (erased, after):
+            self.assertNotIn(self.PASSWORD, shown.stdout + shown.stderr)
+
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
