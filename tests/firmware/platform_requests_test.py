@@ -10,7 +10,9 @@ into VO_MUD is what the next boot's System Information page shows,
 through the firmware's SMBIOS table. QEMU's disks have no drive security:
 VO_Diskward, set to a drive with Diskward before the first start, says
 "no drive with the feature" (all 0) once the companion has seen the
-machine's drives, so the forms hide every drive-password entry."""
+machine's drives, so the forms hide every drive-password entry, and
+Secure Erase's "Select a Drive" holds the one line that says no drive
+supports it."""
 
 import re
 import sys
@@ -24,6 +26,8 @@ SERIAL = "SN-FW-4242"
 # which wraps in the value column; in German option 0 ends "deaktivieren>".
 SECURE_BOOT_ON = r"Secure Boot Enable>"
 SECURE_BOOT_ON_DE = r"(?<![A-Za-z])aktivieren>"
+# The platform's line in Secure Erase's drive list (in every language).
+NO_ERASE = "No drive supports Secure Erase."
 
 
 def variable(boot, name):
@@ -111,6 +115,15 @@ def test(machine):
     harness.select(boot, "Systeminformationen")
     boot.press("enter")
     harness.wait_screen(boot, SERIAL)
+    boot.press("esc")  # -> Main
+    harness.wait_screen(boot, r"Systeminformationen")
+    boot.press("esc")  # -> the launcher
+    harness.wait_screen(boot, r"Choose a menu")
+    boot.press("2")
+    harness.wait_screen(boot, r"Festplatten-Dienstprogramme")
+    boot.settle()
+    harness.open_form(boot, "Festplatten-Dienstprogramme", r"Sicheres L")
+    harness.open_form(boot, "Sicheres L", re.escape(NO_ERASE))
     boot.stop()
 
 
