@@ -102,7 +102,7 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(SystemTable);
-  if (!EFI_ERROR(status)) status = platform::InstallSecureErase(SystemTable);
+  if (!EFI_ERROR(status)) status = platform::InstallSecureErase(SystemTable, platform::kDefaultSecureErasePassword);
   if (EFI_ERROR(status)) return status;
   // A "Clear TPM" saved for this start; the forms learn whether there is a TPM.
   ClearTpmIfRequested(SystemTable);

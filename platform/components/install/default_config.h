@@ -19,4 +19,11 @@ inline constexpr PlatformConfig kDefaultPlatformConfig = {
     {{1, 1}, 4, 1},
 };
 
+// The User password Secure Erase sets for the moment of an erase on a drive
+// that has none (the drive's erase command needs security enabled). It
+// protects nothing, as the drive is erased at once and left without it; a
+// known one lets a drive that a power loss left with it still be unlocked
+// and erased. A platform may choose its own.
+inline constexpr CHAR8 kDefaultSecureErasePassword[] = "SecureErase";
+
 }  // namespace platform

@@ -23,6 +23,7 @@ struct SecureErase {
   EFI_SYSTEM_TABLE *SystemTable;
   EFI_EVENT ReadyEvent;
   VOID *ReadyRegistration;
+  const CHAR8 *TemporaryPassword;  // the platform's, see InstallSecureErase
 };
 
 SecureErase *gSecureErase = nullptr;
@@ -100,7 +101,8 @@ VOID Report(EFI_STATUS status, DriveSecurityProtocol *drives, UINTN index, BOOLE
 EFI_STATUS EraseWithTemporaryPassword(DriveSecurityProtocol *drives, UINTN index) {
   UINT8 temporary[kDrivePasswordSize];
   ZeroBytes(temporary, sizeof(temporary));
-  CopyBytes(temporary, kTemporaryErasePassword, sizeof(kTemporaryErasePassword) - 1);
+  const CHAR8 *password = gSecureErase->TemporaryPassword;
+  for (UINTN i = 0; i < kDrivePasswordSize && password[i] != 0; ++i) temporary[i] = static_cast<UINT8>(password[i]);
   EFI_STATUS status = drives->SetPassword(drives, index, kDriveUserPassword, nullptr, temporary);
   if (!EFI_ERROR(status)) {
     status = drives->SecureErase(drives, index, temporary);
@@ -188,7 +190,8 @@ EFI_STATUS EFIAPI SecureEraseHandler(HandlerArgs *Args) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable) {
+EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable, const CHAR8 *TemporaryPassword) {
+  if (TemporaryPassword == nullptr || TemporaryPassword[0] == 0) return EFI_INVALID_PARAMETER;
   CallbackRegistryProtocol *registry = nullptr;
   EFI_STATUS status = LocateQuestionRegistry(SystemTable, &registry);
   if (EFI_ERROR(status)) return status;
@@ -196,6 +199,7 @@ EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable) {
   auto *self = static_cast<SecureErase *>(AllocateZeroed(bs, sizeof(SecureErase)));
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->SystemTable = SystemTable;
+  self->TemporaryPassword = TemporaryPassword;
   status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PrepareList, self, &self->ReadyEvent);
   if (!EFI_ERROR(status)) {
     status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, self->ReadyEvent, &self->ReadyRegistration);

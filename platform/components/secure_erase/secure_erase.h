@@ -16,7 +16,7 @@
 // Diskward enabled is erased with its User or Master password, read in the
 // masked password dialog (wiped after use); a wrong one uses one of the
 // drive's own tries and the pop-up says how many are left. A drive without a
-// User password is given kTemporaryErasePassword first, as the drive's
+// User password is given the platform's temporary erase password first, as the drive's
 // erase command needs security enabled, then erased with it; when the erase
 // fails the temporary password is taken off again. An erase leaves the
 // drive's security disabled (no User password; the Master password stays).
@@ -31,15 +31,13 @@ namespace platform {
 constexpr EFI_QUESTION_ID kFirstEraseQuestion = 0x2050;
 constexpr UINT16 kEraseListLabel = 0x0001;
 
-// The User password set for the moment of an erase on a drive that has
-// none. It protects nothing (the drive is erased at once and left without
-// it), so it is a fixed, known one: a drive left with it by a power loss
-// between the two commands can still be unlocked and erased.
-constexpr CHAR8 kTemporaryErasePassword[] = "SecureErase";
-
 // Registers the handlers and arms the list at the platform's signal. Once
-// per boot; a failure holds nothing and registers nothing.
-EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable);
+// per boot; a failure holds nothing and registers nothing. TemporaryPassword
+// (ASCII, at most 32 characters, kept by the caller for the boot) is the User
+// password set for the moment of an erase on a drive that has none: it comes
+// from the platform's configuration (kDefaultSecureErasePassword), not from
+// this component. EFI_INVALID_PARAMETER without one.
+EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable, const CHAR8 *TemporaryPassword);
 
 // Puts the Secure Erase list of Drives (null: none) in form 0xA; statuses
 // as InsertDriveList.

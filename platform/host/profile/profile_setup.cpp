@@ -7,6 +7,7 @@
 #include "platform/host/graphics/graphics_output.h"
 #include "platform/host/rng/rng_protocol.h"
 
+#include "platform/components/install/default_config.h"
 #include "platform/components/drive_password/drive_password.h"
 #include "platform/components/secure_erase/secure_erase.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
@@ -88,7 +89,7 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(boot.SystemTable());
-  if (!EFI_ERROR(status)) status = platform::InstallSecureErase(boot.SystemTable());
+  if (!EFI_ERROR(status)) status = platform::InstallSecureErase(boot.SystemTable(), platform::kDefaultSecureErasePassword);
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;

@@ -6,6 +6,7 @@
 
 #include "content/question_ids.h"
 #include "platform/components/callback_registry/callback_registry.h"
+#include "platform/components/install/default_config.h"
 #include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/drive_password.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
@@ -58,7 +59,7 @@ TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
         question_id::kAutomaticDiskward, question_id::kAutomaticDiskwardContinue, platform::kFirstDriveQuestion,
         platform::kFirstDriveQuestion + platform::kMaxListedDrives - 1}},  // the first and last drive entries,
       {"secure erase",
-       platform::InstallSecureErase,
+       [](EFI_SYSTEM_TABLE *st) { return platform::InstallSecureErase(st, platform::kDefaultSecureErasePassword); },
        {platform::kFirstEraseQuestion, platform::kFirstEraseQuestion + platform::kMaxListedDrives - 1}},
   };
   for (const auto &c : cases) {
