@@ -2,11 +2,15 @@
 // key script with the screen kept as text.
 #pragma once
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "keys.h"
+#include "platform/components/audio_alert/audio_alert.h"
 #include "screen.h"
 
 namespace setupsim {
@@ -21,6 +25,14 @@ class Frontend {
   // Tells the user something that needs no answer (the machine restarts),
   // over the screen shown last, for a moment. A key script shows nothing.
   virtual void Notice(const std::u32string &text) {}
+  // Shows `screen` while the start waits (Startup Delay): a key typed
+  // before `due` that `takes` wants, or none. A key script types its next
+  // key here only when it is one of those; otherwise the wait runs out at
+  // once and the key is left for what comes next.
+  virtual std::optional<Key> KeyBefore(const Screen &screen, std::chrono::steady_clock::time_point due,
+                                       const std::function<bool(const Key &)> &takes) = 0;
+  // An alert the platform sounds.
+  virtual void Sound(platform::AudioSound sound) {}
 };
 
 // Thrown by a frontend when it has no more keys (a key script played out).
@@ -47,6 +59,18 @@ class ScriptFrontend : public Frontend {
     last_ = screen;
     if (next_ == keys_.size()) throw ScriptEnd{};
     return keys_[next_++];
+  }
+  std::optional<Key> KeyBefore(const Screen &screen, std::chrono::steady_clock::time_point,
+                               const std::function<bool(const Key &)> &takes) override {
+    last_ = screen;
+    if (next_ == keys_.size()) throw ScriptEnd{};
+    if (!takes(keys_[next_])) return std::nullopt;
+    return keys_[next_++];
+  }
+  // A script hears nothing: each alert is told on standard error.
+  void Sound(platform::AudioSound sound) override {
+    std::fprintf(stderr, "setup-sim: the %s alert sounds\n",
+                 sound == platform::kSoundBoot ? "boot" : sound == platform::kSoundAccepted ? "accepted" : "rejected");
   }
   // The screen shown when the last key was asked for, if any was.
   const std::optional<Screen> &LastScreen() const { return last_; }

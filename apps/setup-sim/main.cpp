@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "frontend.h"
 #include "keys.h"
 #include "options.h"
+#include "platform/components/audio_alert/audio_alert.h"
 #include "platform/components/drive_password/drive_unlock.h"
+#include "platform/components/start_delay/start_delay.h"
 #include "platform/components/start_prompts/start_prompts.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
@@ -62,10 +65,38 @@ void OpenStartPath(host::Boot &boot, setupsim::SetupSession &session, platform::
   session.Inform(std::u32string(title.begin(), title.end()), {found, U"Setup opens."});
 }
 
+// Startup Delay: the wait before a start goes its way, in which F9 to F12
+// choose the path as a key held at power-on does. A held key (other than
+// F10, which is Setup, the way every start goes) has chosen already.
+platform::StartPath WaitAtStart(host::Boot &boot, setupsim::SetupSession &session, platform::StartPath held) {
+  if (held != platform::kStartSetup) return held;
+  static constexpr platform::StartKey kKeys[] = {{SCAN_F9, u"F9", u"Boot Menu"},
+                                                 {SCAN_F10, u"F10", u"Setup"},
+                                                 {SCAN_F11, u"F11", u"System Recovery"},
+                                                 {SCAN_F12, u"F12", u"Network Boot"}};
+  const UINTN seconds = platform::ReadStartupDelaySeconds(boot.SystemTable());
+  if (seconds == 0) return held;
+  EFI_INPUT_KEY taken = {SCAN_NULL, CHAR_NULL};
+  EFI_STATUS status = EFI_TIMEOUT;
+  session.RunStartupDelay(
+      [](const setupsim::Key &key) {
+        return key.Is(setupsim::KeyCode::F9) || key.Is(setupsim::KeyCode::F10) || key.Is(setupsim::KeyCode::F11) ||
+               key.Is(setupsim::KeyCode::F12);
+      },
+      [&] { status = platform::WaitStartupDelay(boot.SystemTable(), seconds, kKeys, std::size(kKeys), &taken); });
+  if (status != EFI_SUCCESS) return held;
+  switch (taken.ScanCode) {
+    case SCAN_F9: return platform::kStartBootMenu;
+    case SCAN_F11: return platform::kStartSystemRecovery;
+    case SCAN_F12: return platform::kStartNetworkBoot;
+    default: return platform::kStartSetup;
+  }
+}
+
 // One boot: the platform, the driver, the power-on password when one is
 // set (a wake from the LAN may bypass it), the passwords of the locked
-// drives, the start path of the key held, Setup (which asks for the
-// Administrator password when one is set).
+// drives, the Startup Delay, the start path of the key held or pressed in
+// it, Setup (which asks for the Administrator password when one is set).
 // True when a reset ended it; Halted is set when the power-on prompt halted
 // the machine (the keys then only end the run). Each save that failed there
 // is counted in *FailedSaves.
@@ -83,6 +114,7 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const Start &
     // The session draws the platform's password prompts too.
     setupsim::SetupSession session(boot, frontend);
     session.CountFailedSavesIn(failedSaves);
+    platform::SoundBootAlert(boot.SystemTable());  // "Audio Alerts During Boot"
     if (platform::AskPowerOnPasswordAtStart(boot.SystemTable(), start.Cause) == EFI_SECURITY_VIOLATION) {
       halted = true;
       session.Halt(U"System halted", {U"Three wrong passwords were entered at power-on.",
@@ -91,7 +123,7 @@ bool RunBoot(host::Machine &machine, setupsim::Frontend &frontend, const Start &
     platform::UnlockDrives(boot.SystemTable());  // the drives that came up locked
     // Before the end of DXE, at which the host platform signals that Setup
     // is ready (and Setup's own prompt comes).
-    OpenStartPath(boot, session, start.Path);
+    OpenStartPath(boot, session, WaitAtStart(boot, session, start.Path));
     boot.SignalEndOfDxe();
     host::SignalSetupInfoReady(boot);
     session.Run();

@@ -1,11 +1,13 @@
 #include "setup_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "driver/content/form_packages.h"
+#include "uefi/platform/audio_alert_protocol.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
 #include "text.h"
@@ -95,6 +97,19 @@ SetupSession::SetupSession(host::Boot &boot, Frontend &frontend) : boot_(boot), 
     platform::PasswordPresenter presenter{&SetupSession::DrawPassword, &SetupSession::ReadPasswordKey, this};
     platform::SetPasswordPresenter(passwordDialog_, &presenter);
   }
+  // The platform's alerts reach the user through the frontend.
+  AudioAlertProtocol *audio = nullptr;
+  if (boot_.BootServices()->LocateProtocol(&kAudioAlertProtocolGuid, nullptr, reinterpret_cast<VOID **>(&audio)) ==
+      EFI_SUCCESS) {
+    audio_ = platform::AudioAlertFromProtocol(audio);
+    platform::SetAudioSounder(
+        audio_, [](VOID *context, platform::AudioSound sound) { static_cast<Frontend *>(context)->Sound(sound); },
+        &frontend_);
+  }
+  ReadConsoleKeys();
+}
+
+void SetupSession::ReadConsoleKeys() {
   // Whatever reads ConIn gets the keys the user types next. Only programs
   // other than Setup read it (the diagnostics application, say): what they
   // wrote on ConOut is shown while they wait for the key.
@@ -105,7 +120,37 @@ SetupSession::SetupSession(host::Boot &boot, Frontend &frontend) : boot_(boot), 
   });
 }
 
+void SetupSession::RunStartupDelay(const std::function<bool(const Key &)> &takes, const std::function<void()> &wait) {
+  host::EventDispatcher &events = boot_.Events();
+  const uint64_t begun = events.Now();
+  const auto realBegun = std::chrono::steady_clock::now();
+  boot_.GetConsole().SetKeySource([&](host::Console &console) {
+    Overlay shown(*this, [&console](Screen &screen) { DrawConsole(screen, console); });
+    // The host's clock is in 100 ns units and only runs on while the wait
+    // waits: the terminal waits until real time has caught up with it.
+    const auto due = realBegun + std::chrono::microseconds((events.Now() - begun) / 10);
+    int columns = 80;
+    int rows = 25;
+    frontend_.Size(columns, rows);
+    Screen screen(columns, rows);
+    DrawForm(screen);
+    for (const auto &draw : overlays_) draw(screen);
+    std::optional<Key> key = frontend_.KeyBefore(screen, due, takes);
+    if (!key) return;
+    if (key->Is(KeyCode::Interrupt)) throw Interrupted{};
+    if (key->Is(KeyCode::InputEnded)) throw InputEnded{};
+    EFI_INPUT_KEY input = ToInputKey(*key);
+    console.PushKey(input.ScanCode, input.UnicodeChar);
+  });
+  struct Back {
+    SetupSession &session;
+    ~Back() { session.ReadConsoleKeys(); }
+  } back{*this};
+  wait();
+}
+
 SetupSession::~SetupSession() {
+  if (audio_ != nullptr) platform::SetAudioSounder(audio_, nullptr, nullptr);
   if (dialog_ != nullptr) platform::SetDialogPresenter(dialog_, nullptr, nullptr);
   if (passwordDialog_ != nullptr) platform::SetPasswordPresenter(passwordDialog_, nullptr);
   boot_.GetConsole().SetKeySource(nullptr);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontend.h"
+#include "platform/components/audio_alert/audio_alert.h"
 #include "platform/components/dialog/setup_dialog.h"
 #include "platform/components/password_dialog/password_dialog.h"
 #include "platform/host/boot.h"
@@ -58,6 +59,12 @@ class SetupSession {
   // (what a start path found).
   void Inform(const std::u32string &title, const std::vector<std::u32string> &lines) { Tell(title, lines); }
 
+  // The start's wait (Startup Delay): Wait runs while the console's keys
+  // come from the frontend, only those `takes` wants, and only before the
+  // time the host's clock has run since the wait began (a terminal waits as
+  // long in real time, a key script not at all).
+  void RunStartupDelay(const std::function<bool(const Key &)> &takes, const std::function<void()> &wait);
+
   // Every save of this visit that failed (told to the user in a pop-up)
   // is counted in *Count as well, which outlives the session.
   void CountFailedSavesIn(size_t *count) { failedSaves_ = count; }
@@ -75,6 +82,7 @@ class SetupSession {
   };
 
   // --- screen and keys ---
+  void ReadConsoleKeys();  // ConIn's keys come from WaitKey
   Key WaitKey();  // draws the form and the boxes over it, then waits
   void DrawForm(Screen &screen);
   // Keeps a box drawn over the form while it lives.
@@ -140,6 +148,7 @@ class SetupSession {
   host::FormBrowser *browser_ = nullptr;
   platform::SetupDialogInstance *dialog_ = nullptr;
   platform::PasswordDialogInstance *passwordDialog_ = nullptr;
+  platform::AudioAlertInstance *audio_ = nullptr;
   std::optional<platform::ShownPasswordDialog> passwordShown_;  // the password box last asked for
   UINTN passwordMasked_ = 0;
   std::vector<Tab> tabs_;

@@ -3,6 +3,7 @@
 #include "setup_view.h"
 #include "text.h"
 
+#include <algorithm>
 #include <csignal>
 #include <clocale>
 #include <cstdlib>
@@ -201,46 +202,69 @@ Key Terminal::NextKey(const Screen &screen) {
   last_ = screen;
   Draw(screen);
   for (;;) {
-    if (gStopSignal != 0) return Key::Of(KeyCode::Interrupt);
-    wint_t ch = 0;
-    int kind = wget_wch(stdscr, &ch);
-    if (kind == ERR) {  // a timeout, a signal, or the end of input
-      if (InputIsGone()) return Key::Of(KeyCode::InputEnded);
-      continue;
-    }
-    if (kind == KEY_CODE_YES) {
-      switch (ch) {
-        case KEY_UP: return Key::Of(KeyCode::Up);
-        case KEY_DOWN: return Key::Of(KeyCode::Down);
-        case KEY_LEFT: return Key::Of(KeyCode::Left);
-        case KEY_RIGHT: return Key::Of(KeyCode::Right);
-        case KEY_PPAGE: return Key::Of(KeyCode::PgUp);
-        case KEY_NPAGE: return Key::Of(KeyCode::PgDn);
-        case KEY_HOME: return Key::Of(KeyCode::Home);
-        case KEY_END: return Key::Of(KeyCode::End);
-        case KEY_ENTER: return Key::Of(KeyCode::Enter);
-        case KEY_BACKSPACE: return Key::Of(KeyCode::Backspace);
-        case KEY_BTAB: return Key::Of(KeyCode::Left);
-        case KEY_RESIZE: return Key::Of(KeyCode::Resize);
-        default:
-          if (ch >= KEY_F(1) && ch <= KEY_F(12)) {
-            return Key::Of(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (ch - KEY_F(1))));
-          }
-          continue;
-      }
-    }
+    if (std::optional<Key> key = ReadKey()) return *key;
+  }
+}
+
+std::optional<Key> Terminal::KeyBefore(const Screen &screen, std::chrono::steady_clock::time_point due,
+                                       const std::function<bool(const Key &)> &takes) {
+  last_ = screen;
+  Draw(screen);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    wtimeout(stdscr, static_cast<int>(std::min<long long>(left.count(), 250)));
+    std::optional<Key> key = ReadKey();
+    wtimeout(stdscr, 250);
+    if (!key) continue;
+    // These end the run whatever waits.
+    if (key->Is(KeyCode::Interrupt) || key->Is(KeyCode::InputEnded) || takes(*key)) return key;
+    if (key->Is(KeyCode::Resize)) Draw(screen);
+  }
+}
+
+void Terminal::Sound(platform::AudioSound) { beep(); }
+
+std::optional<Key> Terminal::ReadKey() {
+  if (gStopSignal != 0) return Key::Of(KeyCode::Interrupt);
+  wint_t ch = 0;
+  int kind = wget_wch(stdscr, &ch);
+  if (kind == ERR) {  // a timeout, a signal, or the end of input
+    if (InputIsGone()) return Key::Of(KeyCode::InputEnded);
+    return std::nullopt;
+  }
+  if (kind == KEY_CODE_YES) {
     switch (ch) {
-      case 3: return Key::Of(KeyCode::Interrupt);  // Ctrl-C
-      case 27: return Key::Of(KeyCode::Esc);
-      case '\r':
-      case '\n': return Key::Of(KeyCode::Enter);
-      case '\t': return Key::Of(KeyCode::Tab);
-      case 8:
-      case 127: return Key::Of(KeyCode::Backspace);
+      case KEY_UP: return Key::Of(KeyCode::Up);
+      case KEY_DOWN: return Key::Of(KeyCode::Down);
+      case KEY_LEFT: return Key::Of(KeyCode::Left);
+      case KEY_RIGHT: return Key::Of(KeyCode::Right);
+      case KEY_PPAGE: return Key::Of(KeyCode::PgUp);
+      case KEY_NPAGE: return Key::Of(KeyCode::PgDn);
+      case KEY_HOME: return Key::Of(KeyCode::Home);
+      case KEY_END: return Key::Of(KeyCode::End);
+      case KEY_ENTER: return Key::Of(KeyCode::Enter);
+      case KEY_BACKSPACE: return Key::Of(KeyCode::Backspace);
+      case KEY_BTAB: return Key::Of(KeyCode::Left);
+      case KEY_RESIZE: return Key::Of(KeyCode::Resize);
       default:
-        if (ch < 0x20) continue;
-        return Key::Char(static_cast<char32_t>(ch));
+        if (ch >= KEY_F(1) && ch <= KEY_F(12)) {
+          return Key::Of(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (ch - KEY_F(1))));
+        }
+        return std::nullopt;
     }
+  }
+  switch (ch) {
+    case 3: return Key::Of(KeyCode::Interrupt);  // Ctrl-C
+    case 27: return Key::Of(KeyCode::Esc);
+    case '\r':
+    case '\n': return Key::Of(KeyCode::Enter);
+    case '\t': return Key::Of(KeyCode::Tab);
+    case 8:
+    case 127: return Key::Of(KeyCode::Backspace);
+    default:
+      if (ch < 0x20) return std::nullopt;
+      return Key::Char(static_cast<char32_t>(ch));
   }
 }
 

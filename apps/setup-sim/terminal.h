@@ -24,9 +24,14 @@ class Terminal : public Frontend {
   void Size(int &columns, int &rows) override;
   Key NextKey(const Screen &screen) override;
   void Notice(const std::u32string &text) override;
+  std::optional<Key> KeyBefore(const Screen &screen, std::chrono::steady_clock::time_point due,
+                               const std::function<bool(const Key &)> &takes) override;
+  void Sound(platform::AudioSound sound) override;
 
  private:
   void Draw(const Screen &screen);
+  // One key read within the terminal's timeout; none when it ran out.
+  std::optional<Key> ReadKey();
   std::optional<Screen> last_;  // the screen drawn last
 };
 

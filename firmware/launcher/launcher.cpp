@@ -3,9 +3,12 @@
 // four formsets in tab order with the HII handles that FormsetHandleProtocol
 // answers, and opens the chosen one with the form browser. F9 opens the boot
 // menu, F12 its network boot options (boot_menu.h). A reset request from the
-// browser resets the machine; Esc leaves the launcher.
+// browser resets the machine; Esc leaves the launcher. Before all that it
+// waits the saved Startup Delay, in which F9 and F12 open their menus at
+// once and F10 goes on to the front page.
 #include "firmware/launcher/boot_menu.h"
 #include "firmware/launcher/console_io.h"
+#include "platform/components/start_delay/start_delay.h"
 #include "uefi/platform/companion_control_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/protocol/form_browser2.h"
@@ -119,6 +122,13 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   }
   l.Formsets = static_cast<FormsetHandleProtocol *>(interface);
 
+  // Startup Delay: the keys of this front page end the wait.
+  constexpr platform::StartKey kStartKeys[] = {
+      {SCAN_F9, u"F9", u"Boot Menu"}, {SCAN_F10, u"F10", u"Setup"}, {SCAN_F12, u"F12", u"Network Boot"}};
+  EFI_INPUT_KEY startKey = {SCAN_NULL, CHAR_NULL};
+  platform::WaitStartupDelay(SystemTable, platform::ReadStartupDelaySeconds(SystemTable), kStartKeys,
+                             sizeof(kStartKeys) / sizeof(kStartKeys[0]), &startKey);
+
   // The platform tells its components that System Information can be read
   // once the Setup driver runs; here that moment is the launcher's start.
   interface = nullptr;
@@ -135,7 +145,10 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
 
   DrawMenu(l, nullptr);
   for (;;) {
-    EFI_INPUT_KEY key = launcher::ReadKey(l.System);
+    // A menu key that ended the Startup Delay is taken first.
+    EFI_INPUT_KEY key = startKey.ScanCode == SCAN_F9 || startKey.ScanCode == SCAN_F12 ? startKey
+                                                                                       : launcher::ReadKey(l.System);
+    startKey = {SCAN_NULL, CHAR_NULL};
     const CHAR16 *note = nullptr;
     if (key.ScanCode == SCAN_ESC) break;
     if (key.ScanCode == SCAN_UP) {

@@ -78,6 +78,11 @@ int main(int argc, char **argv) {
   // On the firmware the TPM is the firmware's own (the companion reports and
   // clears it); the built-in machine's simulated one stays on the host.
   std::erase_if(profile.variables, [](const host::ProfileVariable &v) { return v.name == u"DeviceTpm"; });
+  // QEMU runs the firmware without an audio output: the machine has no audio
+  // (VO_AudioAlert byte 1), so the forms hide "Audio Alerts During Boot".
+  for (host::ProfileVariable &v : profile.variables) {
+    if (v.name == u"VO_AudioAlert" && v.data.size() >= 2) v.data[1] = 0;
+  }
   const std::string text = Source(profile);
   std::ifstream in(argv[1], std::ios::binary);
   const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -23,12 +23,12 @@ VOID Tone(EFI_BOOT_SERVICES *bs, UINT32 hertz, UINTN milliseconds) {
   Out8(0x61, In8(0x61) & 0xFC);
 }
 
-VOID Sound(VOID *Context, BOOLEAN Accepted) {
+VOID Sound(VOID *Context, AudioSound Sound) {
   EFI_BOOT_SERVICES *bs = static_cast<EFI_BOOT_SERVICES *>(Context);
-  if (Accepted) {
-    Tone(bs, 1760, 80);
-  } else {
-    Tone(bs, 440, 300);
+  switch (Sound) {
+    case kSoundAccepted: Tone(bs, 1760, 80); break;
+    case kSoundRejected: Tone(bs, 440, 300); break;
+    case kSoundBoot: Tone(bs, 880, 120); break;
   }
 }
 

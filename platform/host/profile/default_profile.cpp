@@ -318,6 +318,10 @@ PlatformProfile DefaultProfile() {
   const char bornOn[] = "20241118";
   put(u"BornOnDate", kTheftRecoveryVariableGuid, std::vector<uint8_t>(bornOn, bornOn + 8));
 
+  // The machine has audio (VO_AudioAlert byte 1), so "Audio Alerts During
+  // Boot" is shown; the box itself (byte 0) starts off.
+  put(u"VO_AudioAlert", kSetupVariableGuid, {0, 1});
+
   // A TPM the platform simulates (platform_devices.h).
   put(u"DeviceTpm", platform::kPlatformStateGuid, {1});
 
