@@ -65,6 +65,35 @@ class KeyScripts(unittest.TestCase):
         self.assertTrue(row.startswith("> "), shown.stdout)
         self.assertIn("<10>", row)
 
+    def test_the_startup_delay_waits_at_each_start_and_a_start_key_ends_it(self):
+        run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Enter F10 Enter", nvram=self.nvram)  # 5 seconds
+        self.assertEqual(1, nv_bytes(self.nvram, "VO_BootOptions")[3])
+        # The keys played out during the wait: its screen is the last one.
+        waiting = run("--keys", "", "--screen", nvram=self.nvram)
+        self.assertEqual(0, waiting.returncode, waiting.stderr)
+        self.assertIn("The machine starts in 5 seconds.", waiting.stdout)
+        self.assertIn("Press F9 Boot Menu   F10 Setup   F11 System Recovery   F12 Network Boot", waiting.stdout)
+        # F9 in the wait is the boot menu, as if held at power-on.
+        menu = run("--keys", "F9", "--screen", nvram=self.nvram)
+        self.assertIn("This machine has no boot device.", menu.stdout)
+        # Another key waits for Setup: the wait runs out on the host's clock,
+        # not five seconds of real time.
+        begun = time.monotonic()
+        shown = run("--keys", OPEN_BOOT_OPTIONS, "--screen", nvram=self.nvram)
+        self.assertLess(time.monotonic() - begun, 5)
+        self.assertIn("<5>", line_with(shown.stdout, "Startup Delay (sec.)"))
+
+    def test_audio_alerts_during_boot_sound_the_boot_alert_at_each_start(self):
+        to_box = OPEN_BOOT_OPTIONS + " Down" * 10
+        shown = run("--keys", to_box, "--screen", nvram=self.nvram)
+        self.assertTrue(line_with(shown.stdout, "Audio Alerts During Boot").startswith("> "), shown.stdout)
+        self.assertNotIn("alert sounds", shown.stderr)
+        run("--keys", to_box + " Space F10 Enter", nvram=self.nvram)
+        self.assertEqual(bytes([1, 1]), nv_bytes(self.nvram, "VO_AudioAlert"))
+        ticked = run("--keys", "Right", nvram=self.nvram)
+        self.assertEqual(0, ticked.returncode, ticked.stderr)
+        self.assertEqual(1, ticked.stderr.count("the boot alert sounds"), ticked.stderr)
+
     def test_esc_asks_before_pending_changes_are_dropped(self):
         # No saves the discarded change; the value stays 0.
         done = run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Enter Esc Esc", "--screen", nvram=self.nvram)
