@@ -27,8 +27,9 @@ class Frontend {
   virtual void Notice(const std::u32string &text) {}
   // Shows `screen` while the start waits (Startup Delay): a key typed
   // before `due` that `takes` wants, or none. A key script types its next
-  // key here only when it is one of those; otherwise the wait runs out at
-  // once and the key is left for what comes next.
+  // key here only when it is one of those; otherwise (also when its keys are
+  // played) the wait runs out at once and the key is left for what comes
+  // next.
   virtual std::optional<Key> KeyBefore(const Screen &screen, std::chrono::steady_clock::time_point due,
                                        const std::function<bool(const Key &)> &takes) = 0;
   // An alert the platform sounds.
@@ -63,8 +64,7 @@ class ScriptFrontend : public Frontend {
   std::optional<Key> KeyBefore(const Screen &screen, std::chrono::steady_clock::time_point,
                                const std::function<bool(const Key &)> &takes) override {
     last_ = screen;
-    if (next_ == keys_.size()) throw ScriptEnd{};
-    if (!takes(keys_[next_])) return std::nullopt;
+    if (next_ == keys_.size() || !takes(keys_[next_])) return std::nullopt;
     return keys_[next_++];
   }
   // A script hears nothing: each alert is told on standard error.

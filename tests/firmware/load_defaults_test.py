@@ -3,7 +3,8 @@
 Boot Options, a one-of with the interactive flag that no handler serves and
 whose form marks no default) the browser's default, its first option "0":
 the driver leaves the default action to the form. Saved with F10, the value
-is read back after a reset."""
+is read back after a reset. Before that, the launcher waits the five seconds
+and shows its keys; F10 ends the wait."""
 
 import re
 import sys
@@ -29,6 +30,9 @@ def test(machine):
     attributes, before = boot_options(boot)
     harness.check(before[3] == 1, "Startup Delay was not set to 5: %s" % before.hex(), boot)
 
+    harness.wait_screen(boot, r"The machine starts in [1-5] seconds?\.")
+    harness.wait_screen(boot, r"Press F9 Boot Menu   F10 Setup   F12 Network Boot")
+    boot.press("f10")
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("3")
     harness.wait_screen(boot, r"Boot Options")

@@ -68,11 +68,6 @@ class KeyScripts(unittest.TestCase):
     def test_the_startup_delay_waits_at_each_start_and_a_start_key_ends_it(self):
         run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Enter F10 Enter", nvram=self.nvram)  # 5 seconds
         self.assertEqual(1, nv_bytes(self.nvram, "VO_BootOptions")[3])
-        # The keys played out during the wait: its screen is the last one.
-        waiting = run("--keys", "", "--screen", nvram=self.nvram)
-        self.assertEqual(0, waiting.returncode, waiting.stderr)
-        self.assertIn("The machine starts in 5 seconds.", waiting.stdout)
-        self.assertIn("Press F9 Boot Menu   F10 Setup   F11 System Recovery   F12 Network Boot", waiting.stdout)
         # F9 in the wait is the boot menu, as if held at power-on.
         menu = run("--keys", "F9", "--screen", nvram=self.nvram)
         self.assertIn("This machine has no boot device.", menu.stdout)
@@ -314,6 +309,30 @@ class Terminal(unittest.TestCase):
         self.assertEqual(0, self.wait_exit(), self.output[-2000:])
         self.assertEqual(2, nv_bytes(self.nvram, "VO_BootOptions")[3])
         self.assertIn(self.key("rmcup"), self.output)  # the terminal was given back
+
+    def test_the_startup_delay_counts_down_and_a_start_key_ends_it(self):
+        # Another run on a machine saved with Startup Delay 10.
+        self.process.kill()
+        self.process.wait()
+        os.close(self.master)
+        run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter", nvram=self.nvram)
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8")
+        self.process = subprocess.Popen([PROGRAM, "--nvram", self.nvram], stdin=slave, stdout=slave, stderr=slave,
+                                        env=env, start_new_session=True)
+        os.close(slave)
+        self.output = b""
+        begun = time.monotonic()
+        self.read_until(lambda: b"F12 Network Boot" in self.output, bound=20)
+        self.assertIn(b"The machine starts in 10 seconds.", self.output)
+        self.assertIn(b"Press F9 Boot Menu   F10 Setup   F11 System Recovery   F12 Network Boot", self.output)
+        self.read_until(lambda: False, bound=1.5)  # the wait goes on in real time
+        self.assertNotIn(b"Select Item", self.output)
+        os.write(self.master, self.key("kf9"))
+        self.read_until(lambda: b"This machine has no boot device." in self.output, bound=20)
+        self.assertIn(b"This machine has no boot device.", self.output)
+        self.assertLess(time.monotonic() - begun, 9)
 
     def test_a_closed_terminal_ends_setup_with_nothing_saved(self):
         # The terminal is not the controlling one, so no hangup signal comes.
