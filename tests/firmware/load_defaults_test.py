@@ -4,7 +4,8 @@ Boot Options, a one-of with the interactive flag that no handler serves and
 whose form marks no default) the browser's default, its first option "0":
 the driver leaves the default action to the form. Saved with F10, the value
 is read back after a reset. Before that, the launcher waits the five seconds
-and shows its keys; F10 ends the wait."""
+and shows its keys; F10 ends the wait. "Audio Alerts During Boot" is hidden
+(the machine has no audio)."""
 
 import re
 import sys
@@ -39,6 +40,9 @@ def test(machine):
     harness.select(boot, "Boot Options")
     boot.press("enter")
     harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<5>")
+    # The firmware machine has no audio: the forms hide the boot alert's box.
+    harness.wait_screen(boot, r"NumLock on at boot")
+    harness.check("Audio Alerts During Boot" not in boot.screen(), "Audio Alerts During Boot is shown", boot)
     boot.press("f9")
     harness.wait_screen(boot, r"Load default configuration")
     boot.press("y")
