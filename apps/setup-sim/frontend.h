@@ -70,7 +70,9 @@ class ScriptFrontend : public Frontend {
   // A script hears nothing: each alert is told on standard error.
   void Sound(platform::AudioSound sound) override {
     std::fprintf(stderr, "setup-sim: the %s alert sounds\n",
-                 sound == platform::kSoundBoot ? "boot" : sound == platform::kSoundAccepted ? "accepted" : "rejected");
+                 sound == platform::kSoundBoot       ? "boot"
+                 : sound == platform::kSoundAccepted ? "accepted"
+                                                     : "rejected");
   }
   // The screen shown when the last key was asked for, if any was.
   const std::optional<Screen> &LastScreen() const { return last_; }

@@ -13,6 +13,7 @@ struct NamedKey {
 };
 
 const NamedKey kNamedKeys[] = {
+    // clang-format off
     {"Up", Key::Of(KeyCode::Up)},         {"Down", Key::Of(KeyCode::Down)},
     {"Left", Key::Of(KeyCode::Left)},     {"Right", Key::Of(KeyCode::Right)},
     {"PgUp", Key::Of(KeyCode::PgUp)},     {"PgDn", Key::Of(KeyCode::PgDn)},
@@ -26,6 +27,7 @@ const NamedKey kNamedKeys[] = {
     {"F7", Key::Of(KeyCode::F7)},         {"F8", Key::Of(KeyCode::F8)},
     {"F9", Key::Of(KeyCode::F9)},         {"F10", Key::Of(KeyCode::F10)},
     {"F11", Key::Of(KeyCode::F11)},       {"F12", Key::Of(KeyCode::F12)},
+    // clang-format on
 };
 
 bool SameName(std::string_view a, const char *b) {

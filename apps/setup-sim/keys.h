@@ -41,8 +41,8 @@ enum class KeyCode {
   F10,
   F11,
   F12,
-  Resize,     // the terminal changed size: draw again
-  Interrupt,  // Ctrl-C or a termination signal
+  Resize,      // the terminal changed size: draw again
+  Interrupt,   // Ctrl-C or a termination signal
   InputEnded,  // the terminal went away (end of input, a read error, a hangup)
 };
 

@@ -19,11 +19,11 @@
 #include "platform/components/start_prompts/start_prompts.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
+#include "platform/host/network/network_connect.h"
 #include "platform/host/nv_file.h"
 #include "platform/host/profile/profile.h"
 #include "platform/host/profile/profile_json.h"
 #include "platform/host/profile/profile_setup.h"
-#include "platform/host/network/network_connect.h"
 #include "platform/host/removable_volume/removable_volume.h"
 #include "platform/host/setup_machine/setup_machine.h"
 #include "setup_session.h"
@@ -58,7 +58,7 @@ struct Start {
 void OpenStartPath(host::Boot &boot, setupsim::SetupSession &session, platform::StartPath path) {
   if (path == platform::kStartSetup) return;
   if (platform::AskStartPathPassword(boot.SystemTable(), path) != EFI_SUCCESS) return;  // refused, told
-  const char32_t *found = path == platform::kStartBootMenu        ? U"This machine has no boot device."
+  const char32_t *found = path == platform::kStartBootMenu         ? U"This machine has no boot device."
                           : path == platform::kStartSystemRecovery ? U"This machine has no recovery image."
                                                                    : U"This machine has no network boot server.";
   std::u16string title(reinterpret_cast<const char16_t *>(platform::StartPathTitle(path)));

@@ -80,7 +80,8 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
     } else if (arg == "--lang") {
       if (!takeValue()) return false;
       bool good = !value.empty() && value.size() < 32;
-      for (char c : value) good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-');
+      for (char c : value)
+        good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-');
       if (!good) {
         error = "--lang needs a language tag such as en-US or fr-FR";
         return false;
@@ -92,8 +93,8 @@ bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
       char rest = 0;
       if (std::sscanf(value.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u%c", &year, &month, &day, &hour, &minute, &second,
                       &rest) != 6 ||
-          year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-          minute > 59 || second > 59) {
+          year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+          second > 59) {
         error = "--host-time needs YYYY-MM-DDTHH:MM:SS";
         return false;
       }
@@ -146,14 +147,18 @@ std::string UsageText() {
          "\n"
          "Options:\n"
          "  --nvram FILE      keep the non-volatile variables in FILE\n"
-         "                    (default: " + DefaultNvPath() + ")\n"
+         "                    (default: " +
+         DefaultNvPath() +
+         ")\n"
          "  --profile FILE    the platform profile (JSON) to run; default: the built-in machine\n"
          "  --usb DIR         plug in a USB stick whose files are those of the folder DIR\n"
          "  --network link|nolink  give the machine a network interface (over the host's\n"
          "                    sockets; names other than localhost are not resolved)\n"
          "  --lang TAG        set PlatformLang at every start (a language saved in Setup's\n"
          "                    Display Language wins), one of the languages of the Setup texts:\n"
-         "                    " + Joined(SetupLanguages()) + "\n"
+         "                    " +
+         Joined(SetupLanguages()) +
+         "\n"
          "  --host-time YYYY-MM-DDTHH:MM:SS\n"
          "                    hold the host's time there: the machine's clock (the host's\n"
          "                    time plus the offset a SetTime keeps) then stands still\n"
@@ -166,7 +171,9 @@ std::string UsageText() {
          "  --wake-on-lan     the first start is a wake from the LAN: the Power-On password\n"
          "                    is asked for unless its Wake on LAN policy is Bypass Password\n"
          "  --keys \"KEYS\"     play keys instead of reading the terminal; KEYS is a blank-\n"
-         "                    separated list of: " + KeyNames() + "\n"
+         "                    separated list of: " +
+         KeyNames() +
+         "\n"
          "  --screen          with --keys: print the screen shown after the last key as text\n"
          "  --size CxR        screen size for --keys (default 80x25, from 80x24 to 1000x1000)\n"
          "  --help            show this text\n"

@@ -21,13 +21,13 @@ struct Options {
   bool PrintScreen = false;         // --screen: print the last screen as text
   int Columns = 80;                 // --size COLUMNSxROWS for --keys
   int Rows = 25;
-  std::string NvPath;               // --nvram FILE (empty: the default location)
-  std::string ProfilePath;          // --profile FILE (empty: the built-in machine)
-  std::string Network;              // --network link|nolink (empty: no interface)
-  std::string UsbFolder;            // --usb DIR: a USB stick with the folder's files (empty: none)
-  std::string Language;             // --lang TAG: PlatformLang
-  std::optional<EFI_TIME> HostTime; // --host-time: the host's time stands still at this
-  bool Once = false;                // --once: leave at a reset
+  std::string NvPath;                // --nvram FILE (empty: the default location)
+  std::string ProfilePath;           // --profile FILE (empty: the built-in machine)
+  std::string Network;               // --network link|nolink (empty: no interface)
+  std::string UsbFolder;             // --usb DIR: a USB stick with the folder's files (empty: none)
+  std::string Language;              // --lang TAG: PlatformLang
+  std::optional<EFI_TIME> HostTime;  // --host-time: the host's time stands still at this
+  bool Once = false;                 // --once: leave at a reset
   // --start-key F9|F10|F11|F12: the key held at the first power-on (F10, Setup,
   // without it); --wake-on-lan: the first start is a wake from the LAN.
   platform::StartPath StartPath = platform::kStartSetup;

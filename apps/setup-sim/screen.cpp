@@ -5,8 +5,7 @@
 namespace setupsim {
 
 Screen::Screen(int columns, int rows)
-    : columns_(columns < 1 ? 1 : columns), rows_(rows < 1 ? 1 : rows),
-      cells_(static_cast<size_t>(columns_) * rows_) {}
+    : columns_(columns < 1 ? 1 : columns), rows_(rows < 1 ? 1 : rows), cells_(static_cast<size_t>(columns_) * rows_) {}
 
 void Screen::Clear(int row, int column) {
   Cell &cell = Mutable(row, column);

@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 #include "driver/content/form_packages.h"
-#include "uefi/platform/audio_alert_protocol.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
 #include "text.h"
+#include "uefi/platform/audio_alert_protocol.h"
 #include "uefi/platform/formset_handle_protocol.h"
 
 namespace setupsim {
@@ -161,8 +161,8 @@ void SetupSession::FindTabs() {
   tabs_.clear();
   host::HiiPlatform *hii = host::HiiPlatform::Of(boot_);
   FormsetHandleProtocol *handles = nullptr;
-  if (boot_.BootServices()->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr,
-                                           reinterpret_cast<VOID **>(&handles)) != EFI_SUCCESS) {
+  if (boot_.BootServices()->LocateProtocol(&kFormsetHandleProtocolGuid, nullptr, reinterpret_cast<VOID **>(&handles)) !=
+      EFI_SUCCESS) {
     return;
   }
   std::vector<host::IfrFormset> formsets;
@@ -263,10 +263,14 @@ void SetupSession::DrawForm(Screen &screen) {
   SetupView view;
   const Texts texts = T();
   view.Title = texts(kTextTitle);
-  view.Legend = {{U"\u2191\u2193", texts(kTextKeySelectItem)},    {U"\u2190\u2192", texts(kTextKeySelectMenu)},
-                 {texts(kTextKeyEnter), texts(kTextKeySelectChange)}, {U"+/-", texts(kTextKeyChangeValue)},
-                 {texts(kTextKeyEsc), texts(kTextKeyBackExit)},       {U"F9", texts(kTextKeySetupDefaults)},
-                 {U"F10", texts(kTextKeySaveExit)},                   {U"PgUp/PgDn", texts(kTextKeyPage)}};
+  view.Legend = {{U"\u2191\u2193", texts(kTextKeySelectItem)},
+                 {U"\u2190\u2192", texts(kTextKeySelectMenu)},
+                 {texts(kTextKeyEnter), texts(kTextKeySelectChange)},
+                 {U"+/-", texts(kTextKeyChangeValue)},
+                 {texts(kTextKeyEsc), texts(kTextKeyBackExit)},
+                 {U"F9", texts(kTextKeySetupDefaults)},
+                 {U"F10", texts(kTextKeySaveExit)},
+                 {U"PgUp/PgDn", texts(kTextKeyPage)}};
   for (const Tab &tab : tabs_) view.Tabs.push_back(tab.Title);
   view.ActiveTab = tab_;
   if (browser_->IsOpen()) {
@@ -308,7 +312,7 @@ void SetupSession::Run() {
   OpenTab(0);
   for (;;) {
     if (!browser_->IsOpen()) return;  // left by a callback's request
-    ReportFailedSaves();  // a save the driver started (Save Changes and Exit) included
+    ReportFailedSaves();              // a save the driver started (Save Changes and Exit) included
     Key key = WaitKey();
     switch (key.Code) {
       case KeyCode::Up:
@@ -345,9 +349,7 @@ void SetupSession::OpenTab(size_t index) {
   top_ = 0;
   EFI_STATUS status = browser_->Open(tabs_[index].Handle, &tabs_[index].Guid);
   topForm_ = browser_->IsOpen() ? browser_->FormId() : 0;
-  if (status != EFI_SUCCESS && !browser_->IsOpen()) {
-    Tell(tabs_[index].Title, {T()(kTextCannotOpen)});
-  }
+  if (status != EFI_SUCCESS && !browser_->IsOpen()) { Tell(tabs_[index].Title, {T()(kTextCannotOpen)}); }
 }
 
 void SetupSession::SwitchTab(int delta) {

@@ -83,7 +83,7 @@ class SetupSession {
 
   // --- screen and keys ---
   void ReadConsoleKeys();  // ConIn's keys come from WaitKey
-  Key WaitKey();  // draws the form and the boxes over it, then waits
+  Key WaitKey();           // draws the form and the boxes over it, then waits
   void DrawForm(Screen &screen);
   // Keeps a box drawn over the form while it lives.
   // setup-sim's own texts in the language PlatformLang names now.
@@ -120,12 +120,12 @@ class SetupSession {
   void OpenTab(size_t index);
   void SwitchTab(int delta);
   void Move(KeyCode code);
-  void Change();                   // Enter on the selection
-  void Step(int direction);        // + and -: next or previous value
+  void Change();             // Enter on the selection
+  void Step(int direction);  // + and -: next or previous value
   void EditNumber(const host::IfrStatement &st, const std::u32string &prompt);
   void EditDateTime(const host::IfrStatement &st, const std::u32string &prompt);
-  bool Escape();                   // true when Setup is left
-  bool SaveAndExit();              // true when Setup is left
+  bool Escape();       // true when Setup is left
+  bool SaveAndExit();  // true when Setup is left
   void LoadDefaults();
   // Asks about pending changes before the formset is left: true when it may
   // be left (saved or discarded), false to stay.
@@ -155,11 +155,11 @@ class SetupSession {
   size_t tab_ = 0;
   std::string language_;  // the language texts are drawn in
   std::vector<std::function<void(Screen &)>> overlays_;
-  size_t top_ = 0;                 // first statement shown
-  bool followSelection_ = true;    // false once the keys scrolled past the questions
-  EFI_FORM_ID topForm_ = 0;        // the form top_ belongs to
-  std::u16string typed_;           // the text handed back to the dialog stand-in
-  size_t failuresTold_ = 0;        // browser save failures already reported
+  size_t top_ = 0;               // first statement shown
+  bool followSelection_ = true;  // false once the keys scrolled past the questions
+  EFI_FORM_ID topForm_ = 0;      // the form top_ belongs to
+  std::u16string typed_;         // the text handed back to the dialog stand-in
+  size_t failuresTold_ = 0;      // browser save failures already reported
   size_t *failedSaves_ = nullptr;
 };
 

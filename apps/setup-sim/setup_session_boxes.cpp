@@ -153,8 +153,8 @@ std::optional<size_t> SetupSession::Pick(const std::u32string &title, const std:
     for (int r = 0; r < area.Rows && first + r < options.size(); ++r) {
       bool on = first + r == selected;
       if (on) screen.Fill(area.Top + r, area.Left - 1, area.Columns + 2, Style::BoxSelected);
-      screen.Put(area.Top + r, area.Left, (on ? U"> " : U"  ") + options[first + r], on ? Style::BoxSelected : Style::Box,
-                 area.Columns);
+      screen.Put(area.Top + r, area.Left, (on ? U"> " : U"  ") + options[first + r],
+                 on ? Style::BoxSelected : Style::Box, area.Columns);
     }
     if (first > 0) screen.Put(area.Top, area.Left + area.Columns, U"\u25B2", Style::Box);
     if (first + visible < options.size()) {
@@ -180,8 +180,7 @@ std::optional<size_t> SetupSession::Pick(const std::u32string &title, const std:
 }
 
 std::optional<std::u32string> SetupSession::Entry(const std::u32string &title, const std::vector<BoxLine> &lines,
-                                                  size_t maxChars,
-                                                  const std::function<bool(char32_t)> &accept) {
+                                                  size_t maxChars, const std::function<bool(char32_t)> &accept) {
   std::u32string text;
   Overlay overlay(*this, [&](Screen &screen) {
     size_t maxWidth = static_cast<size_t>(std::max(10, screen.Columns() - 10));

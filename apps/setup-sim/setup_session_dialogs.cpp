@@ -16,12 +16,11 @@ void SetupSession::PresentDialog(const platform::ShownDialog &dialog, platform::
   std::u32string title = FromUtf16(dialog.Title);
   std::vector<BoxLine> lines;
   for (UINTN i = 0; i < dialog.LineCount; ++i) {
-    lines.push_back(BoxLine{FromUtf16(dialog.Lines[i].Text),
-                            dialog.Lines[i].Kind == kDialogLineHint ? Style::Hint : Style::Box});
+    lines.push_back(
+        BoxLine{FromUtf16(dialog.Lines[i].Text), dialog.Lines[i].Kind == kDialogLineHint ? Style::Hint : Style::Box});
   }
   if (dialog.Type == platform::kShownTextInput) {
-    std::optional<std::u32string> text =
-        Entry(title, lines, dialog.MaxChars, [](char32_t c) { return c <= 0xFFFF; });
+    std::optional<std::u32string> text = Entry(title, lines, dialog.MaxChars, [](char32_t c) { return c <= 0xFFFF; });
     if (!text) {
       answer = platform::DialogAnswer{EFI_ABORTED, 0, nullptr};
       return;

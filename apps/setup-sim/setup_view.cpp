@@ -23,12 +23,12 @@ constexpr char32_t kMoreBelow = U'\u25BC';
 struct Layout {
   int BodyTop;
   int BodyRows;
-  int Divider;      // the column of the line between statements and help
+  int Divider;  // the column of the line between statements and help
   int PromptLeft;
   int PromptWidth;
   int ValueLeft;
   int ValueWidth;
-  int WideWidth;    // prompts that take the whole statement area
+  int WideWidth;  // prompts that take the whole statement area
   int HelpLeft;
   int HelpWidth;
 };
@@ -54,12 +54,9 @@ bool TakesWholeRow(const ViewStatement &s) {
     case EFI_IFR_SUBTITLE_OP:
     case EFI_IFR_REF_OP:
     case EFI_IFR_ACTION_OP:
-    case EFI_IFR_RESET_BUTTON_OP:
-      return true;
-    case EFI_IFR_TEXT_OP:
-      return s.Value.empty();
-    default:
-      return false;
+    case EFI_IFR_RESET_BUTTON_OP: return true;
+    case EFI_IFR_TEXT_OP: return s.Value.empty();
+    default: return false;
   }
 }
 
@@ -188,9 +185,7 @@ void DrawSetup(Screen &screen, const SetupView &view, size_t &top) {
   for (; i < count && row < l.BodyTop + l.BodyRows; ++i) {
     const ViewStatement &s = view.Statements[i];
     bool selected = i == view.Selected;
-    Style look = s.Grayed                           ? Style::Grayed
-                 : s.OpCode == EFI_IFR_SUBTITLE_OP ? Style::Subtitle
-                                                   : Style::Statement;
+    Style look = s.Grayed ? Style::Grayed : s.OpCode == EFI_IFR_SUBTITLE_OP ? Style::Subtitle : Style::Statement;
     int height = lines[i].Height();
     for (int k = 0; k < height && row + k < l.BodyTop + l.BodyRows; ++k) {
       int r = row + k;

@@ -4,8 +4,8 @@
 #include "text.h"
 
 #include <algorithm>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,11 +31,15 @@ wchar_t Shown(char32_t ch) {
   switch (ch) {
     case U'\u2500': return L'-';
     case U'\u2502': return L'|';
+    // clang-format off
     case U'\u250C': case U'\u2510': case U'\u2514': case U'\u2518': case U'\u252C': case U'\u2534': return L'+';
     case U'\u25BA': case U'\u2192': return L'>';
+    // clang-format on
     case U'\u2190': return L'<';
-    case U'\u25B2': case U'\u2191': return L'^';
-    case U'\u25BC': case U'\u2193': return L'v';
+    case U'\u25B2':
+    case U'\u2191': return L'^';
+    case U'\u25BC':
+    case U'\u2193': return L'v';
     default: return L'?';
   }
 }
@@ -59,8 +63,10 @@ void OnFatalSignal(int signal) {
   std::raise(signal);
 }
 
+// clang-format off
 enum Pair : short { kTitle = 1, kTab, kTabActive, kBody, kSelected, kGrayed, kHelp, kLegend, kLegendKey, kBox,
                     kBoxSelected, kField, kHint, kFrame, kSubtitle, kValue };
+// clang-format on
 
 attr_t AttributeOf(Style look) {
   switch (look) {

@@ -90,6 +90,7 @@ namespace {
 // and in Japanese the small kana and the prolonged sound mark.
 bool MayNotStartLine(char32_t c) {
   switch (c) {
+    // clang-format off
     case U':': case U';': case U',': case U'.': case U'!': case U'?': case U')': case U']': case U'}': case U'>':
     case U'\u00BB': case U'\u2019': case U'\u201D': case U'\u2026':
     case U'\u3001': case U'\u3002': case U'\u300D': case U'\u300F': case U'\u3011': case U'\u3015':
@@ -100,6 +101,7 @@ bool MayNotStartLine(char32_t c) {
       return true;
     default:
       break;
+      // clang-format on
   }
   // Small hiragana and katakana: ぁぃぅぇぉっゃゅょゎ and their katakana.
   for (char32_t small : {U'\u3041', U'\u3043', U'\u3045', U'\u3047', U'\u3049', U'\u3063', U'\u3083', U'\u3085',
@@ -112,12 +114,14 @@ bool MayNotStartLine(char32_t c) {
 // Characters no line may end with: opening punctuation.
 bool MayNotEndLine(char32_t c) {
   switch (c) {
+    // clang-format off
     case U'(': case U'[': case U'{': case U'\u00AB': case U'\u2018': case U'\u201C': case U'\u00BF': case U'\u00A1':
     case U'\u300C': case U'\u300E': case U'\u3010': case U'\u3014': case U'\u3008': case U'\u300A':
     case U'\uFF08': case U'\uFF3B': case U'\uFF5B':
       return true;
     default:
       return false;
+      // clang-format on
   }
 }
 

@@ -1,14 +1,14 @@
 #include "driver/base/format.h"
 
-#include "driver/base/memory.h"
 #include "driver/base/bounded_string.h"
+#include "driver/base/memory.h"
 
 namespace {
 
 constexpr CHAR8 kDigits[] = "0123456789ABCDEF";
 
-constexpr UINTN kMaxFieldNumber = 1000000;   // width and precision digits stop growing here
-constexpr UINTN kSmallTextSize = 38;         // GUID, time and status texts
+constexpr UINTN kMaxFieldNumber = 1000000;  // width and precision digits stop growing here
+constexpr UINTN kSmallTextSize = 38;        // GUID, time and status texts
 
 // Where the engine writes: 1- or 2-byte characters, never at or past End,
 // which leaves one character for the terminator. Bytes are stored one by one
@@ -222,30 +222,18 @@ CHAR16 ReadDirective(FormatReader &format, VA_LIST &arguments, Directive &d) {
   for (;;) {
     CHAR16 c = format.Next();
     switch (c) {
-      case '-':
-        d.Left = TRUE;
-        break;
-      case '+':
-        d.Plus = TRUE;
-        break;
-      case ' ':
-        d.Space = TRUE;
-        break;
-      case ',':
-        d.Comma = TRUE;
-        break;
+      case '-': d.Left = TRUE; break;
+      case '+': d.Plus = TRUE; break;
+      case ' ': d.Space = TRUE; break;
+      case ',': d.Comma = TRUE; break;
       case 'L':
-      case 'l':
-        d.Long = TRUE;
-        break;
+      case 'l': d.Long = TRUE; break;
       case '.':
         inPrecision = TRUE;
         d.HasPrecision = TRUE;
         d.Precision = 0;
         break;
-      case '*':
-        setNumber(static_cast<UINT32>(VA_ARG(arguments, UINT64)));
-        break;
+      case '*': setNumber(static_cast<UINT32>(VA_ARG(arguments, UINT64))); break;
       default:
         if (c == '0' && !inPrecision && !widthStarted) {
           d.Zero = TRUE;

@@ -4,7 +4,7 @@
 #pragma once
 
 typedef __builtin_va_list VA_LIST;
-#define VA_START(List, Last) __builtin_va_start(List, Last)
-#define VA_ARG(List, Type) __builtin_va_arg(List, Type)
-#define VA_END(List) __builtin_va_end(List)
+#define VA_START(List, Last)  __builtin_va_start(List, Last)
+#define VA_ARG(List, Type)    __builtin_va_arg(List, Type)
+#define VA_END(List)          __builtin_va_end(List)
 #define VA_COPY(Dest, Source) __builtin_va_copy(Dest, Source)

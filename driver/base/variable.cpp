@@ -1,7 +1,7 @@
 #include "driver/base/variable.h"
 
-#include "driver/base/services.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 
 EFI_STATUS ReadVariableAlloc(const CHAR16 *Name, const EFI_GUID *VendorGuid, VOID **Buffer, UINTN *Size) {
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;

@@ -53,54 +53,54 @@ const SetupVarstore *FindSetupVarstoreById(EFI_VARSTORE_ID id);
 
 // PlatformSupport (39 bytes), written at start and at the end of DXE.
 namespace platform_support {
-constexpr UINT8 kPrimaryBattery = 0;          // shows "Primary Battery Serial Number"
-constexpr UINT8 kSecondaryBattery = 1;        // shows "Secondary Battery Serial Number"
-constexpr UINT8 kWwan = 2;                    // WWAN entries of the Advanced forms
-constexpr UINT8 kWlan = 4;                    // WLAN entries
+constexpr UINT8 kPrimaryBattery = 0;    // shows "Primary Battery Serial Number"
+constexpr UINT8 kSecondaryBattery = 1;  // shows "Secondary Battery Serial Number"
+constexpr UINT8 kWwan = 2;              // WWAN entries of the Advanced forms
+constexpr UINT8 kWlan = 4;              // WLAN entries
 constexpr UINT8 kBluetooth = 5;
 constexpr UINT8 kGps = 6;
-constexpr UINT8 kMeFirmware = 7;              // shows "ME Firmware Version"
+constexpr UINT8 kMeFirmware = 7;  // shows "ME Firmware Version"
 constexpr UINT8 kPowerControl = 13;
-constexpr UINT8 kEmbeddedController = 16;     // nonzero: EC line, zero: super I/O line
-constexpr UINT8 kRaid = 17;                   // shows "Configure Storage Controller for RAID"
-constexpr UINT8 kSerialPortA = 18;            // 18..23: serial ports A-D, parallel ports A-B
+constexpr UINT8 kEmbeddedController = 16;  // nonzero: EC line, zero: super I/O line
+constexpr UINT8 kRaid = 17;                // shows "Configure Storage Controller for RAID"
+constexpr UINT8 kSerialPortA = 18;         // 18..23: serial ports A-D, parallel ports A-B
 constexpr UINT8 kParallelPortB = 23;
-constexpr UINT8 kTpm = 24;                    // shows "TPM Embedded Security"
-constexpr UINT8 kTpmChangeable = 25;          // 0: TPM Device/State gray once set
-constexpr UINT8 kMacAddress2 = 26;            // shows "Integrated MAC Address 2"
-constexpr UINT8 kClearPasswordJumper = 27;    // answer of the SMM platform query, selector 0
-constexpr UINT8 kMacAddress1 = 31;            // shows "Integrated MAC Address 1" and the LAN items
-constexpr UINT8 kUsbHidden = 32;              // 0 at start, set at the end of DXE
-constexpr UINT8 kCdRomBoot = 37;              // set at start and again at the end of DXE
-constexpr UINT8 kPanel = 38;                  // shows "Panel Type" and "Panel Serial Number"
+constexpr UINT8 kTpm = 24;                  // shows "TPM Embedded Security"
+constexpr UINT8 kTpmChangeable = 25;        // 0: TPM Device/State gray once set
+constexpr UINT8 kMacAddress2 = 26;          // shows "Integrated MAC Address 2"
+constexpr UINT8 kClearPasswordJumper = 27;  // answer of the SMM platform query, selector 0
+constexpr UINT8 kMacAddress1 = 31;          // shows "Integrated MAC Address 1" and the LAN items
+constexpr UINT8 kUsbHidden = 32;            // 0 at start, set at the end of DXE
+constexpr UINT8 kCdRomBoot = 37;            // set at start and again at the end of DXE
+constexpr UINT8 kPanel = 38;                // shows "Panel Type" and "Panel Serial Number"
 }  // namespace platform_support
 
 // SetupMiscMemFlags (5 bytes, all 0 after start).
 namespace setup_misc_mem_flags {
-constexpr UINT8 kChangeable = 0;              // 0 grays or hides most changeable items
+constexpr UINT8 kChangeable = 0;  // 0 grays or hides most changeable items
 constexpr UINT8 kAdminPasswordSet = 1;
 constexpr UINT8 kPowerOnPasswordSet = 2;
 constexpr UINT8 kFingerprintReset = 3;
-constexpr UINT8 kFastBootLocked = 4;          // 1 grays "Fast Boot"
+constexpr UINT8 kFastBootLocked = 4;  // 1 grays "Fast Boot"
 }  // namespace setup_misc_mem_flags
 
 // SetupMemFlags (4 bytes).
 namespace setup_mem_flags {
-constexpr UINT8 kAssetTagTwoLines = 0;        // 1: Asset Tracking Number spread over two lines
-constexpr UINT8 kFeatureByteLines = 1;        // lines (1..5) of the Feature Byte text
-constexpr UINT8 kSinglePage = 2;              // 1: one System Information page
-constexpr UINT8 kRaidMode = 3;                // 1 when HddOptions byte 0 is kHddRaidMode
+constexpr UINT8 kAssetTagTwoLines = 0;  // 1: Asset Tracking Number spread over two lines
+constexpr UINT8 kFeatureByteLines = 1;  // lines (1..5) of the Feature Byte text
+constexpr UINT8 kSinglePage = 2;        // 1: one System Information page
+constexpr UINT8 kRaidMode = 3;          // 1 when HddOptions byte 0 is kHddRaidMode
 }  // namespace setup_mem_flags
 
 // SecurtiyMemFlags (9 bytes).
 namespace securtiy_mem_flags {
-constexpr UINT8 kTpmClearable = 0;            // 0 grays "Clear TPM"
-constexpr UINT8 kLegacyAndSecureBoot = 2;     // value of "Configure Legacy Support and Secure Boot"
+constexpr UINT8 kTpmClearable = 0;         // 0 grays "Clear TPM"
+constexpr UINT8 kLegacyAndSecureBoot = 2;  // value of "Configure Legacy Support and Secure Boot"
 constexpr UINT8 kClearSecureBootKeys = 3;
 constexpr UINT8 kImportCustomKeys = 4;
 constexpr UINT8 kResetKeysToFactory = 5;
-constexpr UINT8 kSecureBootKeysLocked = 6;    // 1 grays "Clear Secure Boot keys"
-constexpr UINT8 kMachineDataGate = 7;         // GetMachineDataGate result; shows "Set Machine Unique Data"
+constexpr UINT8 kSecureBootKeysLocked = 6;  // 1 grays "Clear Secure Boot keys"
+constexpr UINT8 kMachineDataGate = 7;       // GetMachineDataGate result; shows "Set Machine Unique Data"
 constexpr UINT8 kDeviceGuardReady = 8;
 }  // namespace securtiy_mem_flags
 
@@ -130,14 +130,14 @@ constexpr UINT8 kHddRaidMode = 2;
 
 // FactoryConfigFlags (24 bytes; never written by the driver).
 namespace factory_config_flags {
-constexpr UINT8 kPermanentDisable = 2;        // selects the Permanent Disable line
-constexpr UINT8 kTpmHidden = 4;               // 1 hides "TPM Embedded Security"
-constexpr UINT8 kNetworkUpdateHidden = 14;    // 1 hides the network BIOS update items
+constexpr UINT8 kPermanentDisable = 2;      // selects the Permanent Disable line
+constexpr UINT8 kTpmHidden = 4;             // 1 hides "TPM Embedded Security"
+constexpr UINT8 kNetworkUpdateHidden = 14;  // 1 hides the network BIOS update items
 }  // namespace factory_config_flags
 
 // TpmOptions (4 bytes).
 namespace tpm_options {
-constexpr UINT8 kDevice = 0;                  // "TPM Device"
-constexpr UINT8 kState = 1;                   // "TPM State"
-constexpr UINT8 kClear = 2;                   // "Clear TPM"
+constexpr UINT8 kDevice = 0;  // "TPM Device"
+constexpr UINT8 kState = 1;   // "TPM State"
+constexpr UINT8 kClear = 2;   // "Clear TPM"
 }  // namespace tpm_options

@@ -1,12 +1,12 @@
 #include "driver/core/callback.h"
 
+#include "driver/base/locate.h"
 #include "driver/base/memory.h"
+#include "driver/base/services.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/base/services.h"
 #include "driver/core/pending_changes.h"
 #include "driver/core/question_table.h"
-#include "driver/base/locate.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ EFI_STATUS EFIAPI SetupCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, EFI_
   args.ActionRequest = ActionRequest;
 
   if (gDriver.CallbackRegistry == nullptr) {
-    gDriver.CallbackRegistry =
-        static_cast<CallbackRegistryProtocol *>(LocateInterface(&kCallbackRegistryProtocolGuid));
+    gDriver.CallbackRegistry = static_cast<CallbackRegistryProtocol *>(LocateInterface(&kCallbackRegistryProtocolGuid));
     if (gDriver.CallbackRegistry == nullptr) return EFI_NOT_FOUND;
   }
 

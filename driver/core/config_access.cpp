@@ -2,20 +2,20 @@
 // through the routing protocol: outside input, parsed by ReadConfigHeader.
 #include "driver/core/config_access.h"
 
+#include "driver/base/bounded_string.h"
+#include "driver/base/format.h"
 #include "driver/base/memory.h"
+#include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/base/variable.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/base/services.h"
-#include "uefi/protocol/hii_config_routing.h"
-#include "driver/hii/config_string.h"
-#include "driver/base/format.h"
-#include "driver/base/pool.h"
-#include "driver/base/bounded_string.h"
-#include "driver/base/variable.h"
 #include "driver/core/pending_changes.h"
 #include "driver/core/pending_mark.h"
 #include "driver/core/setting_store.h"
 #include "driver/core/varstore_image.h"
+#include "driver/hii/config_string.h"
+#include "uefi/protocol/hii_config_routing.h"
 
 namespace {
 
@@ -141,8 +141,8 @@ EFI_STATUS EFIAPI SetupRouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, c
   MemCopy(original, data, mergedSize);
 
   UINTN blockSize = mergedSize;
-  status = gServices.HiiConfigRouting->ConfigToBlock(gServices.HiiConfigRouting, Configuration, data, &blockSize,
-                                                   Progress);
+  status =
+      gServices.HiiConfigRouting->ConfigToBlock(gServices.HiiConfigRouting, Configuration, data, &blockSize, Progress);
   // The mark of pending changes (pending_mark.h) is never stored.
   BOOLEAN unmarkable = FALSE;
   const UINT8 marks = EFI_ERROR(status) ? 0 : TakePendingMark(name, &guid, data, mergedSize, &unmarkable);

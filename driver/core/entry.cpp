@@ -3,26 +3,26 @@
 // the System Information fill and the end-of-DXE refresh.
 #include "driver/core/entry.h"
 
+#include "driver/base/locate.h"
 #include "driver/base/memory.h"
+#include "driver/base/pool.h"
+#include "driver/base/protocol_notify.h"
+#include "driver/base/services.h"
 #include "driver/content/string_packages.h"
 #include "driver/core/callback.h"
 #include "driver/core/config_access.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
-#include "driver/base/services.h"
-#include "driver/base/locate.h"
-#include "uefi/protocol/hii_config_routing.h"
-#include "uefi/protocol/hii_database.h"
-#include "uefi/protocol/hii_string.h"
 #include "driver/core/setup_flags.h"
-#include "driver/base/protocol_notify.h"
-#include "driver/hii/package_list.h"
 #include "driver/hii/hii_string.h"
-#include "driver/base/pool.h"
+#include "driver/hii/package_list.h"
 #include "driver/info/system_information.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/platform/platform_setup_protocol.h"
 #include "uefi/platform/setup_info_ready_protocol.h"
+#include "uefi/protocol/hii_config_routing.h"
+#include "uefi/protocol/hii_database.h"
+#include "uefi/protocol/hii_string.h"
 
 DriverGlobals gDriver;
 
@@ -115,11 +115,9 @@ extern "C" EFI_STATUS EFIAPI SetupDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM
   NoteOwnPackageList(gServices.SharedStringsHandle, &kStringsPackageListGuid);
 
   EFI_HANDLE serviceHandle = nullptr;
-  bs->InstallMultipleProtocolInterfaces(&serviceHandle, &kFormsetHandleProtocolGuid,
-                                        const_cast<FormsetHandleProtocol *>(&kFormsetHandleProtocol),
-                                        &kInfoStringLocatorProtocolGuid,
-                                        const_cast<InfoStringLocatorProtocol *>(&kInfoStringLocatorProtocol),
-                                        nullptr);
+  bs->InstallMultipleProtocolInterfaces(
+      &serviceHandle, &kFormsetHandleProtocolGuid, const_cast<FormsetHandleProtocol *>(&kFormsetHandleProtocol),
+      &kInfoStringLocatorProtocolGuid, const_cast<InfoStringLocatorProtocol *>(&kInfoStringLocatorProtocol), nullptr);
 
   InitializeSetupFlags();
 

@@ -1,9 +1,9 @@
 // The driver's four formsets and the record kept for each of them.
 #pragma once
 
-#include "uefi/protocol/hii_config_access.h"
-#include "uefi/protocol/device_path.h"
 #include "driver/content/form_packages.h"
+#include "uefi/protocol/device_path.h"
+#include "uefi/protocol/hii_config_access.h"
 
 constexpr UINTN kFormsetCount = 4;
 
@@ -41,4 +41,3 @@ extern const FormsetVendorDevicePath kFormsetDevicePathTemplate;
 // Returns the HII handle of the formset whose GUID equals FormsetGuid in all
 // 16 bytes, null when none does (or when that formset failed to register).
 EFI_HII_HANDLE EFIAPI GetFormsetHiiHandle(const EFI_GUID *FormsetGuid);
-

@@ -18,7 +18,7 @@ struct FormsetPrivate;
 // A machine-data variable edited while the browser held no copy of it: kept
 // by the driver until a save stores it or a discard drops it.
 struct PendingVariableEdit {
-  const EFI_GUID *Guid;   // null: the slot is free
+  const EFI_GUID *Guid;  // null: the slot is free
   const CHAR16 *Name;
   UINT32 Attributes;      // as the variable had them when the edit began
   UINTN Size;             // bytes of the variable as stored

@@ -1,8 +1,8 @@
 #include "driver/core/pending_mark.h"
 
-#include "driver/content/setup_variables.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
 #include "driver/hii/browser_data.h"
 
 namespace {

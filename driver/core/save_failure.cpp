@@ -2,8 +2,8 @@
 
 #include "content/string_ids.h"
 #include "driver/base/format.h"
-#include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
+#include "driver/hii/hii_string.h"
 #include "driver/hii/popup.h"
 
 namespace {

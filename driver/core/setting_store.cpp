@@ -1,12 +1,12 @@
 #include "driver/core/setting_store.h"
 
-#include "driver/content/setup_variables.h"
 #include "driver/base/bounded_string.h"
+#include "driver/base/pool.h"
 #include "driver/base/services.h"
+#include "driver/base/variable.h"
+#include "driver/content/setup_variables.h"
 #include "driver/core/smm_channel.h"
 #include "driver/hii/browser_data.h"
-#include "driver/base/pool.h"
-#include "driver/base/variable.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ VOID RefreshBrowserTpmOptions() {
 
 }  // namespace
 
-EFI_STATUS StoreSettingVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN Size,
-                                UINT8 *Data) {
+EFI_STATUS StoreSettingVariable(const CHAR16 *Name, const EFI_GUID *Guid, UINT32 Attributes, UINTN Size, UINT8 *Data) {
   if (StrEqual(Name, u"FactoryConfig")) {
     FactoryDataRequest request = {kFactoryDataStoreFeatureByte, reinterpret_cast<CHAR16 *>(Data),
                                   EFI_INVALID_PARAMETER};

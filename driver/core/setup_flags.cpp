@@ -1,13 +1,13 @@
 #include "driver/core/setup_flags.h"
 
+#include "driver/base/locate.h"
 #include "driver/base/memory.h"
+#include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/base/variable.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/globals.h"
-#include "driver/base/services.h"
 #include "driver/core/smm_channel.h"
-#include "driver/base/locate.h"
-#include "driver/base/pool.h"
-#include "driver/base/variable.h"
 #include "uefi/platform/machine_data_gate_protocol.h"
 #include "uefi/platform/platform_feature_protocol.h"
 
@@ -36,10 +36,9 @@ struct ByteMapping {
   UINT8 Record;
 };
 constexpr ByteMapping kSupportMap[] = {
-    {0, 6},   {1, 7},   {7, 8},   {8, 0},   {9, 1},   {11, 2},  {12, 3},  {14, 4},  {15, 5},
-    {16, 9},  {17, 10}, {18, 11}, {19, 12}, {20, 13}, {21, 14}, {22, 15}, {23, 16}, {24, 17},
-    {25, 18}, {26, 19}, {28, 20}, {29, 21}, {30, 22}, {31, 23}, {33, 25}, {34, 26}, {35, 27},
-    {36, 29}, {37, 30}, {38, 31},
+    {0, 6},   {1, 7},   {7, 8},   {8, 0},   {9, 1},   {11, 2},  {12, 3},  {14, 4},  {15, 5},  {16, 9},
+    {17, 10}, {18, 11}, {19, 12}, {20, 13}, {21, 14}, {22, 15}, {23, 16}, {24, 17}, {25, 18}, {26, 19},
+    {28, 20}, {29, 21}, {30, 22}, {31, 23}, {33, 25}, {34, 26}, {35, 27}, {36, 29}, {37, 30}, {38, 31},
 };
 
 }  // namespace

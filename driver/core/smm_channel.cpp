@@ -2,11 +2,11 @@
 // entries are stepped with a fixed stride of 40 bytes from offset 16.
 #include "driver/core/smm_channel.h"
 
-#include "driver/base/memory.h"
-#include "driver/core/globals.h"
-#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/locate.h"
+#include "driver/base/memory.h"
+#include "driver/base/services.h"
+#include "driver/core/globals.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {

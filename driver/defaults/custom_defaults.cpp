@@ -1,15 +1,15 @@
 #include "driver/defaults/custom_defaults.h"
 
-#include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
-#include "driver/base/services.h"
-#include "driver/defaults/defaults_request.h"
-#include "driver/defaults/varstore_enumeration.h"
 #include "driver/base/bounded_string.h"
-#include "driver/hii/browser_data.h"
 #include "driver/base/format.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
+#include "driver/defaults/defaults_request.h"
+#include "driver/defaults/varstore_enumeration.h"
+#include "driver/hii/browser_data.h"
 
 CHAR16 *MakeCustomDefaultsName(const CHAR16 *Name) {
   if (Name == nullptr) return nullptr;
@@ -32,7 +32,7 @@ VOID PublishVarstore(const VarstoreDescriptor *varstore) {
   PoolBuffer<CHAR16> name(MakeCustomDefaultsName(varstore->Name));
   if (!name) return;
   gServices.RuntimeServices->SetVariable(name.Get(), &varstore->Guid, kCustomDefaultsAttributes, varstore->Size,
-                                       data.Get());
+                                         data.Get());
 }
 
 }  // namespace

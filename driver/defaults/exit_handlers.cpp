@@ -4,15 +4,15 @@
 // selection only (driver/core/question_table.h).
 #include "driver/defaults/exit_handlers.h"
 
+#include "driver/base/locate.h"
 #include "driver/core/globals.h"
+#include "driver/core/pending_changes.h"
 #include "driver/core/question_handler.h"
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
-#include "driver/base/locate.h"
-#include "driver/core/pending_changes.h"
-#include "driver/machine_data/pending_edits.h"
 #include "driver/launch/cmos_handlers.h"
+#include "driver/machine_data/pending_edits.h"
 #include "driver/security/password_protocols.h"
 #include "driver/security/restricted_setup.h"
 #include "uefi/platform/setup_exit_protocol.h"
@@ -23,7 +23,6 @@ namespace {
 SetupDefaultsProtocol *LocateDefaults() {
   return static_cast<SetupDefaultsProtocol *>(LocateInterface(&kSetupDefaultsProtocolGuid));
 }
-
 
 }  // namespace
 

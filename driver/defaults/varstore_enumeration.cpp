@@ -4,17 +4,17 @@
 // past its container, ends the walk of that container.
 #include "driver/defaults/varstore_enumeration.h"
 
-#include "driver/base/memory.h"
-#include "driver/core/globals.h"
 #include "driver/base/bounded_string.h"
-#include "driver/hii/package_list.h"
+#include "driver/base/memory.h"
 #include "driver/base/pool.h"
+#include "driver/core/globals.h"
+#include "driver/hii/package_list.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/protocol/hii_database.h"
 
 namespace {
 
-constexpr UINT64 kParsedFormsetSignature = 0x53464246;   // "FBFS"
+constexpr UINT64 kParsedFormsetSignature = 0x53464246;    // "FBFS"
 constexpr UINT64 kFormsetVarstoreSignature = 0x47545346;  // "FSTG"
 
 constexpr UINTN kListHeaderSize = sizeof(EFI_HII_PACKAGE_LIST_HEADER);  // GUID, PackageLength
@@ -125,8 +125,8 @@ VOID CollectVarstores(ParsedFormset *formset) {
 // Appends each varstore of the formset that the result does not hold yet.
 VOID MergeVarstores(VarstoreListEntry *result, ParsedFormset *formset) {
   for (VarstoreListEntry *e = formset->Varstores.ForwardLink; e != &formset->Varstores; e = e->ForwardLink) {
-    FormsetVarstore *record = reinterpret_cast<FormsetVarstore *>(reinterpret_cast<UINT8 *>(e) -
-                                                                  offsetof(FormsetVarstore, Link));
+    FormsetVarstore *record =
+        reinterpret_cast<FormsetVarstore *>(reinterpret_cast<UINT8 *>(e) - offsetof(FormsetVarstore, Link));
     BOOLEAN known = FALSE;
     for (VarstoreListEntry *r = result->ForwardLink; r != result && !known; r = r->ForwardLink) {
       VarstoreDescriptor *descriptor = VarstoreDescriptorOf(r);
@@ -153,8 +153,8 @@ VOID FreeParsedFormset(ParsedFormset *formset) {
   while (formset->Varstores.ForwardLink != &formset->Varstores) {
     VarstoreListEntry *e = formset->Varstores.ForwardLink;
     RemoveEntry(e);
-    FormsetVarstore *record = reinterpret_cast<FormsetVarstore *>(reinterpret_cast<UINT8 *>(e) -
-                                                                  offsetof(FormsetVarstore, Link));
+    FormsetVarstore *record =
+        reinterpret_cast<FormsetVarstore *>(reinterpret_cast<UINT8 *>(e) - offsetof(FormsetVarstore, Link));
     PoolFree(record->Name);
     PoolFree(record);
   }

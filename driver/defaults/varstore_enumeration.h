@@ -29,8 +29,7 @@ static_assert(offsetof(VarstoreDescriptor, Size) == 48);
 
 // The record whose Link is Entry.
 inline VarstoreDescriptor *VarstoreDescriptorOf(VarstoreListEntry *Entry) {
-  return reinterpret_cast<VarstoreDescriptor *>(reinterpret_cast<UINT8 *>(Entry) -
-                                                offsetof(VarstoreDescriptor, Link));
+  return reinterpret_cast<VarstoreDescriptor *>(reinterpret_cast<UINT8 *>(Entry) - offsetof(VarstoreDescriptor, Link));
 }
 
 // Exports the package list HiiHandle and copies the IFR of its formsets: from

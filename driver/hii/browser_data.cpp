@@ -2,12 +2,12 @@
 // (outside input): texts are taken only up to their terminators.
 #include "driver/hii/browser_data.h"
 
-#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
-#include "driver/hii/config_string.h"
 #include "driver/base/format.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/hii/config_string.h"
 #include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/hii_config_routing.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 EFI_FORM_BROWSER2_PROTOCOL *FormBrowser() {
   if (gServices.FormBrowser2 == nullptr) {
-    gServices.FormBrowser2 = static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(LocateInterface(&EFI_FORM_BROWSER2_PROTOCOL_GUID));
+    gServices.FormBrowser2 =
+        static_cast<EFI_FORM_BROWSER2_PROTOCOL *>(LocateInterface(&EFI_FORM_BROWSER2_PROTOCOL_GUID));
   }
   return gServices.FormBrowser2;
 }
@@ -66,8 +67,7 @@ BOOLEAN GetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreN
   return EFI_ERROR(status) ? FALSE : TRUE;
 }
 
-BOOLEAN SetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreName, UINTN Size,
-                           const UINT8 *Buffer) {
+BOOLEAN SetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreName, UINTN Size, const UINT8 *Buffer) {
   EFI_HII_CONFIG_ROUTING_PROTOCOL *routing = gServices.HiiConfigRouting;
   if (routing == nullptr) return FALSE;
 

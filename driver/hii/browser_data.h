@@ -20,5 +20,4 @@ BOOLEAN GetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreN
 
 // Makes the Size bytes of Buffer the browser's pending value of the whole
 // varstore. TRUE when the browser accepted them.
-BOOLEAN SetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreName, UINTN Size,
-                           const UINT8 *Buffer);
+BOOLEAN SetBrowserVarstore(const EFI_GUID *VarstoreGuid, const CHAR16 *VarstoreName, UINTN Size, const UINT8 *Buffer);

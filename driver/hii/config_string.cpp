@@ -2,8 +2,8 @@
 // browser): every scan stops at the text's terminator.
 #include "driver/hii/config_string.h"
 
-#include "driver/base/memory.h"
 #include "driver/base/bounded_string.h"
+#include "driver/base/memory.h"
 #include "driver/base/pool.h"
 
 const CHAR16 ConfigHeaderTemplate[] = u"GUID=00000000000000000000000000000000&NAME=0000&PATH=00";
@@ -11,7 +11,7 @@ static_assert(sizeof(ConfigHeaderTemplate) / sizeof(CHAR16) == kConfigHeaderTemp
 
 namespace {
 
-constexpr UINTN kGuidStart = 5;       // first GUID digit
+constexpr UINTN kGuidStart = 5;  // first GUID digit
 constexpr UINTN kGuidDigits = 32;
 constexpr UINTN kNameSeparator = 37;  // the "&" before NAME=
 constexpr UINTN kNameStart = 43;      // first name digit

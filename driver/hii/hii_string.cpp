@@ -1,11 +1,11 @@
 #include "driver/hii/hii_string.h"
 
 #include "driver/base/memory.h"
+#include "driver/base/pool.h"
 #include "driver/base/services.h"
+#include "driver/base/variable.h"
 #include "driver/hii/language.h"
 #include "driver/hii/package_list.h"
-#include "driver/base/pool.h"
-#include "driver/base/variable.h"
 #include "uefi/global_variable.h"
 #include "uefi/protocol/hii_string.h"
 
@@ -47,8 +47,7 @@ CHAR16 *GetStringInLanguage(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, co
   if (!supported) return nullptr;
   PoolBuffer<CHAR8> platformLanguage(ReadPlatformLanguage());
   PoolBuffer<CHAR8> best(SelectBestLanguage(supported.Get(), Language != nullptr ? Language : "",
-                                            platformLanguage ? platformLanguage.Get() : "", supported.Get(),
-                                            nullptr));
+                                            platformLanguage ? platformLanguage.Get() : "", supported.Get(), nullptr));
   if (!best) return nullptr;
   return FetchString(hiiString, best.Get(), HiiHandle, StringId);
 }

@@ -1,8 +1,8 @@
 #include "driver/hii/language.h"
 
 #include "driver/base/memory.h"
-#include "driver/base/services.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "driver/base/var_args.h"
 #include "uefi/protocol/hii_string.h"
 

@@ -1,10 +1,10 @@
 #include "driver/hii/popup.h"
 
-#include "driver/base/services.h"
-#include "driver/hii/hii_string.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "driver/base/var_args.h"
+#include "driver/hii/hii_string.h"
 
 namespace {
 

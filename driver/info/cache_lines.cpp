@@ -51,15 +51,9 @@ VOID CollectCacheRecord(CacheLists *Lists, const SmbiosRecordView &Record) {
   if (Lists == nullptr || !Record.Has(kCacheConfiguration, 2)) return;
   CacheListKind kind;
   switch (Record.Word(kCacheConfiguration) & 0x3) {
-    case 2:
-      kind = kCacheLevel3;
-      break;
-    case 1:
-      kind = kCacheLevel2;
-      break;
-    default:
-      kind = CacheType(Record) == kCacheTypeData ? kCacheLevel1Data : kCacheLevel1Other;
-      break;
+    case 2: kind = kCacheLevel3; break;
+    case 1: kind = kCacheLevel2; break;
+    default: kind = CacheType(Record) == kCacheTypeData ? kCacheLevel1Data : kCacheLevel1Other; break;
   }
   if (Lists->Count[kind] >= kCacheListSlots) return;
   Lists->Records[kind][Lists->Count[kind]++] = Record;
@@ -88,8 +82,8 @@ VOID FillCacheLines(InfoStringServiceProtocol *Service, const SmbiosRecordView P
     UINT16 l2 = CacheHandleOf(processor, kL2CacheHandle);
     UINT16 l3 = CacheHandleOf(processor, kL3CacheHandle);
 
-    UINT16 l1Data = SizeFrom(Lists, kCacheLevel1Data,
-                             [&](const SmbiosRecordView &r) { return IsLevel1Of(r, l1, kCacheTypeData); });
+    UINT16 l1Data =
+        SizeFrom(Lists, kCacheLevel1Data, [&](const SmbiosRecordView &r) { return IsLevel1Of(r, l1, kCacheTypeData); });
     UINT16 l1Other = SizeFrom(Lists, kCacheLevel1Other,
                               [&](const SmbiosRecordView &r) { return IsLevel1Of(r, l1, kCacheTypeInstruction); });
     UINT16 l2Size = SizeFrom(Lists, kCacheLevel2, [&](const SmbiosRecordView &r) { return r.Handle == l2; });

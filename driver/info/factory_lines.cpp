@@ -1,11 +1,11 @@
 #include "driver/info/factory_lines.h"
 
-#include "driver/base/memory.h"
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
 #include "driver/base/format.h"
+#include "driver/base/memory.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "driver/base/variable.h"
+#include "driver/content/setup_variables.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/spread_lines.h"
 
@@ -102,8 +102,8 @@ VOID FillBiosInstallDate(InfoStringServiceProtocol *Service) {
     if (EFI_ERROR(gServices.RuntimeServices->GetTime(reinterpret_cast<EFI_TIME *>(data.Get()), nullptr)) ||
         EFI_ERROR(gServices.RuntimeServices->SetVariable(
             u"BiosInstallDate", &SetupVariableGuid,
-            EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-            sizeof(EFI_TIME), data.Get()))) {
+            EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof(EFI_TIME),
+            data.Get()))) {
       return;
     }
   }

@@ -1,12 +1,12 @@
 #include "driver/info/memory_slots.h"
 
-#include "driver/base/memory.h"
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/format.h"
 #include "driver/base/locate.h"
+#include "driver/base/memory.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/smbios_record.h"
 
@@ -47,8 +47,8 @@ VOID TakeMemoryArray(SlotWalk *walk, const SmbiosRecordView &record) {
   MemZero(image, sizeof(image));
   UINTN size = sizeof(image);
   UINT32 attributes = 0;
-  walk->VariableStatus = gServices.RuntimeServices->GetVariable(u"VoCpuFlags", &SetupVariableGuid, &attributes, &size,
-                                                              image);
+  walk->VariableStatus =
+      gServices.RuntimeServices->GetVariable(u"VoCpuFlags", &SetupVariableGuid, &attributes, &size, image);
   if (EFI_ERROR(walk->VariableStatus)) return;
   if (walk->ArrayCount < kArraysCounted) {
     UINT16 devices = record.Word(kNumberOfDevices);

@@ -1,8 +1,8 @@
 #include "driver/arch/cpu.h"
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
 #include "driver/base/format.h"
+#include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/smbios_fill.h"
 
@@ -37,7 +37,7 @@ VOID FillMicrocode(InfoStringServiceProtocol *service, UINTN index) {
   UINT8 platformSupport[setup_variable_size::kPlatformSupport];
   UINTN size = sizeof(platformSupport);
   if (EFI_ERROR(gServices.RuntimeServices->GetVariable(u"PlatformSupport", &SetupVariableGuid, nullptr, &size,
-                                                     platformSupport))) {
+                                                       platformSupport))) {
     return;
   }
   CHAR16 text[17];

@@ -3,12 +3,12 @@
 // field (older SMBIOS versions) gives no line for that field.
 #include "driver/info/smbios_fill.h"
 
-#include "driver/base/memory.h"
-#include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
 #include "driver/base/format.h"
+#include "driver/base/memory.h"
 #include "driver/base/pool.h"
 #include "driver/base/variable.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
 #include "driver/info/info_lines.h"
 #include "driver/info/spread_lines.h"
 
@@ -125,10 +125,10 @@ VOID FillMemorySize(SmbiosFill *fill, const SmbiosRecordView &record) {
   UINT64 kilobytes = 0;
   if (start == kAddressInExtendedField && end == kAddressInExtendedField) {
     if (!record.Has(kExtendedEndingAddress, 8)) return;
-    UINT64 startBytes = record.Dword(kExtendedStartingAddress) |
-                        static_cast<UINT64>(record.Dword(kExtendedStartingAddress + 4)) << 32;
-    UINT64 endBytes = record.Dword(kExtendedEndingAddress) |
-                      static_cast<UINT64>(record.Dword(kExtendedEndingAddress + 4)) << 32;
+    UINT64 startBytes =
+        record.Dword(kExtendedStartingAddress) | static_cast<UINT64>(record.Dword(kExtendedStartingAddress + 4)) << 32;
+    UINT64 endBytes =
+        record.Dword(kExtendedEndingAddress) | static_cast<UINT64>(record.Dword(kExtendedEndingAddress + 4)) << 32;
     if (endBytes >= startBytes) kilobytes = ((endBytes - startBytes) >> 10) + 1;
   } else if (end >= start) {
     kilobytes = static_cast<UINT64>(end) - start + 1;
@@ -162,35 +162,16 @@ VOID WalkSmbiosRecords(EFI_SMBIOS_PROTOCOL *Smbios, SmbiosFill *Fill) {
     SmbiosRecordView record;
     if (!ViewSmbiosRecord(header, &record)) continue;
     switch (record.Type) {
-      case EFI_SMBIOS_TYPE_BIOS_INFORMATION:
-        FillBiosLines(Fill->Service, record);
-        break;
-      case EFI_SMBIOS_TYPE_SYSTEM_INFORMATION:
-        FillSystemLines(Fill->Service, record);
-        break;
-      case EFI_SMBIOS_TYPE_BASEBOARD_INFORMATION:
-        FillBoardLines(Fill->Service, record);
-        break;
-      case EFI_SMBIOS_TYPE_SYSTEM_ENCLOSURE:
-        FillEnclosureLines(Fill->Service, record);
-        break;
-      case EFI_SMBIOS_TYPE_PROCESSOR_INFORMATION:
-        FillProcessorLines(Fill, record);
-        break;
-      case EFI_SMBIOS_TYPE_CACHE_INFORMATION:
-        CollectCacheRecord(&Fill->Caches, record);
-        break;
-      case EFI_SMBIOS_TYPE_MEMORY_DEVICE:
-        FillMemorySpeed(Fill->Service, record);
-        break;
-      case EFI_SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS:
-        FillMemorySize(Fill, record);
-        break;
-      case EFI_SMBIOS_TYPE_PORTABLE_BATTERY:
-        FillBatteryLine(Fill, record);
-        break;
-      default:
-        break;
+      case EFI_SMBIOS_TYPE_BIOS_INFORMATION: FillBiosLines(Fill->Service, record); break;
+      case EFI_SMBIOS_TYPE_SYSTEM_INFORMATION: FillSystemLines(Fill->Service, record); break;
+      case EFI_SMBIOS_TYPE_BASEBOARD_INFORMATION: FillBoardLines(Fill->Service, record); break;
+      case EFI_SMBIOS_TYPE_SYSTEM_ENCLOSURE: FillEnclosureLines(Fill->Service, record); break;
+      case EFI_SMBIOS_TYPE_PROCESSOR_INFORMATION: FillProcessorLines(Fill, record); break;
+      case EFI_SMBIOS_TYPE_CACHE_INFORMATION: CollectCacheRecord(&Fill->Caches, record); break;
+      case EFI_SMBIOS_TYPE_MEMORY_DEVICE: FillMemorySpeed(Fill->Service, record); break;
+      case EFI_SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS: FillMemorySize(Fill, record); break;
+      case EFI_SMBIOS_TYPE_PORTABLE_BATTERY: FillBatteryLine(Fill, record); break;
+      default: break;
     }
   }
 }

@@ -16,7 +16,7 @@ constexpr UINTN kSmbiosStringScanLimit = SMBIOS_STRING_MAX_LENGTH + 1;
 struct SmbiosRecordView {
   const UINT8 *Bytes;  // the header; null for an empty view
   UINT8 Type;
-  UINT8 Length;        // header and formatted area
+  UINT8 Length;  // header and formatted area
   UINT16 Handle;
 
   BOOLEAN Present() const { return Bytes != nullptr; }

@@ -1,8 +1,8 @@
 #include "driver/info/spread_lines.h"
 
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
+#include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
 #include "driver/hii/hii_string.h"
 #include "driver/info/info_string_map.h"
 
@@ -17,12 +17,12 @@ BOOLEAN ReadMemFlags(MemFlags *flags) {
   UINTN size = sizeof(flags->Bytes);
   flags->Attributes = 0;
   return !EFI_ERROR(gServices.RuntimeServices->GetVariable(u"SetupMemFlags", &SetupVariableGuid, &flags->Attributes,
-                                                         &size, flags->Bytes));
+                                                           &size, flags->Bytes));
 }
 
 VOID WriteMemFlags(MemFlags *flags) {
   gServices.RuntimeServices->SetVariable(u"SetupMemFlags", &SetupVariableGuid, flags->Attributes, sizeof(flags->Bytes),
-                                       flags->Bytes);
+                                         flags->Bytes);
 }
 
 // Sets the string of line Id to Text in every language, when the line is found.

@@ -3,9 +3,9 @@
 // installation date.
 #include "driver/info/system_information.h"
 
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
 #include "driver/base/locate.h"
+#include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
 #include "driver/info/factory_lines.h"
 #include "driver/info/info_string_map.h"
 #include "driver/info/memory_slots.h"
@@ -23,8 +23,8 @@ VOID EFIAPI FillSystemInformation(EFI_EVENT Event, VOID *Context) {
     FindInfoLists();
     WalkSmbiosRecords(static_cast<EFI_SMBIOS_PROTOCOL *>(smbios), &fill);
     gServices.RuntimeServices->SetVariable(u"VoCpuFlags", &SetupVariableGuid,
-                                         EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-                                         sizeof(fill.CpuFlags), fill.CpuFlags);
+                                           EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                                           sizeof(fill.CpuFlags), fill.CpuFlags);
     FillCacheLines(fill.Service, fill.Processors, &fill.Caches, fill.CpuFlags);
     FillFeatureByte(fill.Service);
     FillBuildId(fill.Service);

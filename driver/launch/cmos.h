@@ -10,7 +10,7 @@ constexpr UINT16 kCmosBank2IndexPort = 0x72;
 constexpr UINT16 kCmosBank2DataPort = 0x73;
 
 // The boot-setting bytes the driver writes.
-constexpr UINT8 kCmosBootFlags = 0xEB;        // bit 0: fast boot
+constexpr UINT8 kCmosBootFlags = 0xEB;  // bit 0: fast boot
 constexpr UINT8 kCmosFastBootBit = 0x01;
 constexpr UINT8 kCmosOptionRomRequestLow = 0xEC;
 constexpr UINT8 kCmosOptionRomRequest = 0xED;  // 13: start option-ROM management next

@@ -8,13 +8,13 @@
 // the user no way to see the form.
 #include "driver/launch/cmos_handlers.h"
 
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
-#include "driver/core/question_handler.h"
-#include "driver/hii/browser_data.h"
 #include "driver/base/locate.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "driver/base/variable.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/question_handler.h"
+#include "driver/hii/browser_data.h"
 #include "driver/launch/cmos.h"
 #include "uefi/platform/setup_exit_protocol.h"
 #include "uefi/protocol/hii_config_access.h"

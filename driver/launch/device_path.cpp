@@ -3,8 +3,8 @@
 #include "driver/launch/device_path.h"
 
 #include "driver/base/memory.h"
-#include "driver/base/services.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 
 const EFI_DEVICE_PATH_PROTOCOL kEndDevicePath = {
     END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {sizeof(EFI_DEVICE_PATH_PROTOCOL), 0}};

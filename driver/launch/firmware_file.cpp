@@ -1,8 +1,8 @@
 #include "driver/launch/firmware_file.h"
 
 #include "driver/base/memory.h"
-#include "driver/base/services.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "driver/launch/device_path.h"
 #include "uefi/protocol/firmware_volume2.h"
 #include "uefi/protocol/loaded_image.h"
@@ -120,8 +120,7 @@ EFI_STATUS StartFirmwareFile(const EFI_GUID *FileGuid, const VOID *LoadOptions, 
 
   // First the driver's own volume: its device path and the file node.
   FirmwareFilePath node = MakeFirmwareFilePath(FileGuid);
-  PoolBuffer<EFI_DEVICE_PATH_PROTOCOL> path(
-      AppendPathNode(GetHandleDevicePath(own->DeviceHandle), &node.File.Header));
+  PoolBuffer<EFI_DEVICE_PATH_PROTOCOL> path(AppendPathNode(GetHandleDevicePath(own->DeviceHandle), &node.File.Header));
   EFI_HANDLE image = nullptr;
   status = LoadFromPath(path.Get(), &image);
   if (EFI_ERROR(status)) {

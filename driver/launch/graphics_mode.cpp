@@ -2,8 +2,8 @@
 // to hold both resolutions is passed over.
 #include "driver/launch/graphics_mode.h"
 
-#include "driver/base/services.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
 #include "uefi/protocol/graphics_output.h"
 
 namespace {
@@ -15,7 +15,7 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *ConsoleGraphics() {
   if (st == nullptr || st->ConsoleOutHandle == nullptr) return nullptr;
   VOID *protocol = nullptr;
   if (EFI_ERROR(gServices.BootServices->HandleProtocol(st->ConsoleOutHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID,
-                                                     &protocol))) {
+                                                       &protocol))) {
     return nullptr;
   }
   auto *gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL *>(protocol);

@@ -6,10 +6,10 @@
 
 #include "driver/base/services.h"
 #include "driver/core/question_handler.h"
-#include "uefi/protocol/hii_config_access.h"
 #include "driver/launch/firmware_file.h"
 #include "driver/launch/graphics_mode.h"
 #include "uefi/platform/launch_files.h"
+#include "uefi/protocol/hii_config_access.h"
 #include "uefi/protocol/simple_text.h"
 
 namespace {
@@ -22,7 +22,6 @@ VOID ClearConsole() {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *conOut = gServices.SystemTable->ConOut;
   if (conOut != nullptr && conOut->ClearScreen != nullptr) conOut->ClearScreen(conOut);
 }
-
 
 }  // namespace
 

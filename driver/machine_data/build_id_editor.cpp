@@ -7,7 +7,7 @@
 namespace {
 
 constexpr TextField kBuildIdField = {&FactoryVariableGuid, u"BuildId", setup_variable_size::kBuildId, 0, 55,
-                                     kStrBuildId, TRUE};
+                                     kStrBuildId,          TRUE};
 static_assert(setup_variable_size::kBuildId == 112);
 
 }  // namespace

@@ -11,8 +11,13 @@ namespace {
 constexpr UINT16 kFeatureByteChars = 250;
 static_assert(setup_variable_size::kFactoryConfig == kFeatureByteChars * sizeof(CHAR16));
 
-constexpr TextField kFeatureByteField = {&FactoryVariableGuid, u"FactoryConfig", setup_variable_size::kFactoryConfig,
-                                         0, kFeatureByteChars, kStrFeatureByte, FALSE};
+constexpr TextField kFeatureByteField = {&FactoryVariableGuid,
+                                         u"FactoryConfig",
+                                         setup_variable_size::kFactoryConfig,
+                                         0,
+                                         kFeatureByteChars,
+                                         kStrFeatureByte,
+                                         FALSE};
 
 EFI_STATUS CheckFeatureByteText(CHAR16 *Text) {
   // The channel reads the text up to its terminator: a stored text that

@@ -1,9 +1,9 @@
 #include "driver/machine_data/field_editor.h"
 
+#include "driver/base/pool.h"
 #include "driver/base/services.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/hii_string.h"
-#include "driver/base/pool.h"
 #include "driver/machine_data/pending_edits.h"
 #include "driver/machine_data/text_entry_dialog.h"
 

@@ -6,13 +6,13 @@
 
 // One editable text field of a setup variable.
 struct TextField {
-  const EFI_GUID *Guid;    // the varstore's (and variable's) GUID
-  const CHAR16 *Name;      // the varstore's (and variable's) name
-  UINT16 Size;             // bytes of the whole variable
-  UINT16 Offset;           // byte offset of the field
-  UINT16 MaxLen;           // characters of the field, terminator included
-  EFI_STRING_ID TitleId;   // the dialog's title, from the strings-only list
-  BOOLEAN AllowClear;      // whether the dialog shows the clearing hint
+  const EFI_GUID *Guid;   // the varstore's (and variable's) GUID
+  const CHAR16 *Name;     // the varstore's (and variable's) name
+  UINT16 Size;            // bytes of the whole variable
+  UINT16 Offset;          // byte offset of the field
+  UINT16 MaxLen;          // characters of the field, terminator included
+  EFI_STRING_ID TitleId;  // the dialog's title, from the strings-only list
+  BOOLEAN AllowClear;     // whether the dialog shows the clearing hint
 };
 
 // Looks at the edited text (the field within the variable's copy) before it

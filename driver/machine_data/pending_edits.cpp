@@ -1,13 +1,13 @@
 #include "driver/machine_data/pending_edits.h"
 
-#include "driver/base/memory.h"
-#include "driver/core/globals.h"
 #include "driver/base/bounded_string.h"
+#include "driver/base/memory.h"
+#include "driver/base/pool.h"
 #include "driver/base/services.h"
+#include "driver/core/globals.h"
 #include "driver/core/save_failure.h"
 #include "driver/core/setting_store.h"
 #include "driver/core/varstore_image.h"
-#include "driver/base/pool.h"
 
 namespace {
 

@@ -18,11 +18,8 @@ static_assert(setup_variable_size::kVO_TAGS == 324);
 
 EFI_STATUS EditSystemId(UINT16 QuestionId) {
   switch (QuestionId) {
-    case question_id::kAssetTag:
-      return EditTextField(&kSystemIdFields[0], nullptr);
-    case question_id::kOwnershipTag:
-      return EditTextField(&kSystemIdFields[1], nullptr);
-    default:
-      return EFI_INVALID_PARAMETER;
+    case question_id::kAssetTag: return EditTextField(&kSystemIdFields[0], nullptr);
+    case question_id::kOwnershipTag: return EditTextField(&kSystemIdFields[1], nullptr);
+    default: return EFI_INVALID_PARAMETER;
   }
 }

@@ -1,11 +1,11 @@
 #include "driver/machine_data/text_entry_dialog.h"
 
 #include "content/string_ids.h"
-#include "driver/base/memory.h"
-#include "driver/base/services.h"
 #include "driver/base/bounded_string.h"
-#include "driver/hii/hii_string.h"
+#include "driver/base/memory.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/hii/hii_string.h"
 #include "driver/hii/popup.h"
 
 namespace {

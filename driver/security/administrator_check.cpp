@@ -1,10 +1,10 @@
 #include "driver/security/administrator_check.h"
 
 #include "content/string_ids.h"
-#include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
-#include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
+#include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
+#include "driver/hii/hii_string.h"
 #include "driver/hii/popup.h"
 #include "driver/security/audio_alert.h"
 #include "driver/security/password_protocols.h"

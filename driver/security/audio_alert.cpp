@@ -2,10 +2,10 @@
 // and only when it has them.
 #include "driver/security/audio_alert.h"
 
-#include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
 #include "driver/base/locate.h"
 #include "driver/base/variable.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/globals.h"
 #include "uefi/platform/audio_alert_protocol.h"
 
 namespace {

@@ -50,8 +50,7 @@ EFI_STATUS Read(PasswordDialogProtocol *dialog, const CHAR16 *title, UINT16 prom
 // The entry with promptId, then the confirmation with 448 "Please re-enter
 // your password to confirm" (both cleared first). An error of the first read
 // is returned before the second is asked.
-EFI_STATUS ReadNewPassword(PasswordDialogProtocol *dialog, const CHAR16 *title, UINT16 promptId,
-                           NewPassword *entered) {
+EFI_STATUS ReadNewPassword(PasswordDialogProtocol *dialog, const CHAR16 *title, UINT16 promptId, NewPassword *entered) {
   entered->Entry.Clear();
   entered->Confirmation.Clear();
   EFI_STATUS status = Read(dialog, title, promptId, &entered->Entry);

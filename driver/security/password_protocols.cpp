@@ -55,8 +55,7 @@ EFI_STATUS QueryPasswordInfo(PasswordServiceProtocol *Service, const CHAR16 *Nam
   return Service->GetPasswordInfo(Name, u"", &size, Info, Installed);
 }
 
-BOOLEAN CheckEnteredPassword(PasswordServiceProtocol *Service, const PasswordInfo *Info,
-                             const EnteredPassword *Entry) {
+BOOLEAN CheckEnteredPassword(PasswordServiceProtocol *Service, const PasswordInfo *Info, const EnteredPassword *Entry) {
   return Service->CheckPassword(Info->PasswordHandle, 1, nullptr, Entry->Text,
                                 static_cast<UINTN>(Entry->Length) * sizeof(CHAR16));
 }

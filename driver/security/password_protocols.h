@@ -41,8 +41,7 @@ EFI_STATUS QueryPasswordInfo(PasswordServiceProtocol *Service, const CHAR16 *Nam
                              UINT64 *Installed);
 
 // CheckPassword (handle, 1, NULL, text, length x 2).
-BOOLEAN CheckEnteredPassword(PasswordServiceProtocol *Service, const PasswordInfo *Info,
-                             const EnteredPassword *Entry);
+BOOLEAN CheckEnteredPassword(PasswordServiceProtocol *Service, const PasswordInfo *Info, const EnteredPassword *Entry);
 
 // Exact UCS-2 comparison of two entries that both hold text.
 BOOLEAN SameEntries(const EnteredPassword *A, const EnteredPassword *B);

@@ -2,8 +2,8 @@
 // Password Settings form and "Yes" on its confirmation form.
 #include "driver/security/restore_security.h"
 
-#include "driver/core/globals.h"
 #include "driver/base/locate.h"
+#include "driver/core/globals.h"
 #include "driver/core/question_handler.h"
 #include "driver/defaults/cold_reset.h"
 #include "driver/defaults/defaults_request.h"

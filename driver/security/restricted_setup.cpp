@@ -1,8 +1,8 @@
 #include "driver/security/restricted_setup.h"
 
 #include "content/string_ids.h"
-#include "driver/content/setup_variables.h"
 #include "driver/base/services.h"
+#include "driver/content/setup_variables.h"
 #include "driver/hii/popup.h"
 
 namespace {
@@ -15,7 +15,8 @@ BOOLEAN RefusedInRestrictedSetup() {
   EFI_STATUS status =
       gServices.RuntimeServices->GetVariable(u"SetupMiscMemFlags", &SetupVariableGuid, nullptr, &size, flags);
   if (status == EFI_SUCCESS && size > setup_misc_mem_flags::kChangeable &&
-      flags[setup_misc_mem_flags::kChangeable] != 0) return FALSE;
+      flags[setup_misc_mem_flags::kChangeable] != 0)
+    return FALSE;
   MessageBox(kStrAdminPassword, 0, 0, kStrOk, 1, kStrAdminAccessNeeded);
   return TRUE;
 }

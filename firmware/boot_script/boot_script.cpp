@@ -122,8 +122,8 @@ VOID RunLine(const Context &c, CHAR16 *line) {
   while (*line == u' ') ++line, --length;
   if (length == 0 || line[length - 1] == u':') return;
   if (Equal(line, u"reset") || Equal(line, u"reset -s")) {
-    c.SystemTable->RuntimeServices->ResetSystem(line[length - 1] == u's' ? EfiResetShutdown : EfiResetCold,
-                                                EFI_SUCCESS, 0, nullptr);
+    c.SystemTable->RuntimeServices->ResetSystem(line[length - 1] == u's' ? EfiResetShutdown : EfiResetCold, EFI_SUCCESS,
+                                                0, nullptr);
     return;
   }
   if (length > 5 && line[0] == u'l' && line[1] == u'o' && line[2] == u'a' && line[3] == u'd' && line[4] == u' ') {

@@ -9,33 +9,33 @@
 // platform steps (the "ready" signal, which asks for the Administrator
 // password when one is set, and the password a start path of the launcher
 // asks for).
-#include "platform/components/setup_exit/browser_submit.h"
 #include "firmware/companion/companion_profile.h"
 #include "firmware/companion/network_connect.h"
 #include "firmware/companion/secure_boot_keys.h"
 #include "firmware/companion/tpm.h"
 #include "platform/components/audio_alert/pc_speaker.h"
 #include "platform/components/dialog/console_presenter.h"
+#include "platform/components/drive_password/drive_password.h"
+#include "platform/components/drive_password/drive_unlock.h"
+#include "platform/components/electronic_labels/electronic_labels.h"
 #include "platform/components/install/default_config.h"
 #include "platform/components/install/platform_components.h"
 #include "platform/components/machine_data_smbios/machine_data_smbios.h"
-#include "platform/components/secure_boot/secure_boot.h"
-#include "platform/components/setup_language/setup_language.h"
+#include "platform/components/network_settings/network_settings.h"
+#include "platform/components/password_dialog/console_presenter.h"
 #include "platform/components/password_notify/password_notify.h"
 #include "platform/components/password_notify/password_prompts.h"
-#include "platform/components/password_dialog/console_presenter.h"
-#include "platform/components/drive_password/drive_password.h"
-#include "platform/components/drive_password/drive_unlock.h"
-#include "platform/components/secure_erase/secure_erase.h"
-#include "platform/components/electronic_labels/electronic_labels.h"
-#include "platform/components/network_settings/network_settings.h"
-#include "platform/components/replicated_setup/replicated_setup.h"
-#include "platform/components/setup_defaults/setup_defaults.h"
-#include "platform/components/storage_mode/storage_mode.h"
 #include "platform/components/platform_devices/platform_devices.h"
+#include "platform/components/replicated_setup/replicated_setup.h"
+#include "platform/components/secure_boot/secure_boot.h"
+#include "platform/components/secure_erase/secure_erase.h"
+#include "platform/components/setup_defaults/setup_defaults.h"
+#include "platform/components/setup_exit/browser_submit.h"
 #include "platform/components/setup_exit/setup_exit.h"
 #include "platform/components/setup_info_ready/setup_info_ready.h"
+#include "platform/components/setup_language/setup_language.h"
 #include "platform/components/start_prompts/start_prompts.h"
+#include "platform/components/storage_mode/storage_mode.h"
 #include "platform/components/support/memory.h"
 #include "uefi/platform/companion_control_protocol.h"
 
@@ -69,9 +69,9 @@ EFI_STATUS EFIAPI SignalSetupInfoReady(CompanionControlProtocol *This) {
   instance->SystemTable->BootServices->Stall(10000);
   cycles[1] = __builtin_ia32_rdtsc() - rateStart;
   EFI_GUID vendor = kCompanionTimingVariableGuid;
-  instance->SystemTable->RuntimeServices->SetVariable(
-      kSetupInfoReadyCyclesName, &vendor,
-      EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof(cycles), cycles);
+  instance->SystemTable->RuntimeServices->SetVariable(kSetupInfoReadyCyclesName, &vendor,
+                                                      EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                                                      sizeof(cycles), cycles);
   return status;
 }
 
@@ -90,7 +90,8 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   EFI_STATUS variables = CreateProfileVariables(SystemTable->RuntimeServices);
   EFI_STATUS status = platform::InstallPlatformComponents(SystemTable, &platform::kDefaultPlatformConfig);
   if (!EFI_ERROR(status)) status = platform::InstallSetupDefaults(SystemTable);
-  if (!EFI_ERROR(status)) status = platform::InstallSetupExit(SystemTable, platform::SubmitThroughBrowserCallback, SystemTable);
+  if (!EFI_ERROR(status))
+    status = platform::InstallSetupExit(SystemTable, platform::SubmitThroughBrowserCallback, SystemTable);
   if (!EFI_ERROR(status)) status = platform::InstallSetupLanguage(SystemTable);
   if (!EFI_ERROR(status)) {
     status = platform::InstallSecureBootStateWithKeys(SystemTable, FirmwareSecureBootKeys(SystemTable));
@@ -143,8 +144,8 @@ extern "C" EFI_STATUS EFIAPI CompanionEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_T
   instance->Protocol.AskStartPassword = AskStartPassword;
   instance->SystemTable = SystemTable;
   EFI_HANDLE handle = nullptr;
-  status = bs->InstallProtocolInterface(&handle, &kCompanionControlProtocolGuid, EFI_NATIVE_INTERFACE,
-                                        &instance->Protocol);
+  status =
+      bs->InstallProtocolInterface(&handle, &kCompanionControlProtocolGuid, EFI_NATIVE_INTERFACE, &instance->Protocol);
   if (EFI_ERROR(status)) {
     bs->FreePool(instance);
     return status;

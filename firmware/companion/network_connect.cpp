@@ -44,7 +44,8 @@ BOOLEAN StoredAddress(const CHAR16 *name, EFI_IPv4_ADDRESS *address) {
   if (gRuntime->GetVariable(name, &guid, nullptr, &size, data) != EFI_SUCCESS || size != sizeof(data)) return FALSE;
   CHAR8 text[16];
   UINTN n = 0;
-  for (; n + 1 < sizeof(text) && data[2 * n] != 0 && data[2 * n + 1] == 0; ++n) text[n] = static_cast<CHAR8>(data[2 * n]);
+  for (; n + 1 < sizeof(text) && data[2 * n] != 0 && data[2 * n + 1] == 0; ++n)
+    text[n] = static_cast<CHAR8>(data[2 * n]);
   text[n] = 0;
   return DottedAddress(text, address);
 }
@@ -53,8 +54,7 @@ BOOLEAN ManualIpv4() {
   UINT8 method = 0;
   UINTN size = sizeof(method);
   EFI_GUID guid = platform::kSetupVariableGuid;
-  return gRuntime->GetVariable(u"VoNetworkTransferOptIpConfigMethods", &guid, nullptr, &size, &method) ==
-                 EFI_SUCCESS &&
+  return gRuntime->GetVariable(u"VoNetworkTransferOptIpConfigMethods", &guid, nullptr, &size, &method) == EFI_SUCCESS &&
          method == 1;
 }
 
@@ -109,8 +109,8 @@ EFI_STATUS Start(Connection &c, EFI_TCP4_COMPLETION_TOKEN &token) {
 EFI_STATUS Open(Connection &c, const EFI_IPv4_ADDRESS &server, UINT16 port) {
   UINTN n = 0;
   EFI_HANDLE *bindings = nullptr;
-  if (EFI_ERROR(gBoot->LocateHandleBuffer(ByProtocol, &EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID, nullptr, &n,
-                                          &bindings)) ||
+  if (EFI_ERROR(
+          gBoot->LocateHandleBuffer(ByProtocol, &EFI_TCP4_SERVICE_BINDING_PROTOCOL_GUID, nullptr, &n, &bindings)) ||
       bindings == nullptr || n == 0) {
     return EFI_NOT_FOUND;  // no network stack on the interfaces
   }
@@ -230,7 +230,8 @@ EFI_STATUS EFIAPI Exchange(NetworkConnectProtocol *This, const CHAR8 *Host, UINT
 EFI_STATUS InstallNetworkConnect(EFI_SYSTEM_TABLE *SystemTable) {
   gBoot = SystemTable->BootServices;
   gRuntime = SystemTable->RuntimeServices;
-  auto *protocol = static_cast<NetworkConnectProtocol *>(platform::AllocateZeroed(gBoot, sizeof(NetworkConnectProtocol)));
+  auto *protocol =
+      static_cast<NetworkConnectProtocol *>(platform::AllocateZeroed(gBoot, sizeof(NetworkConnectProtocol)));
   if (protocol == nullptr) return EFI_OUT_OF_RESOURCES;
   protocol->Revision = 1;
   protocol->Exchange = Exchange;

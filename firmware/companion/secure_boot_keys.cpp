@@ -14,7 +14,7 @@ constexpr UINT32 kKeyAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTS
 // Custom keys on a removable volume: authenticated writes as
 // sign-efi-sig-list makes them, one file per database.
 constexpr const CHAR16 *kCustomFiles[] = {u"\\SecureBoot\\dbx.auth", u"\\SecureBoot\\db.auth",
-                                         u"\\SecureBoot\\KEK.auth", u"\\SecureBoot\\PK.auth"};
+                                          u"\\SecureBoot\\KEK.auth", u"\\SecureBoot\\PK.auth"};
 constexpr UINTN kCustomCount = sizeof kCustomFiles / sizeof kCustomFiles[0];
 constexpr UINTN kCustomFileLimit = 64 * 1024;
 
@@ -149,8 +149,8 @@ const platform::SecureBootKeyStore *FirmwareSecureBootKeys(EFI_SYSTEM_TABLE *Sys
   // SetupMode is there where the firmware keeps authenticated key databases.
   UINT8 value = 0;
   UINTN size = sizeof value;
-  if (EFI_ERROR(SystemTable->RuntimeServices->GetVariable(u"SetupMode", &EFI_GLOBAL_VARIABLE, nullptr, &size,
-                                                          &value))) {
+  if (EFI_ERROR(
+          SystemTable->RuntimeServices->GetVariable(u"SetupMode", &EFI_GLOBAL_VARIABLE, nullptr, &size, &value))) {
     return nullptr;
   }
   gSystemTable = SystemTable;

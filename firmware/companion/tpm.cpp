@@ -25,7 +25,8 @@ constexpr UINTN kTpmChangeableByte = 25;
 constexpr UINT32 kHierarchiesEnabled = 0x6;
 
 UINT32 BigEndian32(const UINT8 *p) {
-  return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) | p[3];
+  return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) |
+         p[3];
 }
 
 EFI_TCG2_PROTOCOL *LocateTcg2(EFI_BOOT_SERVICES *bs) {
@@ -69,10 +70,10 @@ VOID EFIAPI OnSetupInfoReady(EFI_EVENT, VOID *) {
   EFI_TCG2_PROTOCOL *tcg2 = LocateTcg2(gTpmSystemTable->BootServices);
   const UINT8 present = tcg2 != nullptr ? 1 : 0;
   UINT32 startup = 0;
-  const UINT8 enabled = present != 0 && ReadTpmStartupAttributes(tcg2, &startup) &&
-                                (startup & kHierarchiesEnabled) == kHierarchiesEnabled
-                            ? 1
-                            : 0;
+  const UINT8 enabled =
+      present != 0 && ReadTpmStartupAttributes(tcg2, &startup) && (startup & kHierarchiesEnabled) == kHierarchiesEnabled
+          ? 1
+          : 0;
   // The driver writes its flags before this notification; without them
   // there is nothing to adjust.
   if (!PutSetupByte(rt, u"SecurtiyMemFlags", kClearableByte, present)) return;

@@ -40,7 +40,8 @@ VOID Read(UINT8 *data, UINTN size) {
 }
 
 UINT32 BigEndian(const UINT8 *p) {
-  return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) | p[3];
+  return (static_cast<UINT32>(p[0]) << 24) | (static_cast<UINT32>(p[1]) << 16) | (static_cast<UINT32>(p[2]) << 8) |
+         p[3];
 }
 
 UINT32 Field(const TpmPpi &ppi, UINTN offset) {

@@ -56,7 +56,6 @@ struct Probe {
 
 Probe *gProbe;  // the one probe of this run, for the config-access functions
 
-
 // ------------------------------------------------------------------ config access
 
 EFI_STATUS EFIAPI ProbeExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *, const CHAR16 *Request, CHAR16 **Progress,
@@ -140,9 +139,11 @@ struct Writer : PackageBytes {
 
 void StringPackage(Writer &w) {
   static const CHAR16 *const kStrings[] = {
+      // clang-format off
       u"Defaults Probe",    u"One Of",       u"Numeric",       u"Checkbox",         u"Disabled Numeric",
       u"Suppressed One Of", u"Grayed Check", u"Second Form",   u"Second Numeric",   u"Seven",
       u"Eight",             u"Nine",         u"Numeric Def 5",
+      // clang-format on
   };
   UINTN at = w.n;
   w.U32(0);

@@ -16,7 +16,7 @@ constexpr CHAR16 kPrefix[] = u"DIALOGPROBE: ";
 constexpr UINT16 kLimit = 8;
 
 struct Entry {
-  const CHAR16 *Name;   // names the result line
+  const CHAR16 *Name;  // names the result line
   const CHAR16 *Title;
   const CHAR16 *Current;
   const CHAR16 *Hint;

@@ -44,7 +44,7 @@ struct Probe {
   UINTN HeaderLength;
   CHAR16 LastRequest[400];  // what ExtractConfig of the probe's access last received
   UINT8 Store[8];
-  UINT8 Bytes[600];         // scratch for package lists
+  UINT8 Bytes[600];  // scratch for package lists
   ProbeLine Out;
 };
 
@@ -494,7 +494,8 @@ void Run(Probe &p) {
   UINTN size = 0;
   s = p.Db->ExportPackageLists(p.Db, p.Hii, &size, nullptr);
   UINT8 *exported = nullptr;
-  if (s == EFI_BUFFER_TOO_SMALL && !EFI_ERROR(bs->AllocatePool(EfiBootServicesData, size, reinterpret_cast<VOID **>(&exported)))) {
+  if (s == EFI_BUFFER_TOO_SMALL &&
+      !EFI_ERROR(bs->AllocatePool(EfiBootServicesData, size, reinterpret_cast<VOID **>(&exported)))) {
     s = p.Db->ExportPackageLists(p.Db, p.Hii, &size, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(exported));
   }
   p.Out.Begin("export_types");

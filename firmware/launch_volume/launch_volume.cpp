@@ -39,9 +39,9 @@ extern "C" EFI_STATUS EFIAPI LaunchVolumeEntry(EFI_HANDLE ImageHandle, EFI_SYSTE
   volume->Path.Volume.FvName = kLaunchVolumeGuid;
   volume->Path.End = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {sizeof(EFI_DEVICE_PATH_PROTOCOL), 0}};
   EFI_HANDLE handle = nullptr;
-  status = bs->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &volume->Path,
-                                                 &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &volume->Volume.Protocol,
-                                                 nullptr);
+  status =
+      bs->InstallMultipleProtocolInterfaces(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, &volume->Path,
+                                            &EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID, &volume->Volume.Protocol, nullptr);
   if (EFI_ERROR(status)) bs->FreePool(volume);
   return status;
 }

@@ -129,8 +129,8 @@ void Draw(EFI_SYSTEM_TABLE *st, BootMenuKind kind, const Menu &menu) {
 const CHAR16 *RunBootMenu(EFI_SYSTEM_TABLE *SystemTable, CompanionControlProtocol *Companion, BootMenuKind Kind) {
   // Without the companion there is no password service, so no password to ask.
   if (Companion != nullptr) {
-    EFI_STATUS asked = Companion->AskStartPassword(Companion, Kind == BootMenuKind::All ? kPathBootMenu
-                                                                                        : kPathNetworkBoot);
+    EFI_STATUS asked =
+        Companion->AskStartPassword(Companion, Kind == BootMenuKind::All ? kPathBootMenu : kPathNetworkBoot);
     if (asked == EFI_ACCESS_DENIED) {
       return Kind == BootMenuKind::All ? u"Boot Menu refused: the Administrator password was not given."
                                        : u"Network Boot refused: the Administrator password was not given.";
@@ -152,8 +152,8 @@ const CHAR16 *RunBootMenu(EFI_SYSTEM_TABLE *SystemTable, CompanionControlProtoco
     } else if (key.UnicodeChar == CHAR_CARRIAGE_RETURN) {
       EFI_GUID global = EFI_GLOBAL_VARIABLE;
       UINT16 next = menu.Entries[menu.Selected].Number;
-      if (EFI_ERROR(SystemTable->RuntimeServices->SetVariable(u"BootNext", &global, kBootNextAttributes,
-                                                              sizeof(next), &next))) {
+      if (EFI_ERROR(SystemTable->RuntimeServices->SetVariable(u"BootNext", &global, kBootNextAttributes, sizeof(next),
+                                                              &next))) {
         return u"The firmware did not take the boot option (BootNext).";
       }
       SystemTable->RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);

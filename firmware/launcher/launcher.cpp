@@ -72,7 +72,8 @@ void DrawMenu(const Launcher &l, const CHAR16 *note) {
   TextAt(l, 2, kTitleRow + 1, u"Choose a menu:");
   for (UINTN i = 0; i < kFormsetCount; ++i) {
     const bool selected = i == l.Selected;
-    l.Out->SetAttribute(l.Out, selected ? EfiTextAttr(EFI_BLACK, EFI_LIGHTGRAY) : EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK));
+    l.Out->SetAttribute(l.Out,
+                        selected ? EfiTextAttr(EFI_BLACK, EFI_LIGHTGRAY) : EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK));
     const CHAR16 digit[] = {static_cast<CHAR16>(u'1' + i), u'.', u' ', 0};
     TextAt(l, 4, kFirstEntryRow + i, selected ? u"> " : u"  ");
     Text(l, digit);
@@ -146,8 +147,8 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
   DrawMenu(l, nullptr);
   for (;;) {
     // A menu key that ended the Startup Delay is taken first.
-    EFI_INPUT_KEY key = startKey.ScanCode == SCAN_F9 || startKey.ScanCode == SCAN_F12 ? startKey
-                                                                                       : launcher::ReadKey(l.System);
+    EFI_INPUT_KEY key =
+        startKey.ScanCode == SCAN_F9 || startKey.ScanCode == SCAN_F12 ? startKey : launcher::ReadKey(l.System);
     startKey = {SCAN_NULL, CHAR_NULL};
     const CHAR16 *note = nullptr;
     if (key.ScanCode == SCAN_ESC) break;
@@ -162,9 +163,9 @@ extern "C" EFI_STATUS EFIAPI LauncherEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TA
       note = Open(l, l.Selected);
     } else if (key.ScanCode == SCAN_F9 || key.ScanCode == SCAN_F12) {
       l.LastStatus = EFI_SUCCESS;
-      note = launcher::RunBootMenu(l.System, l.Companion,
-                                   key.ScanCode == SCAN_F9 ? launcher::BootMenuKind::All
-                                                           : launcher::BootMenuKind::Network);
+      note = launcher::RunBootMenu(
+          l.System, l.Companion,
+          key.ScanCode == SCAN_F9 ? launcher::BootMenuKind::All : launcher::BootMenuKind::Network);
     } else {
       continue;
     }

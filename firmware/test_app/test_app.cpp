@@ -30,8 +30,7 @@ constexpr CHAR16 kPrefix[] = u"SETUPTEST: ";
 constexpr const CHAR16 *kFormsetNames[] = {u"UefiDrivers", u"Advanced", u"Security", u"Main"};
 
 // The strings-only package list.
-constexpr EFI_GUID kStringsListGuid = {
-    0xa0a3fec9, 0xfe9d, 0x4ce7, {0x8d, 0xb4, 0x9c, 0x54, 0xf3, 0xf1, 0x9e, 0x5a}};
+constexpr EFI_GUID kStringsListGuid = {0xa0a3fec9, 0xfe9d, 0x4ce7, {0x8d, 0xb4, 0x9c, 0x54, 0xf3, 0xf1, 0x9e, 0x5a}};
 
 // A GUID that names no formset of the driver.
 constexpr EFI_GUID kNoFormsetGuid = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 1}};
@@ -313,10 +312,9 @@ const SetupVarstore *FindVarstore(const CHAR16 *name) {
 }
 
 // The platform's own variables (platform/components/support/platform_state.h).
-constexpr EFI_GUID kPlatformStateGuid = {
-    0x3c5e9a47, 0x1d2b, 0x4f80, {0x9e, 0x6a, 0x52, 0x0c, 0xd3, 0x7b, 0x41, 0xe9}};
-constexpr const CHAR16 *kGlobalNames[] = {u"PlatformLang", u"PlatformLangCodes", u"Lang",   u"LangCodes",
-                                          u"SecureBoot",   u"SetupMode",         u"PK",     u"KEK",
+constexpr EFI_GUID kPlatformStateGuid = {0x3c5e9a47, 0x1d2b, 0x4f80, {0x9e, 0x6a, 0x52, 0x0c, 0xd3, 0x7b, 0x41, 0xe9}};
+constexpr const CHAR16 *kGlobalNames[] = {u"PlatformLang", u"PlatformLangCodes", u"Lang",      u"LangCodes",
+                                          u"SecureBoot",   u"SetupMode",         u"PK",        u"KEK",
                                           u"AuditMode",    u"DeployedMode",      u"VendorKeys"};
 // The image signature databases.
 constexpr EFI_GUID kImageSecurityDatabaseGuid = {
@@ -399,7 +397,8 @@ bool FormsetDevicePath(EFI_BOOT_SERVICES *bs, const CHAR16 *formset, const UINT8
   }
   for (UINTN i = 0; i < sizeof(kFormPackages) / sizeof(kFormPackages[0]); ++i) {
     if (!NamesEqual(kFormsetNames[i], formset)) continue;
-    EFI_HII_HANDLE hii = static_cast<FormsetHandleProtocol *>(interface)->GetFormsetHiiHandle(kFormPackages[i].FormsetGuid);
+    EFI_HII_HANDLE hii =
+        static_cast<FormsetHandleProtocol *>(interface)->GetFormsetHiiHandle(kFormPackages[i].FormsetGuid);
     EFI_HANDLE driver = nullptr;
     VOID *node = nullptr;
     if (hii == nullptr || EFI_ERROR(db->GetPackageListHandle(db, hii, &driver)) ||
@@ -446,8 +445,10 @@ UINT64 ParseHex(const CHAR16 *text) {
   UINT64 value = 0;
   for (; *text != 0; ++text) {
     const CHAR16 c = *text;
-    const UINT64 digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                         : c >= u'A' && c <= u'F' ? c - u'A' + 10 : 16;
+    const UINT64 digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                         : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                         : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                  : 16;
     if (digit == 16) break;
     value = value * 16 + digit;
   }

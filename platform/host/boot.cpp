@@ -48,8 +48,7 @@ void PublishFirmwareLanguages(VariableStore &variables) {
     at = end + 1;
   }
   const std::string fallback = kFirmwareDefaultLanguage;
-  variables.SetVariable(u"PlatformLang", &kGlobalVariableGuid, lang->attributes, fallback.size() + 1,
-                        fallback.c_str());
+  variables.SetVariable(u"PlatformLang", &kGlobalVariableGuid, lang->attributes, fallback.size() + 1, fallback.c_str());
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ class Boot {
   // Per-boot state of another host module, made on first use and destroyed
   // when the boot ends, before the pool is dropped (last made, first gone).
   template <class T>
-  T &State() { return states_.Get<T>(); }
+  T &State() {
+    return states_.Get<T>();
+  }
 
   // Misuse recorded by the pool, the event dispatcher and the services this
   // boot; the test fixture fails a test that leaves any.

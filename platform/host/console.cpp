@@ -30,8 +30,8 @@ Console::Console(EventDispatcher &events) : events_(events) {
   out_.protocol.ClearScreen = &ClearScreen;
   out_.protocol.SetCursorPosition = &SetCursorPosition;
   out_.protocol.EnableCursor = &EnableCursor;
-  mode_ = SIMPLE_TEXT_OUTPUT_MODE{static_cast<INT32>(std::size(kModes)), kBootMode, EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK),
-                                  0, 0, TRUE};
+  mode_ = SIMPLE_TEXT_OUTPUT_MODE{
+      static_cast<INT32>(std::size(kModes)), kBootMode, EfiTextAttr(EFI_LIGHTGRAY, EFI_BLACK), 0, 0, TRUE};
   out_.protocol.Mode = &mode_;
   ResetScreen();
 }

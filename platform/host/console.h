@@ -8,8 +8,8 @@
 //
 // Text modes as on the serial console of the real firmware: mode 0 is 80x25,
 // mode 1 (80x50) is not supported, mode 2 is 100x31 and is the one set at
-// boot. Screen() replays the output onto the mode's grid. Scripted keys are not discarded by ConIn->Reset: they stand for
-// keys typed later.
+// boot. Screen() replays the output onto the mode's grid. Scripted keys are not discarded by ConIn->Reset: they stand
+// for keys typed later.
 #pragma once
 
 #include <deque>

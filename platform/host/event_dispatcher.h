@@ -32,8 +32,8 @@ class EventDispatcher {
   EventDispatcher &operator=(const EventDispatcher &) = delete;
 
   // Boot-services semantics of each call.
-  EFI_STATUS Create(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTIFY notify, const VOID *context,
-                    const EFI_GUID *group, EFI_EVENT *event);
+  EFI_STATUS Create(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTIFY notify, const VOID *context, const EFI_GUID *group,
+                    EFI_EVENT *event);
   EFI_STATUS Close(EFI_EVENT event);
   EFI_STATUS Signal(EFI_EVENT event);
   EFI_STATUS Check(EFI_EVENT event);

@@ -254,8 +254,8 @@ EFI_STATUS HandleDatabase::HandleProtocol(EFI_HANDLE handle, const EFI_GUID *pro
   return OpenProtocol(handle, protocol, interface, nullptr, nullptr, EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL);
 }
 
-EFI_STATUS HandleDatabase::OpenProtocol(EFI_HANDLE handle, const EFI_GUID *protocol, VOID **interface,
-                                        EFI_HANDLE agent, EFI_HANDLE controller, UINT32 attributes) {
+EFI_STATUS HandleDatabase::OpenProtocol(EFI_HANDLE handle, const EFI_GUID *protocol, VOID **interface, EFI_HANDLE agent,
+                                        EFI_HANDLE controller, UINT32 attributes) {
   if (protocol == nullptr) return EFI_INVALID_PARAMETER;
   if (attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL && interface == nullptr) return EFI_INVALID_PARAMETER;
   Handle *h = Find(handle);
@@ -263,8 +263,7 @@ EFI_STATUS HandleDatabase::OpenProtocol(EFI_HANDLE handle, const EFI_GUID *proto
   switch (attributes) {
     case EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL:
     case EFI_OPEN_PROTOCOL_GET_PROTOCOL:
-    case EFI_OPEN_PROTOCOL_TEST_PROTOCOL:
-      break;
+    case EFI_OPEN_PROTOCOL_TEST_PROTOCOL: break;
     case EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER:
       if (Find(agent) == nullptr || Find(controller) == nullptr || controller == handle) return EFI_INVALID_PARAMETER;
       break;
@@ -275,8 +274,7 @@ EFI_STATUS HandleDatabase::OpenProtocol(EFI_HANDLE handle, const EFI_GUID *proto
     case EFI_OPEN_PROTOCOL_EXCLUSIVE:
       if (Find(agent) == nullptr) return EFI_INVALID_PARAMETER;
       break;
-    default:
-      return EFI_INVALID_PARAMETER;
+    default: return EFI_INVALID_PARAMETER;
   }
   Protocol *p = FindProtocol(h, *protocol);
   if (p == nullptr) {
@@ -314,9 +312,10 @@ EFI_STATUS HandleDatabase::CloseProtocol(EFI_HANDLE handle, const EFI_GUID *prot
   Protocol *p = FindProtocol(h, *protocol);
   if (p == nullptr) return EFI_NOT_FOUND;
   size_t before = p->opens.size();
-  p->opens.erase(std::remove_if(p->opens.begin(), p->opens.end(),
-                                [&](const auto &o) { return o.AgentHandle == agent && o.ControllerHandle == controller; }),
-                 p->opens.end());
+  p->opens.erase(
+      std::remove_if(p->opens.begin(), p->opens.end(),
+                     [&](const auto &o) { return o.AgentHandle == agent && o.ControllerHandle == controller; }),
+      p->opens.end());
   return p->opens.size() == before ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
@@ -353,18 +352,15 @@ void HandleDatabase::ForgetEvent(EFI_EVENT event) {
       r->pending.clear();
     }
   }
-  registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                      [](const auto &r) { return r->event == nullptr; }),
-                       registrations_.end());
+  registrations_.erase(
+      std::remove_if(registrations_.begin(), registrations_.end(), [](const auto &r) { return r->event == nullptr; }),
+      registrations_.end());
 }
 
-std::vector<EFI_HANDLE> HandleDatabase::Search(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol,
-                                               VOID *searchKey) {
+std::vector<EFI_HANDLE> HandleDatabase::Search(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey) {
   switch (type) {
-    case AllHandles:
-      return Handles();
-    case ByProtocol:
-      return HandlesWith(*protocol);
+    case AllHandles: return Handles();
+    case ByProtocol: return HandlesWith(*protocol);
     case ByRegisterNotify: {
       auto *r = static_cast<Registration *>(searchKey);
       // Skip installs that were undone since they were recorded.
@@ -385,8 +381,8 @@ EFI_STATUS HandleDatabase::LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_G
   if (bufferSize == nullptr) return EFI_INVALID_PARAMETER;
   if (type == ByProtocol && protocol == nullptr) return EFI_INVALID_PARAMETER;
   if (type == ByRegisterNotify) {
-    auto it = std::find_if(registrations_.begin(), registrations_.end(),
-                           [&](const auto &r) { return r.get() == searchKey; });
+    auto it =
+        std::find_if(registrations_.begin(), registrations_.end(), [&](const auto &r) { return r.get() == searchKey; });
     if (it == registrations_.end()) return EFI_INVALID_PARAMETER;
   } else if (type != AllHandles && type != ByProtocol) {
     return EFI_INVALID_PARAMETER;
@@ -406,8 +402,8 @@ EFI_STATUS HandleDatabase::LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_G
   return EFI_SUCCESS;
 }
 
-EFI_STATUS HandleDatabase::LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol,
-                                              VOID *searchKey, UINTN *count, EFI_HANDLE **buffer) {
+EFI_STATUS HandleDatabase::LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey,
+                                              UINTN *count, EFI_HANDLE **buffer) {
   if (count == nullptr || buffer == nullptr) return EFI_INVALID_PARAMETER;
   *count = 0;
   *buffer = nullptr;

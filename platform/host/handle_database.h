@@ -44,11 +44,11 @@ class HandleDatabase {
   EFI_STATUS OpenProtocolInformation(EFI_HANDLE handle, const EFI_GUID *protocol,
                                      EFI_OPEN_PROTOCOL_INFORMATION_ENTRY **entries, UINTN *count);
   EFI_STATUS RegisterNotify(const EFI_GUID *protocol, EFI_EVENT event, VOID **registration);
-  EFI_STATUS LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey,
-                          UINTN *bufferSize, EFI_HANDLE *buffer);
+  EFI_STATUS LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey, UINTN *bufferSize,
+                          EFI_HANDLE *buffer);
   // The buffer comes from the pool and belongs to the caller.
-  EFI_STATUS LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey,
-                                UINTN *count, EFI_HANDLE **buffer);
+  EFI_STATUS LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *protocol, VOID *searchKey, UINTN *count,
+                                EFI_HANDLE **buffer);
   EFI_STATUS LocateProtocol(const EFI_GUID *protocol, VOID *registration, VOID **interface);
   EFI_STATUS LocateDevicePath(const EFI_GUID *protocol, EFI_DEVICE_PATH_PROTOCOL **devicePath, EFI_HANDLE *device);
   // The array comes from the pool and belongs to the caller; the GUIDs it

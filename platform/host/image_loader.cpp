@@ -5,8 +5,8 @@
 
 #include "platform/host/handle_database.h"
 #include "platform/host/pool.h"
-#include "uefi/protocol/firmware_volume2.h"
 #include "platform/host/reset.h"
+#include "uefi/protocol/firmware_volume2.h"
 
 namespace host {
 
@@ -128,7 +128,8 @@ EFI_STATUS ImageLoader::ReadFromVolume(EFI_DEVICE_PATH_PROTOCOL *devicePath, std
   }
   EFI_GUID file;
   std::memcpy(&file, reinterpret_cast<const UINT8 *>(remaining) + sizeof(EFI_DEVICE_PATH_PROTOCOL), sizeof(file));
-  auto *fv = static_cast<EFI_FIRMWARE_VOLUME2_PROTOCOL *>(handles_.Interface(volume, EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID));
+  auto *fv =
+      static_cast<EFI_FIRMWARE_VOLUME2_PROTOCOL *>(handles_.Interface(volume, EFI_FIRMWARE_VOLUME2_PROTOCOL_GUID));
   if (fv == nullptr || fv->ReadSection == nullptr) return EFI_NOT_FOUND;
   VOID *buffer = nullptr;
   UINTN size = 0;
@@ -142,8 +143,8 @@ EFI_STATUS ImageLoader::ReadFromVolume(EFI_DEVICE_PATH_PROTOCOL *devicePath, std
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ImageLoader::LoadEntry(EFI_IMAGE_ENTRY_POINT entry, const std::vector<UINT8> &devicePath,
-                                  bool application, EFI_HANDLE *image) {
+EFI_STATUS ImageLoader::LoadEntry(EFI_IMAGE_ENTRY_POINT entry, const std::vector<UINT8> &devicePath, bool application,
+                                  EFI_HANDLE *image) {
   RegisteredImage source;
   source.name = "entry";
   source.entry = entry;

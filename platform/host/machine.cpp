@@ -150,8 +150,7 @@ void Machine::SetClock(const EFI_TIME &time) {
   data[8] = static_cast<UINT8>(time.TimeZone);
   data[9] = static_cast<UINT8>(static_cast<UINT16>(time.TimeZone) >> 8);
   data[10] = time.Daylight;
-  variables_.SetVariable(kRtcOffsetName, &kRtcVariableGuid, kRtcOffsetAttributes,
-                         data.size(), data.data());
+  variables_.SetVariable(kRtcOffsetName, &kRtcVariableGuid, kRtcOffsetAttributes, data.size(), data.data());
 }
 
 void Machine::FixHostTime(const EFI_TIME &time) { fixedHostTime_ = SecondsOf(time); }

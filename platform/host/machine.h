@@ -11,8 +11,8 @@
 //   { host::Boot boot(machine); ... }        // one boot after another
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +37,8 @@ struct RegisteredImage {
   std::vector<UINT8> devicePath;
   std::vector<UINT8> fileBytes;  // defaults to "host image: <name>"
   EFI_IMAGE_ENTRY_POINT entry = nullptr;
-  bool application = true;                 // applications are unloaded when they return
-  EFI_STATUS loadStatus = EFI_SUCCESS;     // EFI_SECURITY_VIOLATION loads but cannot start
+  bool application = true;              // applications are unloaded when they return
+  EFI_STATUS loadStatus = EFI_SUCCESS;  // EFI_SECURITY_VIOLATION loads but cannot start
 };
 
 class Machine {
@@ -112,7 +112,9 @@ class Machine {
 
   // Persistent state of another host module, made on first use.
   template <class T>
-  T &State() { return states_.Get<T>(); }
+  T &State() {
+    return states_.Get<T>();
+  }
 
  private:
   friend class Boot;

@@ -106,8 +106,8 @@ class Pool {
   size_t liveBytes_ = 0;
   size_t livePages_ = 0;
   uint64_t attempts_ = 0;
-  uint64_t failOnly_ = 0;   // attempt number that fails, 0 = none
-  uint64_t failFrom_ = 0;   // first attempt number of a failing run, 0 = none
+  uint64_t failOnly_ = 0;  // attempt number that fails, 0 = none
+  uint64_t failFrom_ = 0;  // first attempt number of a failing run, 0 = none
   uint64_t injected_ = 0;
   bool serviceAllocations_ = false;
   FreeHook freeHook_;

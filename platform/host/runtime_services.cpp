@@ -44,8 +44,8 @@ EFI_STATUS EFIAPI GetVariable(const CHAR16 *VariableName, const EFI_GUID *Vendor
 EFI_STATUS EFIAPI GetNextVariableName(UINTN *VariableNameSize, CHAR16 *VariableName, EFI_GUID *VendorGuid) {
   return M().Variables().GetNextVariableName(VariableNameSize, VariableName, VendorGuid);
 }
-EFI_STATUS EFIAPI SetVariable(const CHAR16 *VariableName, const EFI_GUID *VendorGuid, UINT32 Attributes,
-                              UINTN DataSize, const VOID *Data) {
+EFI_STATUS EFIAPI SetVariable(const CHAR16 *VariableName, const EFI_GUID *VendorGuid, UINT32 Attributes, UINTN DataSize,
+                              const VOID *Data) {
   return M().Variables().SetVariable(VariableName, VendorGuid, Attributes, DataSize, Data);
 }
 

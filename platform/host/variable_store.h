@@ -45,16 +45,15 @@ class VariableStore {
   EFI_STATUS GetVariable(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *dataSize,
                          VOID *data) const;
   EFI_STATUS GetNextVariableName(UINTN *nameSize, CHAR16 *name, EFI_GUID *guid) const;
-  EFI_STATUS SetVariable(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN dataSize,
-                         const VOID *data);
+  EFI_STATUS SetVariable(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN dataSize, const VOID *data);
   EFI_STATUS QueryVariableInfo(UINT32 attributes, UINT64 *maximumStorage, UINT64 *remainingStorage,
                                UINT64 *maximumVariableSize) const;
 
   // Lets a test make chosen writes fail as flash or a locked variable
   // would: called for every SetVariable that passed the argument checks;
   // a status other than EFI_SUCCESS is returned and nothing changes.
-  using WriteFilter = std::function<EFI_STATUS(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                                               UINTN dataSize)>;
+  using WriteFilter =
+      std::function<EFI_STATUS(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes, UINTN dataSize)>;
   void SetWriteFilter(WriteFilter filter) { writeFilter_ = std::move(filter); }
 
   // Host-side access.

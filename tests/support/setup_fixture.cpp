@@ -22,6 +22,6 @@ void SetupTest::AllowSettingChanges() {
   std::vector<UINT8> flags = GetVariable(u"SetupMiscMemFlags", kSetupGuid).value_or(std::vector<UINT8>(5, 0));
   ASSERT_FALSE(flags.empty());
   flags[0] = 1;
-  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SetupMiscMemFlags", kSetupGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                                                           EFI_VARIABLE_RUNTIME_ACCESS, flags));
+  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"SetupMiscMemFlags", kSetupGuid,
+                                     EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, flags));
 }

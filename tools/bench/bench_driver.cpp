@@ -36,12 +36,12 @@
 #include "driver/defaults/custom_defaults.h"
 #include "driver/defaults/defaults_request.h"
 #include "frontend.h"
-#include "setup_session.h"
 #include "platform/host/boot.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
 #include "platform/host/profile/profile_setup.h"
 #include "platform/host/setup_machine/setup_machine.h"
+#include "setup_session.h"
 #include "tests/support/config_header.h"
 #include "tests/support/ifr_builder.h"
 #include "uefi/platform/setup_defaults_protocol.h"
@@ -197,7 +197,7 @@ void AddForeignLists(host::Boot &boot, UINT32 count) {
 }
 
 extern "C" __attribute__((noinline)) void FirstScreen(host::Boot &boot, setupsim::Frontend &frontend,
-                                                        std::unique_ptr<setupsim::SetupSession> &session) {
+                                                      std::unique_ptr<setupsim::SetupSession> &session) {
   if (boot.StartDriver() != EFI_SUCCESS) std::exit(1);
   boot.SignalEndOfDxe();
   host::SignalSetupInfoReady(boot);
@@ -270,8 +270,8 @@ int main(int argc, char **argv) {
       int viaDriver = DriverConfigRoundTrip(boot, driverServed.data());
       int viaRouting = RoutingRoundTrip(boot, routingServed.data());
       int read = VariableReads(boot);
-      std::printf("varstores: %d through the driver, %d through the routing protocol, %d read\n", viaDriver,
-                  viaRouting, read);
+      std::printf("varstores: %d through the driver, %d through the routing protocol, %d read\n", viaDriver, viaRouting,
+                  read);
       // The varstore numbers each side carried, for bench.py to compare.
       for (const auto &[side, served] : {std::pair{"driver", &driverServed}, std::pair{"routing", &routingServed}}) {
         std::printf("%s served:", side);

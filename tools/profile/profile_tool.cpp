@@ -20,9 +20,9 @@
 #include "driver/content/setup_variables.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
-#include "platform/host/setup_machine/setup_machine.h"
 #include "platform/host/profile/form_defaults.h"
 #include "platform/host/profile/profile_json.h"
+#include "platform/host/setup_machine/setup_machine.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ int PrintVariables(int count, char **names) {
       std::vector<UINT8> data(512);
       UINTN size = data.size();
       UINT32 attributes = 0;
-      EFI_STATUS s = boot.RuntimeServices()->GetVariable(name.c_str(), &SetupVariableGuid,
-                                                         &attributes, &size, data.data());
+      EFI_STATUS s =
+          boot.RuntimeServices()->GetVariable(name.c_str(), &SetupVariableGuid, &attributes, &size, data.data());
       if (EFI_ERROR(s)) {
         std::printf("Var:%s status=0x%llX\n", names[i], static_cast<unsigned long long>(s));
         continue;

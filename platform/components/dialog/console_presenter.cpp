@@ -32,8 +32,7 @@ struct Layout {
   UINTN Rows;   // rows between the top and bottom frame
 };
 
-Layout Measure(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, UINTN buttonsWidth,
-               UINTN extraRows) {
+Layout Measure(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, UINTN buttonsWidth, UINTN extraRows) {
   UINTN columns = 80;
   UINTN rows = 25;
   if (out->Mode != nullptr) out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows);
@@ -91,8 +90,8 @@ EFI_INPUT_KEY ReadKey(EFI_SYSTEM_TABLE *st) {
   return ConsoleReadKey(st, &key) ? key : EFI_INPUT_KEY{SCAN_ESC, 0};
 }
 
-VOID DrawButtons(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, const Layout &layout,
-                 UINTN selected, UINTN width) {
+VOID DrawButtons(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *out, const ShownDialog *dialog, const Layout &layout, UINTN selected,
+                 UINTN width) {
   UINTN row = layout.Top + layout.Rows;  // the last row inside the frame
   UINTN column = layout.Left + 1 + (layout.Inner > width ? (layout.Inner - width) / 2 : 0);
   for (UINTN i = 0; i < dialog->ButtonCount; ++i) {

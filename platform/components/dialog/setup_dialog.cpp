@@ -52,8 +52,7 @@ ShownDialog *BeginDialog(SetupDialogInstance *instance, UINT8 type, const CHAR16
 
 // The answer to the dialog just recorded: the presenter's, else the next
 // queued one, else none (FALSE).
-BOOLEAN NextAnswer(SetupDialogInstance *instance, const ShownDialog *shown, DialogAnswer *answer,
-                   const CHAR16 **text) {
+BOOLEAN NextAnswer(SetupDialogInstance *instance, const ShownDialog *shown, DialogAnswer *answer, const CHAR16 **text) {
   *text = nullptr;
   if (instance->Presenter != nullptr) {
     *answer = DialogAnswer{EFI_ABORTED, 0, nullptr};
@@ -71,8 +70,8 @@ BOOLEAN NextAnswer(SetupDialogInstance *instance, const ShownDialog *shown, Dial
 EFI_STATUS EFIAPI Unsupported() { return EFI_UNSUPPORTED; }
 
 EFI_STATUS EFIAPI ShowPopup(const CHAR16 *Title, UINT64 Reserved, DialogLine **Lines, PopupButton **Buttons,
-                            UINT8 Modal, UINT8 DefaultButton, UINT16 TimeoutSeconds, UINT64 *Answer,
-                            UINT8 Option1, UINT8 Option2) {
+                            UINT8 Modal, UINT8 DefaultButton, UINT16 TimeoutSeconds, UINT64 *Answer, UINT8 Option1,
+                            UINT8 Option2) {
   SetupDialogInstance *instance = gInstance;
   if (instance == nullptr) return EFI_NOT_READY;
   if (Lines == nullptr || Buttons == nullptr || Buttons[0] == nullptr || Answer == nullptr) {
@@ -147,8 +146,7 @@ EFI_STATUS EFIAPI ReadTextInput(const CHAR16 *Title, UINT64 Reserved, DialogLine
 
 }  // namespace
 
-EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle,
-                              SetupDialogInstance **Instance) {
+EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle, SetupDialogInstance **Instance) {
   if (BootServices == nullptr || Handle == nullptr) return EFI_INVALID_PARAMETER;
   SetupDialogInstance *instance =
       static_cast<SetupDialogInstance *>(AllocateZeroed(BootServices, sizeof(SetupDialogInstance)));
@@ -189,9 +187,7 @@ VOID SetDialogPresenter(SetupDialogInstance *Instance, DialogPresenter Presenter
   Instance->PresenterContext = Context;
 }
 
-UINTN ShownDialogCount(const SetupDialogInstance *Instance) {
-  return Instance != nullptr ? Instance->Shown.Count : 0;
-}
+UINTN ShownDialogCount(const SetupDialogInstance *Instance) { return Instance != nullptr ? Instance->Shown.Count : 0; }
 
 const ShownDialog *ShownDialogAt(const SetupDialogInstance *Instance, UINTN Index) {
   return Instance != nullptr ? RecentRecordAt(&Instance->Shown, Index) : nullptr;

@@ -50,10 +50,10 @@ struct ShownDialog {
   UINT8 DefaultButton;
   UINT8 Option1;
   UINT8 Option2;
-  UINT16 MaxChars;    // text input only
-  BOOLEAN Truncated;  // a text, line or button did not fit the record
-  EFI_STATUS Result;  // what the call returned
-  UINT64 Answer;      // pop-up: the chosen button's value
+  UINT16 MaxChars;                   // text input only
+  BOOLEAN Truncated;                 // a text, line or button did not fit the record
+  EFI_STATUS Result;                 // what the call returned
+  UINT64 Answer;                     // pop-up: the chosen button's value
   CHAR16 Typed[kAnswerTextMax + 1];  // text input: what was handed back
 };
 
@@ -75,8 +75,7 @@ struct SetupDialogInstance;
 
 // Allocates the instance and installs the protocol on *Handle (a new handle
 // when *Handle is null). EFI_OUT_OF_RESOURCES when the instance cannot be had.
-EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle,
-                              SetupDialogInstance **Instance);
+EFI_STATUS InstallSetupDialog(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle, SetupDialogInstance **Instance);
 
 // The instance behind an installed protocol interface, or null.
 SetupDialogInstance *SetupDialogFromProtocol(SetupDialogProtocol *Protocol);

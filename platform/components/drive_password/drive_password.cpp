@@ -80,8 +80,7 @@ VOID ShowSelectedDrive(BOOLEAN browser) {
   UINTN size = sizeof(stored);
   UINT32 attributes = 0;
   EFI_GUID setup = kSetupVariableGuid;
-  if (rt->GetVariable(kDiskwardVariable, &setup, &attributes, &size, stored) != EFI_SUCCESS ||
-      size != kDiskwardSize) {
+  if (rt->GetVariable(kDiskwardVariable, &setup, &attributes, &size, stored) != EFI_SUCCESS || size != kDiskwardSize) {
     return;  // not this machine's Setup
   }
   BOOLEAN same = TRUE;
@@ -238,19 +237,19 @@ VOID RunAction(EFI_QUESTION_ID question) {
   if (entry == DrivePasswordEntry::Read && question == question_id::kDisableDiskward) {
     status = drives->DisablePassword(drives, gDrivePassword->Selected, pw->Current);
   } else if (entry == DrivePasswordEntry::Read) {
-    entry = Ask(title, master ? u"Enter the new Diskward Master Password"
-                                            : u"Enter the new Diskward User Password", pw->New);
+    entry = Ask(title, master ? u"Enter the new Diskward Master Password" : u"Enter the new Diskward User Password",
+                pw->New);
     if (entry == DrivePasswordEntry::Read) {
-      entry = Ask(title, master ? u"Confirm the new Diskward Master Password"
-                                              : u"Confirm the new Diskward User Password", pw->Confirmation);
+      entry =
+          Ask(title, master ? u"Confirm the new Diskward Master Password" : u"Confirm the new Diskward User Password",
+              pw->Confirmation);
     }
     if (entry == DrivePasswordEntry::Read && !ConstantTimeEqual(pw->New, pw->Confirmation, kDrivePasswordSize)) {
       Show(title, u"The new password and its confirmation differ.", kNothingChanged);
       entry = DrivePasswordEntry::Refused;
     }
     if (entry == DrivePasswordEntry::Read) {
-      status = drives->SetPassword(drives, gDrivePassword->Selected,
-                                   master ? kDriveMasterPassword : kDriveUserPassword,
+      status = drives->SetPassword(drives, gDrivePassword->Selected, master ? kDriveMasterPassword : kDriveUserPassword,
                                    needCurrent ? pw->Current : nullptr, pw->New);
     }
   }

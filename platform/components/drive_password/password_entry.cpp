@@ -8,8 +8,8 @@
 
 namespace platform {
 
-DrivePasswordEntry ReadDrivePassword(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Title,
-                                     const CHAR16 *const *Lines, UINT8 LineCount, UINT8 *Out) {
+DrivePasswordEntry ReadDrivePassword(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Title, const CHAR16 *const *Lines,
+                                     UINT8 LineCount, UINT8 *Out) {
   ZeroBytes(Out, kDrivePasswordSize);
   VOID *d = nullptr;
   if (EFI_ERROR(BootServices->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &d)) || d == nullptr) {
@@ -20,8 +20,8 @@ DrivePasswordEntry ReadDrivePassword(EFI_BOOT_SERVICES *BootServices, const CHAR
   auto *dialog = static_cast<PasswordDialogProtocol *>(d);
   UINT16 length = 0;
   CHAR16 *text = nullptr;
-  EFI_STATUS status = dialog->ReadPassword(Title, LineCount, const_cast<CHAR16 **>(Lines), 1, kDrivePasswordEntryMax,
-                                           &length, &text);
+  EFI_STATUS status =
+      dialog->ReadPassword(Title, LineCount, const_cast<CHAR16 **>(Lines), 1, kDrivePasswordEntryMax, &length, &text);
   const CHAR16 *why = nullptr;
   if (status == EFI_ABORTED) {
     why = nullptr;

@@ -20,7 +20,7 @@ enum class DrivePasswordEntry : UINT8 {
 
 // Shows Title and the LineCount Lines and reads the password into Out
 // (kDrivePasswordSize bytes, all 0 unless Read).
-DrivePasswordEntry ReadDrivePassword(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Title,
-                                     const CHAR16 *const *Lines, UINT8 LineCount, UINT8 *Out);
+DrivePasswordEntry ReadDrivePassword(EFI_BOOT_SERVICES *BootServices, const CHAR16 *Title, const CHAR16 *const *Lines,
+                                     UINT8 LineCount, UINT8 *Out);
 
 }  // namespace platform

@@ -19,14 +19,14 @@ constexpr EFI_QUESTION_ID kFirstLabelQuestion = question_id::kWwanElectronicLabe
 static_assert(question_id::kElectronicLabel == kFirstLabelQuestion + kElectronicLabelCount - 1);
 
 const CHAR16 *const kLabelVariables[kElectronicLabelCount] = {
-    u"ElectronicLabelWWAN", u"ElectronicLabelWLAN",  u"ElectronicLabelModem",  u"ElectronicLabelBluetooth",
-    u"ElectronicLabelNFC",  u"ElectronicLabelNIC",   u"ElectronicLabelWiGig",  u"ElectronicLabelSystem",
-    u"ElectronicLabelOther"};
+    u"ElectronicLabelWWAN",      u"ElectronicLabelWLAN",   u"ElectronicLabelModem",
+    u"ElectronicLabelBluetooth", u"ElectronicLabelNFC",    u"ElectronicLabelNIC",
+    u"ElectronicLabelWiGig",     u"ElectronicLabelSystem", u"ElectronicLabelOther"};
 
 const CHAR16 *const kTitles[kElectronicLabelCount] = {
-    u"WWAN Electronic Label", u"WLAN Electronic Label",  u"Modem Electronic Label",
-    u"Bluetooth Electronic Label", u"NFC Electronic Label", u"NIC Electronic Label",
-    u"WiGig Electronic Label", u"System Electronic Label", u"Electronic Label"};
+    u"WWAN Electronic Label",      u"WLAN Electronic Label",   u"Modem Electronic Label",
+    u"Bluetooth Electronic Label", u"NFC Electronic Label",    u"NIC Electronic Label",
+    u"WiGig Electronic Label",     u"System Electronic Label", u"Electronic Label"};
 
 constexpr CHAR16 kPresenceVariable[] = u"ElectronicLabel";
 constexpr UINTN kPresenceSize = 1 + kElectronicLabelCount;

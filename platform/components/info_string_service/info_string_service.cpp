@@ -55,8 +55,8 @@ CHAR8 *GetLanguages(EFI_BOOT_SERVICES *bs, EFI_HII_STRING_PROTOCOL *hiiString, E
 }
 
 // The text of Id in Language (pool), or null with the status.
-CHAR16 *GetText(EFI_BOOT_SERVICES *bs, EFI_HII_STRING_PROTOCOL *hiiString, const CHAR8 *language,
-                EFI_HII_HANDLE handle, EFI_STRING_ID id, EFI_STATUS *status) {
+CHAR16 *GetText(EFI_BOOT_SERVICES *bs, EFI_HII_STRING_PROTOCOL *hiiString, const CHAR8 *language, EFI_HII_HANDLE handle,
+                EFI_STRING_ID id, EFI_STATUS *status) {
   UINTN size = 0;
   *status = hiiString->GetString(hiiString, language, handle, id, nullptr, &size, nullptr);
   if (*status != EFI_BUFFER_TOO_SMALL) {

@@ -69,8 +69,8 @@ const TextEntry *EntryOf(EFI_QUESTION_ID question) {
 // attributes. EFI_NOT_FOUND when it does not exist with the expected size.
 EFI_STATUS ReadStore(const TextEntry &entry, UINT8 *data, UINTN size, UINT32 *attributes) {
   UINTN read = size;
-  EFI_STATUS status = gNetworkSettings->RuntimeServices->GetVariable(entry.Variable, entry.Guid, attributes, &read,
-                                                                     data);
+  EFI_STATUS status =
+      gNetworkSettings->RuntimeServices->GetVariable(entry.Variable, entry.Guid, attributes, &read, data);
   if (status == EFI_BUFFER_TOO_SMALL || (!EFI_ERROR(status) && read != size)) return EFI_NOT_FOUND;
   return status;
 }
@@ -276,8 +276,7 @@ VOID ReportInterfaces(const CHAR16 *title) {
   NetworkSettings *self = gNetworkSettings;
   InterfaceCount count = CountInterfaces(self->BootServices);
   if (count.Found == 0) {
-    const CHAR16 *lines[] = {u"No network interface was found on this machine.", u"No connection was tried.",
-                             nullptr};
+    const CHAR16 *lines[] = {u"No network interface was found on this machine.", u"No connection was tried.", nullptr};
     ShowMessage(self->BootServices, title, lines);
   } else if (count.WithLink == 0 && count.LinkUnknown == 0) {
     const CHAR16 *lines[] = {u"The network interface has no link: check the network cable.",
@@ -397,8 +396,8 @@ EFI_STATUS CheckForUpdates(EFI_QUESTION_ID question) {
   UINTN requestSize = ListingRequest(server, request, kListingRequestMax);
   UINTN responseSize = kListingResponseMax;
   EFI_STATUS status = requestSize == 0 ? EFI_INVALID_PARAMETER
-                                       : connector->Exchange(connector, server.Host, server.Port, request,
-                                                             requestSize, response, &responseSize);
+                                       : connector->Exchange(connector, server.Host, server.Port, request, requestSize,
+                                                             response, &responseSize);
   UINT16 major = 0, minor = 0;
   BOOLEAN listed = !EFI_ERROR(status) && ParseListing(response, responseSize, &major, &minor);
   bs->FreePool(request);
@@ -420,9 +419,9 @@ EFI_STATUS CheckForUpdates(EFI_QUESTION_ID question) {
   LineText installed;
   installed.Add(u"Installed: ").AddNumber(installedMajor).Add(u".").AddNumber(installedMinor);
   BOOLEAN newer = known && (major > installedMajor || (major == installedMajor && minor > installedMinor));
-  const CHAR16 *verdict = !known   ? u"The installed version is not known; nothing was downloaded."
-                          : newer  ? u"A newer BIOS is available; nothing was downloaded."
-                                   : u"No newer BIOS is available.";
+  const CHAR16 *verdict = !known  ? u"The installed version is not known; nothing was downloaded."
+                          : newer ? u"A newer BIOS is available; nothing was downloaded."
+                                  : u"No newer BIOS is available.";
   const CHAR16 *lines[] = {where.Text, found.Text, known ? installed.Text : verdict, known ? verdict : nullptr,
                            nullptr};
   ShowMessage(bs, title, lines);

@@ -75,8 +75,8 @@ EFI_STATUS EFIAPI ReadPassword(const CHAR16 *Title, UINT8 LineCount, CHAR16 **Li
 
   UINTN bufferSize = (static_cast<UINTN>(MaxLength) + 1) * sizeof(CHAR16);
   CHAR16 *buffer = nullptr;
-  if (EFI_ERROR(instance->BootServices->AllocatePool(EfiBootServicesData, bufferSize,
-                                                     reinterpret_cast<VOID **>(&buffer)))) {
+  if (EFI_ERROR(
+          instance->BootServices->AllocatePool(EfiBootServicesData, bufferSize, reinterpret_cast<VOID **>(&buffer)))) {
     shown->Result = EFI_OUT_OF_RESOURCES;
     return EFI_OUT_OF_RESOURCES;
   }

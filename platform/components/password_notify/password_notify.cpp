@@ -129,8 +129,8 @@ EFI_STATUS InstallPasswordNotify(EFI_SYSTEM_TABLE *SystemTable) {
   }
   if (!EFI_ERROR(status)) {
     EFI_HANDLE handle = nullptr;
-    status = bs->InstallProtocolInterface(&handle, &kPasswordNotifyProtocolGuid, EFI_NATIVE_INTERFACE,
-                                          &notify->Protocol);
+    status =
+        bs->InstallProtocolInterface(&handle, &kPasswordNotifyProtocolGuid, EFI_NATIVE_INTERFACE, &notify->Protocol);
     if (EFI_ERROR(status)) bs->CloseEvent(notify->ReadyEvent);
   }
   if (EFI_ERROR(status)) {

@@ -90,8 +90,8 @@ EFI_STATUS AskAdministratorPassword(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 
       typed.Release(p.Bs);
       break;
     }
-    BOOLEAN right = p.Service->CheckPassword(handle, 1, nullptr, typed.Text,
-                                             static_cast<UINTN>(typed.Length) * sizeof(CHAR16));
+    BOOLEAN right =
+        p.Service->CheckPassword(handle, 1, nullptr, typed.Text, static_cast<UINTN>(typed.Length) * sizeof(CHAR16));
     typed.Release(p.Bs);
     if (right) return EFI_SUCCESS;
     Tell(p, Title, prompt_text::kInvalid, nullptr);
@@ -99,8 +99,7 @@ EFI_STATUS AskAdministratorPassword(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 
   return EFI_ACCESS_DENIED;
 }
 
-VOID TellPasswordMessage(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title, const CHAR16 *Line1,
-                         const CHAR16 *Line2) {
+VOID TellPasswordMessage(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title, const CHAR16 *Line1, const CHAR16 *Line2) {
   Prompts p;
   Locate(SystemTable, &p);
   Tell(p, Title, Line1, Line2);
@@ -121,9 +120,9 @@ EFI_STATUS AskPowerOnPassword(EFI_SYSTEM_TABLE *SystemTable) {
     Typed typed;
     EFI_STATUS status = Read(p, prompt_text::kPowerOnTitle, prompt_text::kPowerOnPrompt, &typed);
     BOOLEAN administrator = FALSE;
-    BOOLEAN right = status == EFI_SUCCESS &&
-                    CheckAnyPassword(p.Service, typed.Text, static_cast<UINTN>(typed.Length) * sizeof(CHAR16),
-                                     &administrator);
+    BOOLEAN right =
+        status == EFI_SUCCESS &&
+        CheckAnyPassword(p.Service, typed.Text, static_cast<UINTN>(typed.Length) * sizeof(CHAR16), &administrator);
     typed.Release(p.Bs);
     if (right) {
       if (administrator) GrantSetupAccess(kSetupAccessFull);

@@ -36,8 +36,7 @@ SetupAccess AskSetupAccess(EFI_SYSTEM_TABLE *SystemTable);
 EFI_STATUS AskAdministratorPassword(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title);
 
 // A message of one or two lines (Line2 may be null) in the password dialog.
-VOID TellPasswordMessage(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title, const CHAR16 *Line1,
-                         const CHAR16 *Line2);
+VOID TellPasswordMessage(EFI_SYSTEM_TABLE *SystemTable, const CHAR16 *Title, const CHAR16 *Line1, const CHAR16 *Line2);
 
 // EFI_SUCCESS: go on booting. EFI_SECURITY_VIOLATION: halt.
 EFI_STATUS AskPowerOnPassword(EFI_SYSTEM_TABLE *SystemTable);

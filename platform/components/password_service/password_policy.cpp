@@ -24,8 +24,8 @@ VOID ReadPasswordPolicy(EFI_SYSTEM_TABLE *SystemTable, PasswordPolicy *Policy) {
   if (SystemTable == nullptr || SystemTable->RuntimeServices == nullptr) return;
   UINT8 options[kSecurityOptionsSize] = {};
   UINTN size = sizeof(options);
-  BOOLEAN stored = SystemTable->RuntimeServices->GetVariable(u"VO_SecurityOptions", &kSetupVariableGuid, nullptr,
-                                                             &size, options) == EFI_SUCCESS &&
+  BOOLEAN stored = SystemTable->RuntimeServices->GetVariable(u"VO_SecurityOptions", &kSetupVariableGuid, nullptr, &size,
+                                                             options) == EFI_SUCCESS &&
                    size >= kPolicyBytes;
   if (!stored) ZeroBytes(options, sizeof(options));
   BOOLEAN pending = ReadBrowserPending(SystemTable->BootServices, &kSetupVariableGuid, u"VO_SecurityOptions",

@@ -23,11 +23,11 @@ struct PasswordService {
   EFI_SYSTEM_TABLE *SystemTable;
   PasswordServiceActivity Activity;
   BOOLEAN WriteLocked;
-  UINT32 Iterations;  // rounds of new passwords
-  UINT32 Floor;       // fewer rounds than this: the record matches nothing
-  UINT8 WrongTries;   // in this boot, every password and caller counted
+  UINT32 Iterations;               // rounds of new passwords
+  UINT32 Floor;                    // fewer rounds than this: the record matches nothing
+  UINT8 WrongTries;                // in this boot, every password and caller counted
   BOOLEAN Proven[kPasswordSlots];  // the caller showed it knows the password
-  UINT32 HandleNonce;  // high half of every handle of this boot
+  UINT32 HandleNonce;              // high half of every handle of this boot
   EntropyPool Entropy;
   PasswordStoreImage Committed;
   UINT8 Pending[kPasswordSlots];
@@ -68,12 +68,9 @@ UINTN SlotOfHandle(const PasswordService *service, UINT64 handle) {
 // when no password is set.
 const PasswordRecord *Effective(const PasswordService *service, UINTN slot) {
   switch (service->Pending[slot]) {
-    case kPendingSet:
-      return &service->PendingRecords[slot];
-    case kPendingRemove:
-      return nullptr;
-    default:
-      return service->Committed.Records[slot].Installed == 1 ? &service->Committed.Records[slot] : nullptr;
+    case kPendingSet: return &service->PendingRecords[slot];
+    case kPendingRemove: return nullptr;
+    default: return service->Committed.Records[slot].Installed == 1 ? &service->Committed.Records[slot] : nullptr;
   }
 }
 
@@ -91,8 +88,7 @@ EFI_STATUS WriteAccess(const PasswordService *service) {
       gate == nullptr) {
     return EFI_NOT_READY;
   }
-  return static_cast<MachineDataGateProtocol *>(gate)->GetMachineDataGate() == 1 ? EFI_SUCCESS
-                                                                                 : EFI_ALREADY_STARTED;
+  return static_cast<MachineDataGateProtocol *>(gate)->GetMachineDataGate() == 1 ? EFI_SUCCESS : EFI_ALREADY_STARTED;
 }
 
 BOOLEAN MayEdit(const PasswordService *service) {
@@ -117,8 +113,7 @@ BOOLEAN Matches(const PasswordService *service, const PasswordRecord *record, co
 // any more in this boot.
 VOID ShowTriesExhausted(const PasswordService *service) {
   VOID *protocol = nullptr;
-  if (EFI_ERROR(service->SystemTable->BootServices->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr,
-                                                                    &protocol)) ||
+  if (EFI_ERROR(service->SystemTable->BootServices->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, &protocol)) ||
       protocol == nullptr) {
     return;
   }
@@ -352,8 +347,7 @@ EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 It
   return EFI_SUCCESS;
 }
 
-BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, UINTN TextSize,
-                         BOOLEAN *Administrator) {
+BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, UINTN TextSize, BOOLEAN *Administrator) {
   PasswordService *service = ServiceOf(Service);
   if (Administrator != nullptr) *Administrator = FALSE;
   if (service == nullptr || Text == nullptr || TextSize == 0 || TextSize % sizeof(CHAR16) != 0 ||

@@ -11,9 +11,9 @@
 // slot (CheckPassword, the old password of ReplacePassword, CheckAnyPassword),
 // make every later try fail unchecked until the next reset, with a message
 // through PasswordDialogProtocol. RemovePassword removes only a password the
-// caller has proven (checked right, or set) in this boot. New, replaced and removed passwords stay pending in the service's
-// record until ApplyPendingChanges commits (writes the variable) or discards
-// them; GetPasswordInfo and CheckPassword see the pending state.
+// caller has proven (checked right, or set) in this boot. New, replaced and removed passwords stay pending in the
+// service's record until ApplyPendingChanges commits (writes the variable) or discards them; GetPasswordInfo and
+// CheckPassword see the pending state.
 //
 // The policy of VO_SecurityOptions is read at every SetPassword and
 // ReplacePassword and refused with EFI_SECURITY_VIOLATION. QueryWriteAccess
@@ -29,8 +29,7 @@
 
 namespace platform {
 
-constexpr EFI_GUID kPasswordStoreGuid = {
-    0x4f6c2e1a, 0x93b7, 0x4d25, {0xa1, 0x6e, 0x5b, 0x0c, 0x7d, 0x38, 0xe2, 0x91}};
+constexpr EFI_GUID kPasswordStoreGuid = {0x4f6c2e1a, 0x93b7, 0x4d25, {0xa1, 0x6e, 0x5b, 0x0c, 0x7d, 0x38, 0xe2, 0x91}};
 // PBKDF2 rounds of a new password; each stored password keeps its own count.
 constexpr UINT32 kPasswordHashIterations = 100000;
 constexpr UINT8 kPasswordTriesPerBoot = 3;
@@ -66,8 +65,7 @@ EFI_STATUS SetPasswordHashIterations(PasswordServiceProtocol *Service, UINT32 It
 // One try of Text (TextSize bytes) against every password that is set, for
 // the power-on prompt, where either password is accepted; counted as one
 // try. *Administrator (when given) tells whether it was "AdminPW".
-BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, UINTN TextSize,
-                         BOOLEAN *Administrator);
+BOOLEAN CheckAnyPassword(PasswordServiceProtocol *Service, const CHAR16 *Text, UINTN TextSize, BOOLEAN *Administrator);
 
 // Tries left in this boot before every try is refused (0 to 3).
 UINTN PasswordTriesLeft(const PasswordServiceProtocol *Service);

@@ -74,14 +74,12 @@ VOID LoadPasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, PasswordStoreImage
 
 EFI_STATUS SavePasswordStore(EFI_RUNTIME_SERVICES *RuntimeServices, const PasswordStoreImage *Image) {
   if (RuntimeServices == nullptr || Image == nullptr) return EFI_INVALID_PARAMETER;
-  return RuntimeServices->SetVariable(u"PasswordStore", &kPasswordStoreGuid, kStoreAttributes, sizeof(*Image),
-                                      Image);
+  return RuntimeServices->SetVariable(u"PasswordStore", &kPasswordStoreGuid, kStoreAttributes, sizeof(*Image), Image);
 }
 
 EFI_STATUS HashPassword(const PasswordRecord *Record, const VOID *Text, UINTN Size, UINT8 Hash[kPasswordHashSize]) {
   if (Record == nullptr || Hash == nullptr) return EFI_INVALID_PARAMETER;
-  return Pbkdf2HmacSha256(Text, Size, Record->Salt, sizeof(Record->Salt), Record->Iterations, Hash,
-                          kPasswordHashSize);
+  return Pbkdf2HmacSha256(Text, Size, Record->Salt, sizeof(Record->Salt), Record->Iterations, Hash, kPasswordHashSize);
 }
 
 }  // namespace platform

@@ -210,8 +210,7 @@ const CHAR16 *Refusal(EFI_RUNTIME_SERVICES *rt, EFI_QUESTION_ID question, UINT64
       return value != 0 && !ReadDevice(rt, kEmbeddedLanMac, kMacAddressSize, nullptr)
                  ? u"This machine has no embedded LAN address to reuse."
                  : nullptr;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -253,8 +252,7 @@ EFI_STATUS InstallPlatformDevices(EFI_SYSTEM_TABLE *SystemTable) {
   devices->SystemTable = SystemTable;
   status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, UpdatePresence, devices, &devices->ReadyEvent);
   if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, devices->ReadyEvent,
-                                        &devices->ReadyRegistration);
+    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, devices->ReadyEvent, &devices->ReadyRegistration);
     if (EFI_ERROR(status)) bs->CloseEvent(devices->ReadyEvent);
   }
   if (EFI_ERROR(status)) {

@@ -70,8 +70,8 @@ BOOLEAN ReadEntry(const UINT8 *file, UINTN end, UINTN offset, BackupEntryView *e
 
 UINTN BackupEntrySize(UINTN NameChars, UINTN Size) { return kBackupEntryHeaderSize + 2 * NameChars + Size; }
 
-EFI_STATUS WriteBackupFile(const MachineIdentity &Identity, const BackupVariable *Variables, UINTN Count,
-                           UINT8 *Buffer, UINTN BufferSize) {
+EFI_STATUS WriteBackupFile(const MachineIdentity &Identity, const BackupVariable *Variables, UINTN Count, UINT8 *Buffer,
+                           UINTN BufferSize) {
   if (Buffer == nullptr || (Count != 0 && Variables == nullptr)) return EFI_INVALID_PARAMETER;
   UINTN total = kBackupHeaderSize + kBackupDigestSize;
   for (UINTN i = 0; i < Count; ++i) {

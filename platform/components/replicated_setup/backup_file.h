@@ -65,8 +65,8 @@ UINTN BackupEntrySize(UINTN NameChars, UINTN Size);
 // digest exactly). Count variables, each with a name of 1 to 128 characters.
 // EFI_BAD_BUFFER_SIZE when BufferSize is not the file's size,
 // EFI_INVALID_PARAMETER for a variable the format cannot hold.
-EFI_STATUS WriteBackupFile(const MachineIdentity &Identity, const BackupVariable *Variables, UINTN Count,
-                           UINT8 *Buffer, UINTN BufferSize);
+EFI_STATUS WriteBackupFile(const MachineIdentity &Identity, const BackupVariable *Variables, UINTN Count, UINT8 *Buffer,
+                           UINTN BufferSize);
 
 // What a read file is.
 enum class BackupVerdict : UINT8 {

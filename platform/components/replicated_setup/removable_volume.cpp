@@ -55,8 +55,8 @@ EFI_STATUS FindRemovableVolume(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_
   return *Volume != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-EFI_STATUS ReadVolumeFile(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume,
-                          const CHAR16 *Name, UINTN MaxSize, UINT8 **Data, UINTN *Size) {
+EFI_STATUS ReadVolumeFile(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16 *Name,
+                          UINTN MaxSize, UINT8 **Data, UINTN *Size) {
   if (BootServices == nullptr || Volume == nullptr || Name == nullptr || Data == nullptr || Size == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
@@ -97,8 +97,7 @@ EFI_STATUS ReadVolumeFile(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_SYSTE
   return EFI_SUCCESS;
 }
 
-EFI_STATUS WriteVolumeFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16 *Name, const UINT8 *Data,
-                           UINTN Size) {
+EFI_STATUS WriteVolumeFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16 *Name, const UINT8 *Data, UINTN Size) {
   if (Volume == nullptr || Name == nullptr || (Size != 0 && Data == nullptr)) return EFI_INVALID_PARAMETER;
   EFI_FILE_PROTOCOL *root = nullptr;
   EFI_STATUS status = Volume->OpenVolume(Volume, &root);
@@ -114,8 +113,8 @@ EFI_STATUS WriteVolumeFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16
     }
   }
   file = nullptr;
-  status = root->Open(root, &file, Name, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE,
-                      EFI_FILE_ARCHIVE);
+  status =
+      root->Open(root, &file, Name, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, EFI_FILE_ARCHIVE);
   root->Close(root);
   if (EFI_ERROR(status)) return status;
   UINTN written = Size;

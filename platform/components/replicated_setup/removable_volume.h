@@ -16,13 +16,12 @@ EFI_STATUS FindRemovableVolume(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_
 // caller frees it). EFI_NOT_FOUND when there is no such file,
 // EFI_BAD_BUFFER_SIZE when it is larger than MaxSize, else the volume's
 // failure.
-EFI_STATUS ReadVolumeFile(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume,
-                          const CHAR16 *Name, UINTN MaxSize, UINT8 **Data, UINTN *Size);
+EFI_STATUS ReadVolumeFile(EFI_BOOT_SERVICES *BootServices, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16 *Name,
+                          UINTN MaxSize, UINT8 **Data, UINTN *Size);
 
 // Writes Size bytes as the file Name of the volume's root, replacing one
 // that is there. The volume's failure (EFI_WRITE_PROTECTED for a locked
 // stick, EFI_VOLUME_FULL, ...) is returned.
-EFI_STATUS WriteVolumeFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16 *Name, const UINT8 *Data,
-                           UINTN Size);
+EFI_STATUS WriteVolumeFile(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *Volume, const CHAR16 *Name, const UINT8 *Data, UINTN Size);
 
 }  // namespace platform

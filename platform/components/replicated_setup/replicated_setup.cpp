@@ -150,8 +150,7 @@ BOOLEAN FileIsUsable(const UINT8 *file, UINTN size) {
   ReadMachineIdentity(gReplicatedSetup->BootServices, &identity);
   UINT32 version = 0;
   switch (CheckBackupFile(file, size, identity, &version)) {
-    case BackupVerdict::Valid:
-      return TRUE;
+    case BackupVerdict::Valid: return TRUE;
     case BackupVerdict::NotABackup:
       Show(kRestoreTitle, u"SETUPBAK.BIN on the USB storage device is not a settings backup.", kNothingChanged);
       return FALSE;
@@ -185,18 +184,10 @@ BOOLEAN FitsSettings(const UINT8 *file, UINTN size, const SettingSet &set) {
   LineText line;
   line.Add(u"The backup does not fit this machine's settings: ").Add(name);
   switch (mismatch) {
-    case RestoreMismatch::Unknown:
-      line.Add(u" is no setting here.");
-      break;
-    case RestoreMismatch::Different:
-      line.Add(u" differs in size or attributes.");
-      break;
-    case RestoreMismatch::Missing:
-      line.Add(u" is missing from the backup.");
-      break;
-    default:
-      line.Add(u" is in it twice.");
-      break;
+    case RestoreMismatch::Unknown: line.Add(u" is no setting here."); break;
+    case RestoreMismatch::Different: line.Add(u" differs in size or attributes."); break;
+    case RestoreMismatch::Missing: line.Add(u" is missing from the backup."); break;
+    default: line.Add(u" is in it twice."); break;
   }
   Show(kRestoreTitle, line.Text, kNothingChanged);
   return FALSE;

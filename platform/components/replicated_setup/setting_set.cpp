@@ -109,8 +109,8 @@ EFI_STATUS ReadCopy(EFI_BOOT_SERVICES *bs, EFI_RUNTIME_SERVICES *rt, const CHAR1
 }
 
 // Writes Data under Name, or deletes Name when Data is null.
-EFI_STATUS Put(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, const EFI_GUID &guid, UINT32 attributes,
-               const UINT8 *data, UINTN size) {
+EFI_STATUS Put(EFI_RUNTIME_SERVICES *rt, const CHAR16 *name, const EFI_GUID &guid, UINT32 attributes, const UINT8 *data,
+               UINTN size) {
   EFI_GUID vendor = guid;
   if (data == nullptr) {
     EFI_STATUS status = rt->SetVariable(name, &vendor, 0, 0, nullptr);
@@ -140,9 +140,9 @@ struct RestoreSteps {
     if (name == nullptr) return EFI_OUT_OF_RESOURCES;
     EFI_STATUS status;
     if (undo) {
-      status = current != nullptr ? Put(RuntimeServices, name, entry.Guid, current->Attributes, current->Data,
-                                        current->Size)
-                                  : Put(RuntimeServices, name, entry.Guid, 0, nullptr, 0);
+      status = current != nullptr
+                   ? Put(RuntimeServices, name, entry.Guid, current->Attributes, current->Data, current->Size)
+                   : Put(RuntimeServices, name, entry.Guid, 0, nullptr, 0);
     } else {
       UINT32 attributes = current != nullptr ? current->Attributes : kCustomCopyAttributes;
       status = Put(RuntimeServices, name, entry.Guid, attributes, entry.Data, entry.Size);

@@ -28,8 +28,8 @@ struct SettingCopy {
 struct SettingSet {
   EFI_BOOT_SERVICES *BootServices;
   SettingCopy *First;
-  UINTN Settings;        // entries that are settings
-  UINTN CustomCopies;    // entries that are custom defaults
+  UINTN Settings;      // entries that are settings
+  UINTN CustomCopies;  // entries that are custom defaults
 };
 
 // Reads the settings and their custom defaults into Set (zeroed first);

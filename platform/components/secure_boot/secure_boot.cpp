@@ -188,8 +188,8 @@ VOID ApplySimulatedUefiCa(EFI_RUNTIME_SERVICES *rt, const SecureBootRecord &reco
 VOID RegisterHandlers(SecureBootState *state) {
   if (state->HandlersRegistered) return;
   VOID *interface = nullptr;
-  if (EFI_ERROR(state->SystemTable->BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr,
-                                                                 &interface)) ||
+  if (EFI_ERROR(
+          state->SystemTable->BootServices->LocateProtocol(&kCallbackRegistryProtocolGuid, nullptr, &interface)) ||
       interface == nullptr) {
     return;
   }

@@ -84,9 +84,7 @@ VOID Report(EFI_STATUS status, DriveSecurityProtocol *drives, UINTN index, BOOLE
     case EFI_SECURITY_VIOLATION:
       Show(u"Too many wrong passwords were entered for this drive.", kCyclePower, kNothingChanged);
       return;
-    case EFI_WRITE_PROTECTED:
-      Show(u"The drive cannot be erased now.", kCyclePower, kNothingChanged);
-      return;
+    case EFI_WRITE_PROTECTED: Show(u"The drive cannot be erased now.", kCyclePower, kNothingChanged); return;
     default: {
       LineText line;
       line.Add(u"The drive refused the erase (status ").AddHex(status).Add(u").");

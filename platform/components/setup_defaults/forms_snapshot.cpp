@@ -73,7 +73,8 @@ EFI_STATUS TakeFormsSnapshot(EFI_BOOT_SERVICES *BootServices, FormsSnapshot *Sna
   }
   if (listed / sizeof(EFI_HII_HANDLE) < count) count = listed / sizeof(EFI_HII_HANDLE);
 
-  Snapshot->Lists = static_cast<ExportedPackageList *>(AllocateZeroed(BootServices, (count + 1) * sizeof(ExportedPackageList)));
+  Snapshot->Lists =
+      static_cast<ExportedPackageList *>(AllocateZeroed(BootServices, (count + 1) * sizeof(ExportedPackageList)));
   if (Snapshot->Lists == nullptr) {
     BootServices->FreePool(handles);
     return EFI_OUT_OF_RESOURCES;

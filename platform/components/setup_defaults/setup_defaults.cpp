@@ -165,8 +165,8 @@ BOOLEAN Reserve(FirstDeclarations *index) {
 
 // Gathers the first declarations of the snapshot's varstores (FormsetGuid's
 // formset only, when given). EFI_OUT_OF_RESOURCES when the index cannot grow.
-EFI_STATUS IndexFirstDeclarations(const SetupDefaults *self, const FormsSnapshot &snapshot,
-                                  const EFI_GUID *formsetGuid, FirstDeclarations *index) {
+EFI_STATUS IndexFirstDeclarations(const SetupDefaults *self, const FormsSnapshot &snapshot, const EFI_GUID *formsetGuid,
+                                  FirstDeclarations *index) {
   index->BootServices = self->BootServices;
   EFI_STATUS result = EFI_SUCCESS;
   ForEachOpcode(snapshot, [&](const IfrOpcode &op) {
@@ -355,7 +355,8 @@ EFI_STATUS EFIAPI SaveCustomDefaults(DefaultsRequest *Request) {
     Variable copy;
     s = ReadVariable(self, published, &guid, &copy);
     const Variable &source = EFI_ERROR(s) ? setting : copy;
-    if (s == EFI_SUCCESS || s == EFI_NOT_FOUND) s = journal.Add(stored, &guid, kStoredCopyAttributes, source.Size, source.Data);
+    if (s == EFI_SUCCESS || s == EFI_NOT_FOUND)
+      s = journal.Add(stored, &guid, kStoredCopyAttributes, source.Size, source.Data);
     FreeVariable(self, &copy);
     FreeVariable(self, &setting);
     self->BootServices->FreePool(published);

@@ -58,9 +58,7 @@ class DefaultsWriter {
     if (op.Depth + 1 >= kMaxDepth) return TRUE;
 
     switch (op.Op[0]) {
-      case EFI_IFR_VARSTORE_OP:
-        Varstore(op);
-        break;
+      case EFI_IFR_VARSTORE_OP: Varstore(op); break;
       case EFI_IFR_CHECKBOX_OP:
       case EFI_IFR_ONE_OF_OP:
       case EFI_IFR_NUMERIC_OP:
@@ -68,17 +66,10 @@ class DefaultsWriter {
       case EFI_IFR_STRING_OP:
       case EFI_IFR_PASSWORD_OP:
       case EFI_IFR_DATE_OP:
-      case EFI_IFR_TIME_OP:
-        Question(op);
-        break;
-      case EFI_IFR_ONE_OF_OPTION_OP:
-        Option(op, open_[op.Depth]);
-        break;
-      case EFI_IFR_DEFAULT_OP:
-        Default(op, open_[op.Depth]);
-        break;
-      default:
-        break;
+      case EFI_IFR_TIME_OP: Question(op); break;
+      case EFI_IFR_ONE_OF_OPTION_OP: Option(op, open_[op.Depth]); break;
+      case EFI_IFR_DEFAULT_OP: Default(op, open_[op.Depth]); break;
+      default: break;
     }
     return TRUE;
   }
@@ -120,9 +111,7 @@ class DefaultsWriter {
   void TrackDisableIf(const IfrOpcode &op) {
     if (disableIf_ != kNotDisabled && op.Depth == disableIf_ + 1) {
       if (trueSeen_) {
-        if (IsStatementOpcode(op.Op[0]) && disabledDepth_ == kNotDisabled) {
-          disabledDepth_ = op.Depth;
-        }
+        if (IsStatementOpcode(op.Op[0]) && disabledDepth_ == kNotDisabled) { disabledDepth_ = op.Depth; }
         disableIf_ = kNotDisabled;
       } else if (op.Op[0] == EFI_IFR_TRUE_OP) {
         trueSeen_ = TRUE;
@@ -139,14 +128,24 @@ class DefaultsWriter {
   // Statements and the scopes around them: what follows a condition.
   static BOOLEAN IsStatementOpcode(UINT8 code) {
     switch (code) {
-      case EFI_IFR_SUBTITLE_OP: case EFI_IFR_TEXT_OP: case EFI_IFR_ONE_OF_OP: case EFI_IFR_CHECKBOX_OP:
-      case EFI_IFR_NUMERIC_OP: case EFI_IFR_PASSWORD_OP: case EFI_IFR_ACTION_OP: case EFI_IFR_RESET_BUTTON_OP:
-      case EFI_IFR_REF_OP: case EFI_IFR_DATE_OP: case EFI_IFR_TIME_OP: case EFI_IFR_STRING_OP:
-      case EFI_IFR_ORDERED_LIST_OP: case EFI_IFR_SUPPRESS_IF_OP: case EFI_IFR_GRAY_OUT_IF_OP:
-      case EFI_IFR_DISABLE_IF_OP: case EFI_IFR_GUID_OP:
-        return TRUE;
-      default:
-        return FALSE;
+      case EFI_IFR_SUBTITLE_OP:
+      case EFI_IFR_TEXT_OP:
+      case EFI_IFR_ONE_OF_OP:
+      case EFI_IFR_CHECKBOX_OP:
+      case EFI_IFR_NUMERIC_OP:
+      case EFI_IFR_PASSWORD_OP:
+      case EFI_IFR_ACTION_OP:
+      case EFI_IFR_RESET_BUTTON_OP:
+      case EFI_IFR_REF_OP:
+      case EFI_IFR_DATE_OP:
+      case EFI_IFR_TIME_OP:
+      case EFI_IFR_STRING_OP:
+      case EFI_IFR_ORDERED_LIST_OP:
+      case EFI_IFR_SUPPRESS_IF_OP:
+      case EFI_IFR_GRAY_OUT_IF_OP:
+      case EFI_IFR_DISABLE_IF_OP:
+      case EFI_IFR_GUID_OP: return TRUE;
+      default: return FALSE;
     }
   }
 
@@ -179,8 +178,7 @@ class DefaultsWriter {
         if (op.Length < kQuestionEnd + 2) return;
         q.Containers = op.Op[kQuestionEnd];
         break;
-      default:
-        break;
+      default: break;
     }
     if ((op.Op[1] & 0x80) != 0) open_[op.Depth + 1] = q;
   }
@@ -258,9 +256,7 @@ EFI_STATUS ApplyStandardDefaultsToEach(const FormsSnapshot &Snapshot, const EFI_
                                        DefaultsTarget *Targets, UINTN Count) {
   if (Count == 0) return EFI_SUCCESS;
   constexpr UINTN kTableBytes = kDefaultsStoreIdsPerTarget * sizeof(DefaultsStoreId);  // a target's
-  if (Targets == nullptr || Count > ~static_cast<UINTN>(0) / kTableBytes) {
-    return EFI_INVALID_PARAMETER;
-  }
+  if (Targets == nullptr || Count > ~static_cast<UINTN>(0) / kTableBytes) { return EFI_INVALID_PARAMETER; }
   for (UINTN t = 0; t < Count; ++t) {
     if (Targets[t].Name == nullptr || Targets[t].Data == nullptr) return EFI_INVALID_PARAMETER;
   }

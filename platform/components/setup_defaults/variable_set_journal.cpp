@@ -104,21 +104,22 @@ BOOLEAN WalkStream(const UINT8 *stream, UINTN length, F &&visit) {
 // are still made.
 EFI_STATUS Apply(EFI_BOOT_SERVICES *bs, EFI_RUNTIME_SERVICES *rt, const UINT8 *stream, UINTN length) {
   EFI_STATUS failure = EFI_SUCCESS;
-  BOOLEAN walked = WalkStream(stream, length, [&](const UINT8 *nameBytes, UINTN nameLength, EFI_GUID guid,
-                                                  UINT32 attributes, UINT32 size, const UINT8 *data) {
-    // The name is copied out so that it is aligned and terminated.
-    auto *name = static_cast<CHAR16 *>(AllocateZeroed(bs, (nameLength + 1) * sizeof(CHAR16)));
-    if (name == nullptr) {
-      failure = EFI_OUT_OF_RESOURCES;
-      return FALSE;
-    }
-    CopyBytes(name, nameBytes, nameLength * sizeof(CHAR16));
-    EFI_STATUS s = rt->SetVariable(name, &guid, size == 0 ? 0 : attributes, size, const_cast<UINT8 *>(data));
-    bs->FreePool(name);
-    // Deleting what is already gone is what a repeated deletion finds.
-    if (EFI_ERROR(s) && !(size == 0 && s == EFI_NOT_FOUND) && !EFI_ERROR(failure)) failure = s;
-    return TRUE;
-  });
+  BOOLEAN walked = WalkStream(
+      stream, length,
+      [&](const UINT8 *nameBytes, UINTN nameLength, EFI_GUID guid, UINT32 attributes, UINT32 size, const UINT8 *data) {
+        // The name is copied out so that it is aligned and terminated.
+        auto *name = static_cast<CHAR16 *>(AllocateZeroed(bs, (nameLength + 1) * sizeof(CHAR16)));
+        if (name == nullptr) {
+          failure = EFI_OUT_OF_RESOURCES;
+          return FALSE;
+        }
+        CopyBytes(name, nameBytes, nameLength * sizeof(CHAR16));
+        EFI_STATUS s = rt->SetVariable(name, &guid, size == 0 ? 0 : attributes, size, const_cast<UINT8 *>(data));
+        bs->FreePool(name);
+        // Deleting what is already gone is what a repeated deletion finds.
+        if (EFI_ERROR(s) && !(size == 0 && s == EFI_NOT_FOUND) && !EFI_ERROR(failure)) failure = s;
+        return TRUE;
+      });
   if (!walked && !EFI_ERROR(failure)) failure = EFI_VOLUME_CORRUPTED;
   return failure;
 }
@@ -177,14 +178,14 @@ EFI_STATUS VariableSetJournal::Commit() {
     CHAR16 name[24];
     ChunkName(i, name);
     UINTN size = length_ - i * kChunkBytes < kChunkBytes ? length_ - i * kChunkBytes : kChunkBytes;
-    EFI_STATUS s = rt_->SetVariable(name, &kVariableSetJournalGuid, kJournalAttributes, size, stream_ + i * kChunkBytes);
+    EFI_STATUS s =
+        rt_->SetVariable(name, &kVariableSetJournalGuid, kJournalAttributes, size, stream_ + i * kChunkBytes);
     if (EFI_ERROR(s)) {
       RemoveChunks(rt_);
       return s;
     }
   }
-  Marker marker = {kMarkerMagic, static_cast<UINT32>(chunks), static_cast<UINT32>(length_),
-                   Checksum(stream_, length_)};
+  Marker marker = {kMarkerMagic, static_cast<UINT32>(chunks), static_cast<UINT32>(length_), Checksum(stream_, length_)};
   EFI_STATUS s = rt_->SetVariable(const_cast<CHAR16 *>(kMarkerName), &kVariableSetJournalGuid, kJournalAttributes,
                                   sizeof(marker), &marker);
   if (EFI_ERROR(s)) {
@@ -228,9 +229,8 @@ EFI_STATUS CompleteInterruptedSet(EFI_BOOT_SERVICES *BootServices, EFI_RUNTIME_S
             read == expected;
   }
   whole = whole && Checksum(stream, marker.Length) == marker.Checksum &&
-          WalkStream(stream, marker.Length, [](const UINT8 *, UINTN, EFI_GUID, UINT32, UINT32, const UINT8 *) {
-            return TRUE;
-          });
+          WalkStream(stream, marker.Length,
+                     [](const UINT8 *, UINTN, EFI_GUID, UINT32, UINT32, const UINT8 *) { return TRUE; });
   if (whole) status = Apply(BootServices, RuntimeServices, stream, marker.Length);
   BootServices->FreePool(stream);
   if (status == EFI_OUT_OF_RESOURCES) return status;

@@ -112,7 +112,8 @@ EFI_STATUS EFIAPI SubmitThroughBrowserCallback(VOID *Context) {
   EFI_SYSTEM_TABLE *st = static_cast<EFI_SYSTEM_TABLE *>(Context);
   if (st == nullptr || st->BootServices == nullptr || st->RuntimeServices == nullptr) return EFI_INVALID_PARAMETER;
   Services s = {st->BootServices, st->RuntimeServices, nullptr, nullptr};
-  if (EFI_ERROR(s.Bs->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&s.Browser))) ||
+  if (EFI_ERROR(
+          s.Bs->LocateProtocol(&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&s.Browser))) ||
       EFI_ERROR(s.Bs->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr,
                                      reinterpret_cast<VOID **>(&s.Routing))) ||
       s.Browser == nullptr || s.Routing == nullptr) {

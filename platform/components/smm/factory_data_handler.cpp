@@ -20,8 +20,7 @@ constexpr UINTN kCopyCharacters = kFeatureByteMaxLength + 2;
 // EFI_INVALID_PARAMETER for no text, EFI_ACCESS_DENIED for a text outside the
 // regions, EFI_INVALID_PARAMETER when its region ends before a NUL,
 // EFI_BAD_BUFFER_SIZE when it has more than MaxLength characters.
-EFI_STATUS CopyRegionText(const SmmCommunication *smm, UINT64 address, UINTN maxLength, CHAR16 *copy,
-                          UINTN *length) {
+EFI_STATUS CopyRegionText(const SmmCommunication *smm, UINT64 address, UINTN maxLength, CHAR16 *copy, UINTN *length) {
   if (address == 0) return EFI_INVALID_PARAMETER;
   const SmmRegion *region = nullptr;
   for (UINT32 i = 0; i < smm->RegionCount; ++i) {
@@ -97,8 +96,7 @@ EFI_STATUS Answer(SmmCommunication *smm, UINT8 kind, UINT64 textAddress) {
       if (!Printable(text, length)) return EFI_INVALID_PARAMETER;
       return StoreText(smm, u"BuildId", text, length, kBuildIdSize, kBuildIdSlotSize);
     }
-    default:
-      return EFI_UNSUPPORTED;
+    default: return EFI_UNSUPPORTED;
   }
 }
 

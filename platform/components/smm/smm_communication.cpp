@@ -110,7 +110,7 @@ EFI_STATUS InstallSmmCommunication(EFI_SYSTEM_TABLE *SystemTable, const SmmConfi
   }
   if (!EFI_ERROR(status)) {
     SMM_COMMUNICATION_REGION_TABLE header = {SMM_COMMUNICATION_REGION_TABLE_VERSION, count,
-                                                      sizeof(EFI_MEMORY_DESCRIPTOR), 0};
+                                             sizeof(EFI_MEMORY_DESCRIPTOR), 0};
     CopyBytes(table, &header, sizeof(header));
     status = bs->InstallConfigurationTable(&SMM_COMMUNICATION_REGION_TABLE_GUID, table);
   }

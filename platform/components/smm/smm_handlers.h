@@ -2,8 +2,8 @@
 // protocol. Internal to platform/components/smm.
 #pragma once
 
-#include "uefi/protocol/smm_communication.h"
 #include "platform/components/smm/smm_communication.h"
+#include "uefi/protocol/smm_communication.h"
 
 namespace platform {
 

@@ -14,8 +14,7 @@ BOOLEAN ReadSetting(EFI_SYSTEM_TABLE *st, const CHAR16 *name, UINT8 *bytes, UINT
   ZeroBytes(bytes, size);
   if (st == nullptr || st->RuntimeServices == nullptr) return FALSE;
   UINTN got = size;
-  if (st->RuntimeServices->GetVariable(name, &kSetupVariableGuid, nullptr, &got, bytes) != EFI_SUCCESS ||
-      got != size) {
+  if (st->RuntimeServices->GetVariable(name, &kSetupVariableGuid, nullptr, &got, bytes) != EFI_SUCCESS || got != size) {
     ZeroBytes(bytes, size);
     return FALSE;
   }
@@ -34,8 +33,7 @@ BOOLEAN AdministratorSet(EFI_SYSTEM_TABLE *st) {
   ZeroBytes(&info, sizeof(info));
   UINTN size = sizeof(info);
   UINT64 count = 0;
-  return service->GetPasswordInfo(u"AdminPW", u"", &size, &info, &count) == EFI_SUCCESS && count == 1 ? TRUE
-                                                                                                       : FALSE;
+  return service->GetPasswordInfo(u"AdminPW", u"", &size, &info, &count) == EFI_SUCCESS && count == 1 ? TRUE : FALSE;
 }
 
 }  // namespace

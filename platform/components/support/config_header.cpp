@@ -21,8 +21,8 @@ UINTN ConfigHeaderLength(UINTN NameLength, UINTN PathLength) {
   return 5 + 2 * sizeof(EFI_GUID) + 6 + 4 * NameLength + 6 + 2 * PathLength;
 }
 
-CHAR16 *WriteConfigHeader(CHAR16 *Out, const EFI_GUID &Guid, const CHAR16 *Name, UINTN NameLength,
-                          const UINT8 *Path, UINTN PathLength) {
+CHAR16 *WriteConfigHeader(CHAR16 *Out, const EFI_GUID &Guid, const CHAR16 *Name, UINTN NameLength, const UINT8 *Path,
+                          UINTN PathLength) {
   Out = PutLiteral(Out, u"GUID=");
   const UINT8 *guid = reinterpret_cast<const UINT8 *>(&Guid);
   for (UINTN i = 0; i < sizeof(EFI_GUID); ++i) Out = PutHex(Out, guid[i], 2);

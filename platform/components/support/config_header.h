@@ -15,7 +15,7 @@ UINTN ConfigHeaderLength(UINTN NameLength, UINTN PathLength);
 
 // Writes the header at Out, which has room for ConfigHeaderLength
 // characters; no terminator. Returns the position just past it.
-CHAR16 *WriteConfigHeader(CHAR16 *Out, const EFI_GUID &Guid, const CHAR16 *Name, UINTN NameLength,
-                          const UINT8 *Path, UINTN PathLength);
+CHAR16 *WriteConfigHeader(CHAR16 *Out, const EFI_GUID &Guid, const CHAR16 *Name, UINTN NameLength, const UINT8 *Path,
+                          UINTN PathLength);
 
 }  // namespace platform

@@ -110,13 +110,13 @@ EFI_STATUS EFIAPI GetNextFile(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, VOID *K
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI GetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *InformationType,
-                          UINTN *BufferSize, VOID *Buffer) {
+EFI_STATUS EFIAPI GetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *InformationType, UINTN *BufferSize,
+                          VOID *Buffer) {
   return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI SetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *InformationType,
-                          UINTN BufferSize, const VOID *Buffer) {
+EFI_STATUS EFIAPI SetInfo(const EFI_FIRMWARE_VOLUME2_PROTOCOL *This, const EFI_GUID *InformationType, UINTN BufferSize,
+                          const VOID *Buffer) {
   return EFI_WRITE_PROTECTED;
 }
 

@@ -10,8 +10,8 @@ namespace platform {
 // Guid on *Handle, or on a new handle when Handle is null. When that fails,
 // Instance is freed and the failure is returned; on success the caller keeps
 // the record.
-EFI_STATUS InstallInstance(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle, const EFI_GUID *Guid,
-                           VOID *Interface, VOID *Instance);
+EFI_STATUS InstallInstance(EFI_BOOT_SERVICES *BootServices, EFI_HANDLE *Handle, const EFI_GUID *Guid, VOID *Interface,
+                           VOID *Instance);
 
 // The instance record that starts with the protocol at Interface, when its
 // Signature field holds Signature; null otherwise and for a null Interface.

@@ -46,8 +46,8 @@ void CmosBank::Attach(std::string file) {
       if (text.back() != '\n') fail("cut short (the line has no end)");
       text.pop_back();
       if (text.size() != 2 * kSize) {
-        fail("expected one line of " + std::to_string(2 * kSize) + " hex digits, found " +
-             std::to_string(text.size()) + " characters");
+        fail("expected one line of " + std::to_string(2 * kSize) + " hex digits, found " + std::to_string(text.size()) +
+             " characters");
       }
       std::array<uint8_t, kSize> bytes{};
       for (size_t i = 0; i < kSize; ++i) {

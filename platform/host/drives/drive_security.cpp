@@ -109,8 +109,7 @@ void Store(DriveSet &set) {
 // The stored passwords, when the store describes as many drives.
 bool Load(DriveSet &set) {
   const Variable *v = set.boot->GetMachine().Variables().Find(kStateName, kDriveSecurityStateGuid);
-  if (v == nullptr || v->data.size() != 1 + set.drives.size() * kStoredDriveSize ||
-      v->data[0] != set.drives.size()) {
+  if (v == nullptr || v->data.size() != 1 + set.drives.size() * kStoredDriveSize || v->data[0] != set.drives.size()) {
     return false;
   }
   const uint8_t *p = v->data.data() + 1;

@@ -39,9 +39,9 @@ constexpr uint8_t kDriveTriesPerStart = 5;
 constexpr uint32_t kDriveVerifierIterations = 2000;
 
 struct DriveProfile {
-  std::string model;                // at most 40 characters
+  std::string model;  // at most 40 characters
   bool securitySupported = false;
-  bool userPasswordSet = false;     // security enabled
+  bool userPasswordSet = false;  // security enabled
   bool masterPasswordSet = false;
   bool frozen = false;
   uint8_t tries = kDriveTriesPerStart;  // wrong passwords taken at each start (1 to 5)

@@ -13,9 +13,7 @@ struct AppRuns {
   std::vector<FirmwareAppRun> runs;
 };
 
-void Print(EFI_SYSTEM_TABLE *st, const std::u16string &text) {
-  st->ConOut->OutputString(st->ConOut, text.c_str());
-}
+void Print(EFI_SYSTEM_TABLE *st, const std::u16string &text) { st->ConOut->OutputString(st->ConOut, text.c_str()); }
 
 // Starts a run record from what the image was given; the profile entry of
 // its file says what to return.
@@ -82,8 +80,8 @@ EFI_STATUS EFIAPI UpdateEntry(EFI_HANDLE image, EFI_SYSTEM_TABLE *st) {
   Print(st, u"============================\r\n\r\n");
   std::u16string options = u"  Load options: " + std::u16string(run.loadOptions.empty() ? u"none" : u"");
   if (!run.loadOptions.empty()) {
-    std::string text = std::to_string(run.loadOptions.size()) + " bytes, first byte " +
-                       std::to_string(run.loadOptions[0]);
+    std::string text =
+        std::to_string(run.loadOptions.size()) + " bytes, first byte " + std::to_string(run.loadOptions[0]);
     options += std::u16string(text.begin(), text.end());
   }
   Print(st, options + u"\r\n");

@@ -43,9 +43,9 @@ const EFI_GUID &VolumeGuid(const std::string &volume) {
 std::vector<UINT8> ImageBytes(const FirmwareFileProfile &file) {
   char text[80];
   const EFI_GUID &g = file.guid;
-  std::snprintf(text, sizeof(text), "host image: %s %08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                file.app.c_str(), g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
-                g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+  std::snprintf(text, sizeof(text), "host image: %s %08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", file.app.c_str(),
+                g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                g.Data4[6], g.Data4[7]);
   return std::vector<UINT8>(text, text + std::strlen(text));
 }
 
@@ -71,8 +71,8 @@ void FirmwareVolumes::Install(Boot &boot, const std::vector<FirmwareFileProfile>
   for (const char *name : {"driver", "second"}) {
     auto volume = std::make_unique<Volume>();
     volume->name = name;
-    volume->path = {{{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_VOL_DP, {sizeof(MEDIA_FW_VOL_DEVICE_PATH), 0}}, VolumeGuid(name)},
-                    kEnd};
+    volume->path = {
+        {{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_VOL_DP, {sizeof(MEDIA_FW_VOL_DEVICE_PATH), 0}}, VolumeGuid(name)}, kEnd};
     for (const FirmwareFileProfile &file : files) {
       if (file.volume != name) continue;
       volume->images.push_back(ImageBytes(file));

@@ -56,8 +56,8 @@ EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, UINT32 ModeNumber)
 }
 
 EFI_STATUS EFIAPI Blt(EFI_GRAPHICS_OUTPUT_PROTOCOL *This, EFI_GRAPHICS_OUTPUT_BLT_PIXEL *BltBuffer,
-                      EFI_GRAPHICS_OUTPUT_BLT_OPERATION BltOperation, UINTN SourceX, UINTN SourceY,
-                      UINTN DestinationX, UINTN DestinationY, UINTN Width, UINTN Height, UINTN Delta) {
+                      EFI_GRAPHICS_OUTPUT_BLT_OPERATION BltOperation, UINTN SourceX, UINTN SourceY, UINTN DestinationX,
+                      UINTN DestinationY, UINTN Width, UINTN Height, UINTN Delta) {
   return EFI_UNSUPPORTED;
 }
 
@@ -84,8 +84,8 @@ void GraphicsOutput::Install(Boot &boot, const std::vector<GraphicsModeProfile> 
   r.mode.SizeOfInfo = sizeof(r.info);
   r.protocol = {&QueryMode, &SetMode, &Blt, &r.mode};
   EFI_HANDLE conOut = boot.SystemTable()->ConsoleOutHandle;
-  EFI_STATUS status = boot.Handles().Install(&conOut, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
-                                             &r.protocol);
+  EFI_STATUS status =
+      boot.Handles().Install(&conOut, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &r.protocol);
   if (EFI_ERROR(status)) {
     boot.RecordError("graphics output not installed: status " + std::to_string(status));
     return;

@@ -176,8 +176,8 @@ EFI_STATUS ParseConfigElements(std::u16string_view text, size_t pos, bool withVa
   }
 }
 
-EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, size_t blockSize,
-                             std::u16string &config, size_t &progress) {
+EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, size_t blockSize, std::u16string &config,
+                             size_t &progress) {
   progress = 0;
   ConfigHeader header;
   size_t errorAt = 0;
@@ -350,7 +350,8 @@ std::u16string FromUtf8(std::string_view text) {
       extra = 1;
     }
     ++i;
-    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i)
+      c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
     if (c >= 0x10000) {
       c -= 0x10000;
       out.push_back(static_cast<CHAR16>(0xD800 + (c >> 10)));

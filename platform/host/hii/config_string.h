@@ -28,12 +28,12 @@ struct ConfigHeader {
   EFI_GUID Guid{};
   std::u16string Name;
   std::vector<UINT8> Path;
-  size_t Length = 0;               // characters of the header text
+  size_t Length = 0;                 // characters of the header text
   bool GuidAndNameLowerCase = true;  // no upper-case hex digit in GUID or NAME
 };
 
 struct ConfigElement {
-  size_t Start = 0;  // index of the 'O' of OFFSET in the text
+  size_t Start = 0;     // index of the 'O' of OFFSET in the text
   size_t WidthEnd = 0;  // index just past the WIDTH digits
   UINT64 Offset = 0;
   UINT64 Width = 0;
@@ -51,15 +51,14 @@ EFI_STATUS ParseConfigHeader(std::u16string_view text, ConfigHeader &header, siz
 // widened with zeros. `failedElement` receives where the failing element
 // starts.
 EFI_STATUS ParseConfigElements(std::u16string_view text, size_t pos, bool withValues,
-                               std::vector<ConfigElement> &elements, size_t &errorAt,
-                               size_t *failedElement = nullptr);
+                               std::vector<ConfigElement> &elements, size_t &errorAt, size_t *failedElement = nullptr);
 
 // BlockToConfig on host strings. The answer's header is the request's in
 // lower-case hex; a header-only request is answered with it alone, otherwise
 // the request's elements follow with "&VALUE=..." after each. EFI_DEVICE_ERROR
 // when an element lies outside the block (progress after its WIDTH).
-EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, size_t blockSize,
-                             std::u16string &config, size_t &progress);
+EFI_STATUS BlockToConfigText(std::u16string_view request, const UINT8 *block, size_t blockSize, std::u16string &config,
+                             size_t &progress);
 
 // ConfigToBlock on host strings, as firmware does it. Refuses a bare header,
 // or a header and '&', with EFI_INVALID_PARAMETER, and any syntax error with

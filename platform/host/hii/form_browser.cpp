@@ -86,8 +86,8 @@ void FormBrowser::Exit() {
   shownLanguage_.clear();
 }
 
-EFI_STATUS FormBrowser::SendForm(EFI_HII_HANDLE *handles, UINTN count, const EFI_GUID *formsetGuid,
-                                 EFI_FORM_ID formId, EFI_BROWSER_ACTION_REQUEST *actionRequest) {
+EFI_STATUS FormBrowser::SendForm(EFI_HII_HANDLE *handles, UINTN count, const EFI_GUID *formsetGuid, EFI_FORM_ID formId,
+                                 EFI_BROWSER_ACTION_REQUEST *actionRequest) {
   if (handles == nullptr || count == 0) return EFI_INVALID_PARAMETER;
   if (formset_ != nullptr) return EFI_UNSUPPORTED;  // one formset at a time
   EFI_STATUS s = EFI_NOT_FOUND;

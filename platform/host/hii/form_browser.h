@@ -134,8 +134,8 @@ class FormBrowser {
   std::u16string FormTitle() const;
   std::u16string FormsetTitle() const;
   std::vector<BrowserStatement> Statements() const;  // visible statements, in order
-  size_t Selected() const;                            // index into Statements(), or kNone
-  bool MoveDown();                                    // to the next selectable statement
+  size_t Selected() const;                           // index into Statements(), or kNone
+  bool MoveDown();                                   // to the next selectable statement
   bool MoveUp();
   bool Select(size_t index);
   bool SelectQuestion(EFI_QUESTION_ID id);
@@ -160,7 +160,7 @@ class FormBrowser {
   // discard first, or Exit()).
   EFI_STATUS Back();
   EFI_STATUS LoadDefaults(EFI_DEFAULT_ID defaultId = EFI_HII_DEFAULT_CLASS_STANDARD);  // F9
-  EFI_STATUS Submit();                                                                  // F10
+  EFI_STATUS Submit();                                                                 // F10
   // Saves every store whose data differs from what was loaded, also when no
   // question changed (data a driver wrote with BrowserCallback): what a
   // front page's "save and exit" does, as the platform's exit service saves
@@ -227,7 +227,7 @@ class FormBrowser {
     const IfrVarstore *Decl = nullptr;
     std::vector<UINT8> Saved;
     std::vector<UINT8> Pending;
-    bool Used = false;  // some question is bound to it
+    bool Used = false;     // some question is bound to it
     bool Carried = false;  // a question changed it before a tab switch (CarryPendingStores)
     // The device path of the driver handle of another formset of the
     // session whose store this is; null for the open formset's stores.
@@ -292,10 +292,10 @@ class FormBrowser {
   std::vector<UINT8> devicePath_;
   std::vector<Store> stores_;
   std::map<EFI_QUESTION_ID, std::vector<UINT8>> local_;  // questions without a varstore
-  std::set<const IfrStatement *> touched_;                // questions the user or a callback's value changed
-  std::vector<EFI_FORM_ID> forms_;                        // the current form last
-  std::vector<const IfrStatement *> selections_;          // the selection on each of those forms
-  std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;         // what the callbacks asked for, not yet carried out
+  std::set<const IfrStatement *> touched_;               // questions the user or a callback's value changed
+  std::vector<EFI_FORM_ID> forms_;                       // the current form last
+  std::vector<const IfrStatement *> selections_;         // the selection on each of those forms
+  std::vector<EFI_BROWSER_ACTION_REQUEST> toRun_;        // what the callbacks asked for, not yet carried out
   bool inRequests_ = false;
   bool resetOnRequest_ = true;
   std::vector<SubmitFailure> submitFailures_;

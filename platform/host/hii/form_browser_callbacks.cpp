@@ -15,9 +15,7 @@ EFI_STATUS FormBrowser::Callback(EFI_BROWSER_ACTION action, const IfrStatement &
   if (access == nullptr || access->Callback == nullptr) return EFI_UNSUPPORTED;
   EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
   EFI_STATUS s = access->Callback(access, action, st.QuestionId, ValueType(st), &value, &request);
-  if (!EFI_ERROR(s) && request != EFI_BROWSER_ACTION_REQUEST_NONE) {
-    toRun_.push_back(request);
-  }
+  if (!EFI_ERROR(s) && request != EFI_BROWSER_ACTION_REQUEST_NONE) { toRun_.push_back(request); }
   return s;
 }
 
@@ -39,12 +37,8 @@ void FormBrowser::RunRequests() {
     switch (r) {
       case EFI_BROWSER_ACTION_REQUEST_SUBMIT:
       case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY:
-      case EFI_BROWSER_ACTION_REQUEST_QUESTION_APPLY:
-        Submit();
-        break;
-      case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD:
-        Discard();
-        break;
+      case EFI_BROWSER_ACTION_REQUEST_QUESTION_APPLY: Submit(); break;
+      case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD: Discard(); break;
       case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT:
         if (!EFI_ERROR(Submit())) LeaveForm();
         break;
@@ -52,16 +46,13 @@ void FormBrowser::RunRequests() {
         Discard();
         LeaveForm();
         break;
-      case EFI_BROWSER_ACTION_REQUEST_EXIT:
-        Exit();
-        break;
+      case EFI_BROWSER_ACTION_REQUEST_EXIT: Exit(); break;
       case EFI_BROWSER_ACTION_REQUEST_RESET:
         toRun_.clear();
         inRequests_ = false;
         Leave(true);
         return;
-      default:
-        break;  // reconnecting is not emulated
+      default: break;  // reconnecting is not emulated
     }
   }
   toRun_.clear();

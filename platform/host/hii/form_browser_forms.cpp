@@ -29,9 +29,7 @@ std::vector<const IfrStatement *> FormBrowser::Visible() const {
 
 const IfrStatement *&FormBrowser::Selection() { return selections_.back(); }
 
-const IfrStatement *FormBrowser::SelectionConst() const {
-  return selections_.empty() ? nullptr : selections_.back();
-}
+const IfrStatement *FormBrowser::SelectionConst() const { return selections_.empty() ? nullptr : selections_.back(); }
 
 void FormBrowser::FixSelection() {
   if (selections_.empty()) return;

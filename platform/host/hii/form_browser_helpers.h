@@ -11,7 +11,8 @@
 namespace host {
 namespace browser_helpers {
 
-inline constexpr EFI_GUID kGlobalVariableGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+inline constexpr EFI_GUID kGlobalVariableGuid = {
+    0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
 
 inline std::u16string Widen(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
@@ -48,7 +49,9 @@ inline bool IsRtcDateTime(const IfrStatement &st) {
   return false;
 }
 
-inline bool Interactive(const IfrStatement &st) { return st.IsQuestion && (st.QuestionFlags & EFI_IFR_FLAG_CALLBACK) != 0; }
+inline bool Interactive(const IfrStatement &st) {
+  return st.IsQuestion && (st.QuestionFlags & EFI_IFR_FLAG_CALLBACK) != 0;
+}
 
 // RFC 4646 best match by leading characters: the first supported code that
 // begins with the candidate, shortening the candidate subtag by subtag.

@@ -76,8 +76,7 @@ EFI_STATUS FormBrowser::Activate() {
       QuestionValue(st->QuestionId, v);
       return Change(*st, BytesOf(v == 0 ? 1 : 0, 1));
     }
-    case EFI_IFR_RESET_BUTTON_OP:
-      return LoadDefaults(st->ResetDefaultId);
+    case EFI_IFR_RESET_BUTTON_OP: return LoadDefaults(st->ResetDefaultId);
     case EFI_IFR_ACTION_OP: {
       EFI_STATUS s = SelectCallbacks(*st);
       if (!EFI_ERROR(s) && formset_ != nullptr && st->QuestionConfig != 0) {
@@ -107,8 +106,7 @@ EFI_STATUS FormBrowser::Activate() {
       RunRequests();
       return EFI_SUCCESS;
     }
-    default:
-      return EFI_UNSUPPORTED;
+    default: return EFI_UNSUPPORTED;
   }
 }
 
@@ -141,8 +139,7 @@ EFI_STATUS FormBrowser::SetQuestionValue(EFI_QUESTION_ID id, UINT64 value) {
     case EFI_IFR_CHECKBOX_OP:
       if (value > 1) return EFI_INVALID_PARAMETER;
       break;
-    default:
-      return EFI_UNSUPPORTED;
+    default: return EFI_UNSUPPORTED;
   }
   return Change(*st, BytesOf(value, st->Width));
 }

@@ -24,8 +24,8 @@ EFI_STATUS FormBrowser::SubmitStores(bool withoutChangedQuestion) {
   // the stores of the formset (the platform's browser routes every bound
   // one; those whose data did not change are left out here, which a
   // driver's RouteConfig cannot tell apart: it writes nothing for them).
-  const bool questionChanged = std::any_of(stores_.begin(), stores_.end(),
-                                           [&](const Store &s) { return s.OtherPath == nullptr && Changed(s); });
+  const bool questionChanged =
+      std::any_of(stores_.begin(), stores_.end(), [&](const Store &s) { return s.OtherPath == nullptr && Changed(s); });
   EFI_STATUS status = EFI_SUCCESS;
   bool submitted = false;
   for (Store &store : stores_) {
@@ -86,7 +86,8 @@ void FormBrowser::Discard() {
   for (const IfrForm &form : formset_->Forms) {
     for (const IfrStatement *st : InteractiveOf(form)) {
       const Store *store = StoreOf(st->VarStoreId);
-      if (store == nullptr || st->Width == 0 || static_cast<size_t>(st->VarOffset) + st->Width > store->Pending.size()) {
+      if (store == nullptr || st->Width == 0 ||
+          static_cast<size_t>(st->VarOffset) + st->Width > store->Pending.size()) {
         continue;
       }
       if (!std::equal(store->Pending.begin() + st->VarOffset, store->Pending.begin() + st->VarOffset + st->Width,
@@ -122,10 +123,10 @@ EFI_STATUS FormBrowser::LoadDefaults(EFI_DEFAULT_ID defaultId) {
   const EFI_BROWSER_ACTION action = EFI_BROWSER_ACTION_DEFAULT_STANDARD + defaultId;
   const UINT8 optionFlag = defaultId == EFI_HII_DEFAULT_CLASS_STANDARD        ? EFI_IFR_OPTION_DEFAULT
                            : defaultId == EFI_HII_DEFAULT_CLASS_MANUFACTURING ? EFI_IFR_OPTION_DEFAULT_MFG
-                                                                               : 0;
+                                                                              : 0;
   const UINT8 checkboxFlag = defaultId == EFI_HII_DEFAULT_CLASS_STANDARD        ? EFI_IFR_CHECKBOX_DEFAULT
                              : defaultId == EFI_HII_DEFAULT_CLASS_MANUFACTURING ? EFI_IFR_CHECKBOX_DEFAULT_MFG
-                                                                                 : 0;
+                                                                                : 0;
   BrowserExpressionContext context(*this);
   for (const IfrForm &form : formset_->Forms) {
     for (const IfrStatement &st : form.Statements) {

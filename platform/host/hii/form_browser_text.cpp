@@ -23,8 +23,7 @@ std::string FormBrowser::Language() const {
   if (st != nullptr) {
     char lang[64] = {};
     UINTN size = sizeof lang - 1;
-    if (st->RuntimeServices->GetVariable(u"PlatformLang", &kGlobalVariableGuid, nullptr, &size, lang) ==
-        EFI_SUCCESS) {
+    if (st->RuntimeServices->GetVariable(u"PlatformLang", &kGlobalVariableGuid, nullptr, &size, lang) == EFI_SUCCESS) {
       std::string best = BestLanguage(supported, std::string(lang, strnlen(lang, size)));
       if (!best.empty()) return best;
     }
@@ -43,8 +42,7 @@ std::u16string FormBrowser::Text(EFI_STRING_ID id) const {
 std::u16string FormBrowser::ValueText(const IfrStatement &st) const {
   std::vector<UINT8> bytes;
   switch (st.OpCode) {
-    case EFI_IFR_TEXT_OP:
-      return Text(st.TextTwo);
+    case EFI_IFR_TEXT_OP: return Text(st.TextTwo);
     case EFI_IFR_ONE_OF_OP: {
       if (!ReadBytes(st, bytes)) return u"";
       UINT64 v = LittleEndian(bytes);
@@ -53,14 +51,12 @@ std::u16string FormBrowser::ValueText(const IfrStatement &st) const {
       }
       return u"";
     }
-    case EFI_IFR_CHECKBOX_OP:
-      return ReadBytes(st, bytes) && LittleEndian(bytes) != 0 ? u"1" : u"0";
+    case EFI_IFR_CHECKBOX_OP: return ReadBytes(st, bytes) && LittleEndian(bytes) != 0 ? u"1" : u"0";
     case EFI_IFR_NUMERIC_OP: {
       if (!ReadBytes(st, bytes)) return u"";
       UINT64 v = LittleEndian(bytes);
       switch (st.Flags & EFI_IFR_DISPLAY) {
-        case EFI_IFR_DISPLAY_UINT_HEX:
-          return u"0x" + HexDigits(v, 1, true);
+        case EFI_IFR_DISPLAY_UINT_HEX: return u"0x" + HexDigits(v, 1, true);
         case EFI_IFR_DISPLAY_INT_DEC: {
           unsigned bits = static_cast<unsigned>(8 * bytes.size());
           bool negative = bits < 64 ? (v >> (bits - 1)) & 1 : (v >> 63) & 1;
@@ -68,8 +64,7 @@ std::u16string FormBrowser::ValueText(const IfrStatement &st) const {
           UINT64 magnitude = bits < 64 ? ((~v + 1) & ((UINT64{1} << bits) - 1)) : ~v + 1;
           return u"-" + Decimal(magnitude);
         }
-        default:
-          return Decimal(v);
+        default: return Decimal(v);
       }
     }
     case EFI_IFR_DATE_OP:
@@ -101,8 +96,7 @@ std::u16string FormBrowser::ValueText(const IfrStatement &st) const {
       }
       return s;
     }
-    default:
-      return u"";
+    default: return u"";
   }
 }
 

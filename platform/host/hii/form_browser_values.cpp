@@ -86,7 +86,7 @@ UINT8 FormBrowser::ValueType(const IfrStatement &st) const {
   switch (st.OpCode) {
     case EFI_IFR_ONE_OF_OP:
     case EFI_IFR_NUMERIC_OP:
-      return st.Width == 1 ? EFI_IFR_TYPE_NUM_SIZE_8
+      return st.Width == 1   ? EFI_IFR_TYPE_NUM_SIZE_8
              : st.Width == 2 ? EFI_IFR_TYPE_NUM_SIZE_16
              : st.Width == 4 ? EFI_IFR_TYPE_NUM_SIZE_32
                              : EFI_IFR_TYPE_NUM_SIZE_64;
@@ -106,9 +106,7 @@ EFI_IFR_TYPE_VALUE FormBrowser::ValueOf(const IfrStatement &st) const {
   EFI_IFR_TYPE_VALUE v;
   std::memset(&v, 0, sizeof v);
   switch (st.OpCode) {
-    case EFI_IFR_ACTION_OP:
-      v.string = st.QuestionConfig;
-      return v;
+    case EFI_IFR_ACTION_OP: v.string = st.QuestionConfig; return v;
     case EFI_IFR_REF_OP:
       v.ref.QuestionId = st.RefQuestionId;
       v.ref.FormId = st.RefFormId;
@@ -117,10 +115,8 @@ EFI_IFR_TYPE_VALUE FormBrowser::ValueOf(const IfrStatement &st) const {
       return v;
     case EFI_IFR_STRING_OP:
     case EFI_IFR_PASSWORD_OP:
-    case EFI_IFR_ORDERED_LIST_OP:
-      return v;  // passed without a string or buffer
-    default:
-      break;
+    case EFI_IFR_ORDERED_LIST_OP: return v;  // passed without a string or buffer
+    default: break;
   }
   std::vector<UINT8> bytes;
   if (ReadBytes(st, bytes)) std::memcpy(&v, bytes.data(), std::min(bytes.size(), sizeof v));

@@ -92,8 +92,7 @@ EFI_STATUS SplitPackageList(const EFI_HII_PACKAGE_LIST_HEADER *list, std::vector
       case EFI_HII_PACKAGE_DEVICE_PATH:
         if (DevicePathSize(pkg + 4, len - 4) != len - 4) return EFI_INVALID_PARAMETER;
         break;
-      default:
-        break;
+      default: break;
     }
     packages.emplace_back(pkg, pkg + len);
     pos += len;
@@ -141,7 +140,8 @@ EFI_STATUS HiiDatabase::UpdatePackageList(EFI_HII_HANDLE handle, const EFI_HII_P
   auto replaced = [&](const std::vector<UINT8> &old) {
     for (const auto &p : incoming) {
       if (TypeOf(p) != TypeOf(old)) continue;
-      if (TypeOf(p) != EFI_HII_PACKAGE_TYPE_GUID || (old.size() >= 20 && std::memcmp(p.data() + 4, old.data() + 4, 16) == 0)) {
+      if (TypeOf(p) != EFI_HII_PACKAGE_TYPE_GUID ||
+          (old.size() >= 20 && std::memcmp(p.data() + 4, old.data() + 4, 16) == 0)) {
         return true;
       }
     }
@@ -242,8 +242,8 @@ std::vector<UINT8> HiiDatabase::BuildExport(const PackageListRecord &record) con
   std::vector<UINT8> pathPackage;
   if (!record.DevicePath.empty()) {
     pathPackage.assign(4, 0);
-    Put32(pathPackage.data(), static_cast<UINT32>(4 + record.DevicePath.size()) |
-                                  (static_cast<UINT32>(EFI_HII_PACKAGE_DEVICE_PATH) << 24));
+    Put32(pathPackage.data(),
+          static_cast<UINT32>(4 + record.DevicePath.size()) | (static_cast<UINT32>(EFI_HII_PACKAGE_DEVICE_PATH) << 24));
     pathPackage.insert(pathPackage.end(), record.DevicePath.begin(), record.DevicePath.end());
     order.push_back(&pathPackage);
   }

@@ -50,8 +50,8 @@ EFI_STATUS EFIAPI DbListPackageLists(const EFI_HII_DATABASE_PROTOCOL *This, UINT
   return hii == nullptr ? EFI_INVALID_PARAMETER
                         : hii->Database().ListPackageLists(PackageType, PackageGuid, HandleBufferLength, Handle);
 }
-EFI_STATUS EFIAPI DbExportPackageLists(const EFI_HII_DATABASE_PROTOCOL *This, EFI_HII_HANDLE Handle,
-                                       UINTN *BufferSize, EFI_HII_PACKAGE_LIST_HEADER *Buffer) {
+EFI_STATUS EFIAPI DbExportPackageLists(const EFI_HII_DATABASE_PROTOCOL *This, EFI_HII_HANDLE Handle, UINTN *BufferSize,
+                                       EFI_HII_PACKAGE_LIST_HEADER *Buffer) {
   HiiPlatform *hii = OwnerOf(This);
   return hii == nullptr ? EFI_INVALID_PARAMETER : hii->Database().ExportPackageLists(Handle, BufferSize, Buffer);
 }
@@ -76,20 +76,18 @@ EFI_STATUS EFIAPI DbSetKeyboardLayout(const EFI_HII_DATABASE_PROTOCOL *, const E
 EFI_STATUS EFIAPI DbGetPackageListHandle(const EFI_HII_DATABASE_PROTOCOL *This, EFI_HII_HANDLE PackageListHandle,
                                          EFI_HANDLE *DriverHandle) {
   HiiPlatform *hii = OwnerOf(This);
-  return hii == nullptr ? EFI_INVALID_PARAMETER
-                        : hii->Database().GetPackageListHandle(PackageListHandle, DriverHandle);
+  return hii == nullptr ? EFI_INVALID_PARAMETER : hii->Database().GetPackageListHandle(PackageListHandle, DriverHandle);
 }
 
 // --- EFI_HII_STRING_PROTOCOL ---
 
-EFI_STATUS EFIAPI StrNewString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList,
-                               EFI_STRING_ID *StringId, const CHAR8 *Language, const CHAR16 *, const CHAR16 *String,
-                               const EFI_FONT_INFO *) {
+EFI_STATUS EFIAPI StrNewString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList, EFI_STRING_ID *StringId,
+                               const CHAR8 *Language, const CHAR16 *, const CHAR16 *String, const EFI_FONT_INFO *) {
   HiiPlatform *hii = OwnerOf(This);
   return hii == nullptr ? EFI_INVALID_PARAMETER : hii->Database().NewString(PackageList, StringId, Language, String);
 }
-EFI_STATUS EFIAPI StrGetString(const EFI_HII_STRING_PROTOCOL *This, const CHAR8 *Language,
-                               EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId, CHAR16 *String, UINTN *StringSize,
+EFI_STATUS EFIAPI StrGetString(const EFI_HII_STRING_PROTOCOL *This, const CHAR8 *Language, EFI_HII_HANDLE PackageList,
+                               EFI_STRING_ID StringId, CHAR16 *String, UINTN *StringSize,
                                EFI_FONT_INFO **StringFontInfo) {
   HiiPlatform *hii = OwnerOf(This);
   if (hii == nullptr) return EFI_INVALID_PARAMETER;
@@ -97,9 +95,8 @@ EFI_STATUS EFIAPI StrGetString(const EFI_HII_STRING_PROTOCOL *This, const CHAR8 
   if (StringFontInfo != nullptr) *StringFontInfo = nullptr;
   return hii->Database().GetString(Language, PackageList, StringId, String, StringSize);
 }
-EFI_STATUS EFIAPI StrSetString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList,
-                               EFI_STRING_ID StringId, const CHAR8 *Language, const CHAR16 *String,
-                               const EFI_FONT_INFO *) {
+EFI_STATUS EFIAPI StrSetString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE PackageList, EFI_STRING_ID StringId,
+                               const CHAR8 *Language, const CHAR16 *String, const EFI_FONT_INFO *) {
   HiiPlatform *hii = OwnerOf(This);
   return hii == nullptr ? EFI_INVALID_PARAMETER : hii->Database().SetString(PackageList, StringId, Language, String);
 }
@@ -115,8 +112,8 @@ EFI_STATUS EFIAPI StrGetSecondaryLanguages(const EFI_HII_STRING_PROTOCOL *, EFI_
 
 // --- EFI_HII_CONFIG_ROUTING_PROTOCOL ---
 
-EFI_STATUS EFIAPI RtExtractConfig(const EFI_HII_CONFIG_ROUTING_PROTOCOL *This, const CHAR16 *Request,
-                                  CHAR16 **Progress, CHAR16 **Results) {
+EFI_STATUS EFIAPI RtExtractConfig(const EFI_HII_CONFIG_ROUTING_PROTOCOL *This, const CHAR16 *Request, CHAR16 **Progress,
+                                  CHAR16 **Results) {
   HiiPlatform *hii = OwnerOf(This);
   return hii == nullptr ? EFI_INVALID_PARAMETER : hii->ExtractConfig(Request, Progress, Results);
 }
@@ -134,8 +131,8 @@ EFI_STATUS EFIAPI RtBlockToConfig(const EFI_HII_CONFIG_ROUTING_PROTOCOL *This, c
   HiiPlatform *hii = OwnerOf(This);
   return hii == nullptr ? EFI_INVALID_PARAMETER : hii->BlockToConfig(ConfigRequest, Block, BlockSize, Config, Progress);
 }
-EFI_STATUS EFIAPI RtConfigToBlock(const EFI_HII_CONFIG_ROUTING_PROTOCOL *This, const CHAR16 *ConfigResp,
-                                  UINT8 *Block, UINTN *BlockSize, CHAR16 **Progress) {
+EFI_STATUS EFIAPI RtConfigToBlock(const EFI_HII_CONFIG_ROUTING_PROTOCOL *This, const CHAR16 *ConfigResp, UINT8 *Block,
+                                  UINTN *BlockSize, CHAR16 **Progress) {
   HiiPlatform *hii = OwnerOf(This);
   return hii == nullptr ? EFI_INVALID_PARAMETER : hii->ConfigToBlock(ConfigResp, Block, BlockSize, Progress);
 }
@@ -155,9 +152,8 @@ EFI_STATUS EFIAPI FbSendForm(const EFI_FORM_BROWSER2_PROTOCOL *This, EFI_HII_HAN
   if (hii == nullptr) return EFI_INVALID_PARAMETER;
   return hii->Browser().SendForm(Handles, HandleCount, FormSetGuid, FormId, ActionRequest);
 }
-EFI_STATUS EFIAPI FbBrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN *ResultsDataSize,
-                                    CHAR16 *ResultsData, BOOLEAN RetrieveData, const EFI_GUID *VariableGuid,
-                                    const CHAR16 *VariableName) {
+EFI_STATUS EFIAPI FbBrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL *This, UINTN *ResultsDataSize, CHAR16 *ResultsData,
+                                    BOOLEAN RetrieveData, const EFI_GUID *VariableGuid, const CHAR16 *VariableName) {
   HiiPlatform *hii = OwnerOf(This);
   if (hii == nullptr) return EFI_INVALID_PARAMETER;
   return hii->Browser().BrowserCallback(ResultsDataSize, ResultsData, RetrieveData, VariableGuid, VariableName);
@@ -175,15 +171,15 @@ std::vector<size_t> SplitRequests(std::u16string_view text) {
 }  // namespace
 
 HiiPlatform::HiiPlatform() {
-  database_protocol_.Protocol = {&DbNewPackageList,        &DbRemovePackageList,   &DbUpdatePackageList,
-                                 &DbListPackageLists,      &DbExportPackageLists,  &DbRegisterPackageNotify,
+  database_protocol_.Protocol = {&DbNewPackageList,          &DbRemovePackageList,   &DbUpdatePackageList,
+                                 &DbListPackageLists,        &DbExportPackageLists,  &DbRegisterPackageNotify,
                                  &DbUnregisterPackageNotify, &DbFindKeyboardLayouts, &DbGetKeyboardLayout,
-                                 &DbSetKeyboardLayout,     &DbGetPackageListHandle};
+                                 &DbSetKeyboardLayout,       &DbGetPackageListHandle};
   database_protocol_.Owner = this;
   string_protocol_.Protocol = {&StrNewString, &StrGetString, &StrSetString, &StrGetLanguages,
                                &StrGetSecondaryLanguages};
   string_protocol_.Owner = this;
-  routing_protocol_.Protocol = {&RtExtractConfig, &RtExportConfig,   &RtRouteConfig,
+  routing_protocol_.Protocol = {&RtExtractConfig, &RtExportConfig,  &RtRouteConfig,
                                 &RtBlockToConfig, &RtConfigToBlock, &RtGetAltConfig};
   routing_protocol_.Owner = this;
   browser_protocol_.Protocol = {&FbSendForm, &FbBrowserCallback};
@@ -217,8 +213,8 @@ void AddHiiPlatform(Machine &machine) {
 
 CHAR16 *HiiPlatform::PoolString(std::u16string_view text) const {
   VOID *p = nullptr;
-  if (systemTable_ == nullptr ||
-      EFI_ERROR(systemTable_->BootServices->AllocatePool(EfiBootServicesData, (text.size() + 1) * sizeof(CHAR16), &p))) {
+  if (systemTable_ == nullptr || EFI_ERROR(systemTable_->BootServices->AllocatePool(
+                                     EfiBootServicesData, (text.size() + 1) * sizeof(CHAR16), &p))) {
     return nullptr;
   }
   CHAR16 *s = static_cast<CHAR16 *>(p);
@@ -261,8 +257,8 @@ EFI_HANDLE HiiPlatform::FindConfigAccessHandle(const std::vector<UINT8> &path,
   std::vector<UINT8> copy = path;
   auto *remaining = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(copy.data());
   EFI_HANDLE handle = nullptr;
-  if (EFI_ERROR(systemTable_->BootServices->LocateDevicePath(&EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &remaining,
-                                                             &handle))) {
+  if (EFI_ERROR(
+          systemTable_->BootServices->LocateDevicePath(&EFI_HII_CONFIG_ACCESS_PROTOCOL_GUID, &remaining, &handle))) {
     return nullptr;
   }
   // Only a handle whose whole path matches serves the request.
@@ -383,8 +379,9 @@ EFI_STATUS HiiPlatform::ExportConfig(CHAR16 **results) {
       for (const IfrVarstore &vs : fs.Varstores) {
         if (vs.Kind != VarstoreKind::Buffer) continue;
         std::u16string name(vs.Name.begin(), vs.Name.end());
-        std::u16string request = BuildConfigHeader(vs.Guid, name, record->DevicePath.data(), record->DevicePath.size()) +
-                                 ExpandRequest(record->DriverHandle, vs.Guid, name);
+        std::u16string request =
+            BuildConfigHeader(vs.Guid, name, record->DevicePath.data(), record->DevicePath.size()) +
+            ExpandRequest(record->DriverHandle, vs.Guid, name);
         CHAR16 *progress = nullptr;
         CHAR16 *answer = nullptr;
         if (!EFI_ERROR(access->ExtractConfig(access, request.c_str(), &progress, &answer)) && answer != nullptr) {

@@ -50,10 +50,8 @@ bool IsQuestionOp(UINT8 op) {
     case EFI_IFR_DATE_OP:
     case EFI_IFR_TIME_OP:
     case EFI_IFR_STRING_OP:
-    case EFI_IFR_ORDERED_LIST_OP:
-      return true;
-    default:
-      return false;
+    case EFI_IFR_ORDERED_LIST_OP: return true;
+    default: return false;
   }
 }
 
@@ -67,9 +65,9 @@ enum class ScopeKind { Formset, Form, Statement, Condition, Other };
 // the vectors, so unbalanced scopes in foreign IFR cannot reach a stale one.
 struct Scope {
   ScopeKind Kind;
-  size_t Set = 0;   // formset index
-  size_t Form = 0;  // form index in that formset
-  size_t Index = 0; // statement index in that form
+  size_t Set = 0;    // formset index
+  size_t Form = 0;   // form index in that formset
+  size_t Index = 0;  // statement index in that form
   const IfrCondition *Cond = nullptr;
 };
 
@@ -119,10 +117,8 @@ bool IsExpressionOpCode(UINT8 op) {
     case EFI_IFR_DUP_OP:
     case EFI_IFR_THIS_OP:
     case EFI_IFR_SPAN_OP:
-    case EFI_IFR_CATENATE_OP:
-      return true;
-    default:
-      return op >= EFI_IFR_EQUAL_OP && op <= EFI_IFR_MODULO_OP;
+    case EFI_IFR_CATENATE_OP: return true;
+    default: return op >= EFI_IFR_EQUAL_OP && op <= EFI_IFR_MODULO_OP;
   }
 }
 
@@ -295,8 +291,7 @@ class FormsPackageParser {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -357,15 +352,9 @@ class FormsPackageParser {
   static void ReadStatementFields(const UINT8 *op, size_t len, IfrStatement &st) {
     UINT8 code = op[0];
     switch (code) {
-      case EFI_IFR_SUBTITLE_OP:
-        st.Flags = static_cast<UINT8>(Field(op, len, 6, 1));
-        break;
-      case EFI_IFR_TEXT_OP:
-        st.TextTwo = static_cast<EFI_STRING_ID>(Field(op, len, 6, 2));
-        break;
-      case EFI_IFR_RESET_BUTTON_OP:
-        st.ResetDefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 6, 2));
-        break;
+      case EFI_IFR_SUBTITLE_OP: st.Flags = static_cast<UINT8>(Field(op, len, 6, 1)); break;
+      case EFI_IFR_TEXT_OP: st.TextTwo = static_cast<EFI_STRING_ID>(Field(op, len, 6, 2)); break;
+      case EFI_IFR_RESET_BUTTON_OP: st.ResetDefaultId = static_cast<EFI_DEFAULT_ID>(Field(op, len, 6, 2)); break;
       case EFI_IFR_ONE_OF_OP:
       case EFI_IFR_NUMERIC_OP: {
         st.Flags = static_cast<UINT8>(Field(op, len, 13, 1));
@@ -403,9 +392,7 @@ class FormsPackageParser {
         st.MaxContainers = static_cast<UINT8>(Field(op, len, 13, 1));
         st.Flags = static_cast<UINT8>(Field(op, len, 14, 1));
         break;
-      case EFI_IFR_ACTION_OP:
-        st.QuestionConfig = static_cast<EFI_STRING_ID>(Field(op, len, 13, 2));
-        break;
+      case EFI_IFR_ACTION_OP: st.QuestionConfig = static_cast<EFI_STRING_ID>(Field(op, len, 13, 2)); break;
       case EFI_IFR_REF_OP:
         if (len >= 15) st.RefFormId = Rd16(op + 13);
         if (len >= 17) st.RefQuestionId = Rd16(op + 15);
@@ -415,8 +402,7 @@ class FormsPackageParser {
         }
         if (len >= 35) st.RefDevicePath = Rd16(op + 33);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -459,7 +445,7 @@ class FormsPackageParser {
   IfrFormset *formset_ = nullptr;
   IfrForm *form_ = nullptr;
   std::vector<UINT8> *expr_ = nullptr;  // expression being collected
-  int exprNesting_ = 0;                  // scopes opened inside that expression
+  int exprNesting_ = 0;                 // scopes opened inside that expression
 };
 
 }  // namespace
@@ -490,8 +476,7 @@ class ExpressionStack {
       case EFI_IFR_EQ_ID_VAL_OP:
       case EFI_IFR_EQ_ID_ID_OP:
       case EFI_IFR_EQ_ID_VAL_LIST_OP:
-      case EFI_IFR_QUESTION_REF1_OP:
-        return Question(op, len);
+      case EFI_IFR_QUESTION_REF1_OP: return Question(op, len);
       case EFI_IFR_TRUE_OP:
       case EFI_IFR_ONE_OP:
       case EFI_IFR_FALSE_OP:
@@ -500,20 +485,15 @@ class ExpressionStack {
       case EFI_IFR_UINT8_OP:
       case EFI_IFR_UINT16_OP:
       case EFI_IFR_UINT32_OP:
-      case EFI_IFR_UINT64_OP:
-        return Constant(op, len);
+      case EFI_IFR_UINT64_OP: return Constant(op, len);
       case EFI_IFR_NOT_OP:
       case EFI_IFR_TO_BOOLEAN_OP:
       case EFI_IFR_BITWISE_NOT_OP:
-      case EFI_IFR_DUP_OP:
-        return Unary(op[0]);
+      case EFI_IFR_DUP_OP: return Unary(op[0]);
       case EFI_IFR_TO_UINT_OP:
-      case EFI_IFR_END_OP:
-        return true;  // values are unsigned already; END closes a scope
-      case EFI_IFR_CONDITIONAL_OP:
-        return Conditional();
-      default:
-        return IsBinary(op[0]) && Binary(op[0]);  // else an opcode this browser does not evaluate
+      case EFI_IFR_END_OP: return true;  // values are unsigned already; END closes a scope
+      case EFI_IFR_CONDITIONAL_OP: return Conditional();
+      default: return IsBinary(op[0]) && Binary(op[0]);  // else an opcode this browser does not evaluate
     }
   }
 
@@ -570,16 +550,10 @@ class ExpressionStack {
   bool Constant(const UINT8 *op, size_t len) {
     switch (op[0]) {
       case EFI_IFR_TRUE_OP:
-      case EFI_IFR_ONE_OP:
-        Push(1);
-        return true;
+      case EFI_IFR_ONE_OP: Push(1); return true;
       case EFI_IFR_FALSE_OP:
-      case EFI_IFR_ZERO_OP:
-        Push(0);
-        return true;
-      case EFI_IFR_ONES_OP:
-        Push(~UINT64{0});
-        return true;
+      case EFI_IFR_ZERO_OP: Push(0); return true;
+      case EFI_IFR_ONES_OP: Push(~UINT64{0}); return true;
       default: {  // EFI_IFR_UINT8_OP to EFI_IFR_UINT64_OP: 1, 2, 4 or 8 bytes of value
         size_t n = size_t{1} << (op[0] - EFI_IFR_UINT8_OP);
         if (len < 2 + n) return false;

@@ -48,7 +48,7 @@ struct IfrStatement {
   EFI_VARSTORE_ID VarStoreId = 0;
   UINT16 VarOffset = 0;  // or the name string id of a name/value varstore
   UINT8 QuestionFlags = 0;
-  UINT16 Width = 0;      // bytes the question's value takes in its varstore
+  UINT16 Width = 0;  // bytes the question's value takes in its varstore
   UINT64 Minimum = 0, Maximum = 0, Step = 0;
   std::vector<IfrOption> Options;
   std::vector<IfrDefault> Defaults;
@@ -59,10 +59,10 @@ struct IfrStatement {
   bool HasRefFormSet = false;
   EFI_GUID RefFormSetGuid{};
   EFI_STRING_ID RefDevicePath = 0;
-  EFI_STRING_ID QuestionConfig = 0;  // action
-  UINT16 MinSize = 0, MaxSize = 0;   // string and password
-  UINT8 MaxContainers = 0;           // ordered list
-  EFI_DEFAULT_ID ResetDefaultId = 0; // reset button
+  EFI_STRING_ID QuestionConfig = 0;   // action
+  UINT16 MinSize = 0, MaxSize = 0;    // string and password
+  UINT8 MaxContainers = 0;            // ordered list
+  EFI_DEFAULT_ID ResetDefaultId = 0;  // reset button
 };
 
 enum class VarstoreKind { Buffer, Efi, NameValue };

@@ -267,8 +267,7 @@ EFI_STATUS ParseBlocks(const UINT8 *package, size_t size, StringPackageModel &mo
         pos += blockLength;
         break;
       }
-      default:
-        return EFI_INVALID_PARAMETER;
+      default: return EFI_INVALID_PARAMETER;
     }
     if (id > 0x10000) return EFI_INVALID_PARAMETER;
   }

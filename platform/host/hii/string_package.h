@@ -24,8 +24,8 @@ struct StringPackageModel {
   std::vector<UINT8> Header;                  // the bytes before the first block
   std::vector<std::vector<UINT8>> ExtBlocks;  // extended blocks (fonts and others), kept as they are
   std::map<EFI_STRING_ID, StringEntry> Strings;
-  EFI_STRING_ID LastId = 0;                   // highest id the blocks account for (strings and skips)
-  size_t EndOffset = 0;                       // where the END block stands in the parsed package
+  EFI_STRING_ID LastId = 0;  // highest id the blocks account for (strings and skips)
+  size_t EndOffset = 0;      // where the END block stands in the parsed package
 };
 
 // Parses a whole string package (header included). EFI_INVALID_PARAMETER for

@@ -44,9 +44,7 @@ bool Resolve(const CHAR8 *host, in_addr *address) {
 bool Wait(int fd, short events, uint32_t timeoutMs) {
   pollfd p{fd, events, 0};
   int r;
-  do {
-    r = poll(&p, 1, static_cast<int>(timeoutMs));
-  } while (r < 0 && errno == EINTR);
+  do { r = poll(&p, 1, static_cast<int>(timeoutMs)); } while (r < 0 && errno == EINTR);
   return r > 0;
 }
 

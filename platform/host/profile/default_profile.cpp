@@ -28,9 +28,9 @@ std::vector<SmbiosRecord> Smbios() {
                   .String("R21 Ver. 01.12.00")
                   .Word(0xF000)
                   .String("03/14/2025")
-                  .Byte(0xFF)                   // ROM size: see extended size
+                  .Byte(0xFF)                    // ROM size: see extended size
                   .Qword(0x000000010B99A880ULL)  // PCI, upgradeable, shadowing, boot from CD, selectable boot, EDD
-                  .Bytes({0x03, 0x0D})          // ACPI, USB legacy; boot spec, UEFI
+                  .Bytes({0x03, 0x0D})           // ACPI, USB legacy; boot spec, UEFI
                   .Byte(1)
                   .Byte(12)
                   .Byte(18)
@@ -38,16 +38,17 @@ std::vector<SmbiosRecord> Smbios() {
                   .Word(32)  // 32 MiB
                   .Done());
   // Type 1, System Information (27 bytes).
-  r.push_back(Record(1, 0x0001)
-                  .String("Emulated Platforms")
-                  .String("Reference Mobile Workstation 16 G2")
-                  .String("SBKPF")
-                  .String("RWS2407Q01")
-                  .Bytes({0x3c, 0x8e, 0x6a, 0x91, 0x27, 0x4d, 0xc3, 0x11, 0x9e, 0x62, 0x0a, 0x58, 0xd4, 0x71, 0x2b, 0x9f})
-                  .Byte(6)  // wake-up: power switch
-                  .String("RW16G2-US-01")
-                  .String("Reference Workstations")
-                  .Done());
+  r.push_back(
+      Record(1, 0x0001)
+          .String("Emulated Platforms")
+          .String("Reference Mobile Workstation 16 G2")
+          .String("SBKPF")
+          .String("RWS2407Q01")
+          .Bytes({0x3c, 0x8e, 0x6a, 0x91, 0x27, 0x4d, 0xc3, 0x11, 0x9e, 0x62, 0x0a, 0x58, 0xd4, 0x71, 0x2b, 0x9f})
+          .Byte(6)  // wake-up: power switch
+          .String("RW16G2-US-01")
+          .String("Reference Workstations")
+          .Done());
   // Type 2, Baseboard Information (15 bytes, no contained handles).
   r.push_back(Record(2, 0x0002)
                   .String("Emulated Platforms")
@@ -169,9 +170,9 @@ std::vector<SmbiosRecord> Smbios() {
   for (uint16_t a = 0; a < 2; ++a) {
     const uint16_t arrayHandle = static_cast<uint16_t>(0x1000 + a);
     r.push_back(Record(16, arrayHandle)
-                    .Byte(3)  // system board
-                    .Byte(3)  // system memory
-                    .Byte(3)  // no error correction
+                    .Byte(3)                  // system board
+                    .Byte(3)                  // system memory
+                    .Byte(3)                  // no error correction
                     .Dword(64 * 1024 * 1024)  // 64 GiB in KiB
                     .Word(0xFFFE)
                     .Word(deviceCounts[a])
@@ -207,14 +208,7 @@ std::vector<SmbiosRecord> Smbios() {
     }
   }
   // Type 19, Memory Array Mapped Address (31 bytes): all 72 GiB.
-  r.push_back(Record(19, 0x1300)
-                  .Dword(0)
-                  .Dword(72u * 1024 * 1024 - 1)
-                  .Word(0x1000)
-                  .Byte(6)
-                  .Qword(0)
-                  .Qword(0)
-                  .Done());
+  r.push_back(Record(19, 0x1300).Dword(0).Dword(72u * 1024 * 1024 - 1).Word(0x1000).Byte(6).Qword(0).Qword(0).Done());
   // Type 22, Portable Battery (26 bytes): primary and secondary.
   struct Battery {
     const char *location;

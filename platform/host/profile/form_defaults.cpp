@@ -67,7 +67,7 @@ std::vector<ProfileVariable> FormVarstoreDefaults(const std::vector<FormsPackage
 
 const std::vector<std::u16string> &DriverFlagVariables() {
   static const std::vector<std::u16string> kNames = {
-      u"PlatformSupport", u"SetupMiscMemFlags",   u"SetupMemFlags", u"SecurtiyMemFlags",
+      u"PlatformSupport",     u"SetupMiscMemFlags",   u"SetupMemFlags", u"SecurtiyMemFlags",
       u"MudAndSysIdsDisplay", u"RestoreApplyDisplay", u"PwDisplay",     u"VoCpuFlags",
   };
   return kNames;

@@ -52,10 +52,10 @@ struct ProfileVariable {
 // does); the volume hands out a PE32 section that LoadImage recognises.
 struct FirmwareFileProfile {
   EFI_GUID guid{};
-  std::string volume = "driver";   // "driver": the Setup driver's own volume; "second": another one
-  std::string app = "diagnostics"; // "diagnostics" or "update"
-  uint64_t exitStatus = 0;         // what the application returns
-  uint64_t loadStatus = 0;         // not 0: LoadImage fails with it (EFI_SECURITY_VIOLATION loads, cannot start)
+  std::string volume = "driver";    // "driver": the Setup driver's own volume; "second": another one
+  std::string app = "diagnostics";  // "diagnostics" or "update"
+  uint64_t exitStatus = 0;          // what the application returns
+  uint64_t loadStatus = 0;          // not 0: LoadImage fails with it (EFI_SECURITY_VIOLATION loads, cannot start)
 };
 
 // One mode of the console's graphics output protocol.
@@ -106,7 +106,6 @@ constexpr EFI_GUID kTheftRecoveryVariableGuid = {
     0x8c372886, 0xd814, 0x4e20, {0xa7, 0xc9, 0x88, 0xf1, 0xa7, 0x62, 0x95, 0xfa}};
 constexpr EFI_GUID kNetworkDnsVariableGuid = {
     0x6718cecf, 0xd788, 0x11e3, {0xa2, 0x00, 0x78, 0xe7, 0xd1, 0xaf, 0x36, 0xd1}};
-constexpr EFI_GUID kGlobalVariableGuid = {
-    0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+constexpr EFI_GUID kGlobalVariableGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
 
 }  // namespace host

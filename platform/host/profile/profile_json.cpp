@@ -1,7 +1,7 @@
 // Parses outside input (profile files): every value is checked for type and
 // range before it is used.
-#include "platform/components/support/platform_state.h"
 #include "platform/host/profile/profile_json.h"
+#include "platform/components/support/platform_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,10 +67,10 @@ std::vector<uint8_t> Hex(const std::string &text, const std::string &where) {
       if (pending >= 0) Fail(where, "odd number of hex digits in a byte");
       continue;
     }
-    int v = isdigit(static_cast<unsigned char>(c))            ? c - '0'
-            : (c >= 'a' && c <= 'f')                          ? c - 'a' + 10
-            : (c >= 'A' && c <= 'F')                          ? c - 'A' + 10
-                                                              : -1;
+    int v = isdigit(static_cast<unsigned char>(c)) ? c - '0'
+            : (c >= 'a' && c <= 'f')               ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F')               ? c - 'A' + 10
+                                                   : -1;
     if (v < 0) Fail(where, std::string("bad hex digit '") + c + "'");
     if (pending < 0) {
       pending = v;
@@ -225,10 +225,10 @@ ProfileVariable ParseVariable(const json &v, const std::string &where) {
   var.name = Ucs2(Text(v["name"], where + ".name"), where + ".name");
   if (var.name.empty()) Fail(where + ".name", "must not be empty");
   var.guid = ParseGuid(v.contains("guid") ? Text(v["guid"], where + ".guid") : "setup", where + ".guid");
-  var.attributes = static_cast<uint32_t>(v.contains("attributes") ? Number(v["attributes"], where + ".attributes", 0x7F)
-                                                                   : EFI_VARIABLE_NON_VOLATILE |
-                                                                         EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                                                         EFI_VARIABLE_RUNTIME_ACCESS);
+  var.attributes =
+      static_cast<uint32_t>(v.contains("attributes") ? Number(v["attributes"], where + ".attributes", 0x7F)
+                                                     : EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
+                                                           EFI_VARIABLE_RUNTIME_ACCESS);
   struct Placed {
     size_t offset;
     std::vector<uint8_t> bytes;
@@ -314,8 +314,8 @@ GraphicsModeProfile ParseGraphicsMode(const json &m, const std::string &where) {
   GraphicsModeProfile mode;
   unsigned long horizontal = 0, vertical = 0;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%lux%lu%c", &horizontal, &vertical, &tail) != 2 || horizontal == 0 ||
-      vertical == 0 || horizontal > 0xFFFF || vertical > 0xFFFF || !isdigit(static_cast<unsigned char>(text[0]))) {
+  if (std::sscanf(text.c_str(), "%lux%lu%c", &horizontal, &vertical, &tail) != 2 || horizontal == 0 || vertical == 0 ||
+      horizontal > 0xFFFF || vertical > 0xFFFF || !isdigit(static_cast<unsigned char>(text[0]))) {
     Fail(where, "must be \"<width>x<height>\"");
   }
   mode.horizontal = static_cast<uint32_t>(horizontal);
@@ -342,7 +342,8 @@ DriveProfile ParseDrive(const json &d, const std::string &where) {
   drive.userPasswordSet = Flag(d, "userPasswordSet", where);
   drive.masterPasswordSet = Flag(d, "masterPasswordSet", where);
   drive.frozen = Flag(d, "frozen", where);
-  if (d.contains("tries")) drive.tries = static_cast<uint8_t>(Number(d["tries"], where + ".tries", kDriveTriesPerStart));
+  if (d.contains("tries"))
+    drive.tries = static_cast<uint8_t>(Number(d["tries"], where + ".tries", kDriveTriesPerStart));
   // A drive without a try at a start would refuse even its right password at every start.
   if (drive.tries == 0) Fail(where + ".tries", "must be 1 to 5");
   if (!drive.securitySupported && (drive.userPasswordSet || drive.masterPasswordSet || drive.frozen)) {
@@ -357,9 +358,7 @@ PlatformProfile ParseProfile(const std::string &text) {
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error &e) {
-    throw ProfileError(std::string("profile: not valid JSON: ") + e.what());
-  }
+  } catch (const json::parse_error &e) { throw ProfileError(std::string("profile: not valid JSON: ") + e.what()); }
   if (!root.is_object()) {
     throw ProfileError("profile: the file must hold one JSON object ({ \"name\": ..., \"smbios\": [...], ... })");
   }
@@ -405,7 +404,8 @@ PlatformProfile ParseProfile(const std::string &text) {
     CheckKeys(smm, "smm", {"platformQuery", "freeRegions", "regionPages"});
     if (smm.contains("platformQuery")) {
       const json &q = smm["platformQuery"];
-      if (!q.is_array() || q.size() != 2) Fail("smm.platformQuery", "must be a list of the answers to selectors 0 and 1");
+      if (!q.is_array() || q.size() != 2)
+        Fail("smm.platformQuery", "must be a list of the answers to selectors 0 and 1");
       for (size_t i = 0; i < 2; ++i) {
         profile.platformQueryAnswers[i] =
             static_cast<uint8_t>(Number(q[i], "smm.platformQuery[" + std::to_string(i) + "]", 0xFF));
@@ -467,9 +467,7 @@ PlatformProfile LoadProfile(const std::string &path) {
   text << in.rdbuf();
   try {
     return ParseProfile(text.str());
-  } catch (const ProfileError &e) {
-    throw ProfileError(path + ": " + e.what());
-  }
+  } catch (const ProfileError &e) { throw ProfileError(path + ": " + e.what()); }
 }
 
 std::string ProfileToJson(const PlatformProfile &profile) {
@@ -496,8 +494,7 @@ std::string ProfileToJson(const PlatformProfile &profile) {
   std::snprintf(microcode, sizeof(microcode), "0x%08X", profile.processor.microcodeRevision);
   processor["microcodeRevision"] = microcode;
   root["processor"] = processor;
-  root["platformFeatures"] =
-      ToHex(std::vector<uint8_t>(profile.featureRecord.begin(), profile.featureRecord.end()));
+  root["platformFeatures"] = ToHex(std::vector<uint8_t>(profile.featureRecord.begin(), profile.featureRecord.end()));
   root["machineDataGate"] = profile.machineDataGate;
   ordered_json smm = ordered_json::object();
   smm["platformQuery"] = {profile.platformQueryAnswers[0], profile.platformQueryAnswers[1]};

@@ -7,21 +7,21 @@
 #include "platform/host/graphics/graphics_output.h"
 #include "platform/host/rng/rng_protocol.h"
 
-#include "platform/components/install/default_config.h"
 #include "platform/components/drive_password/drive_password.h"
-#include "platform/components/secure_erase/secure_erase.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
+#include "platform/components/install/default_config.h"
+#include "platform/components/machine_data_smbios/machine_data_smbios.h"
 #include "platform/components/network_settings/network_settings.h"
-#include "platform/components/replicated_setup/replicated_setup.h"
-#include "platform/components/setup_defaults/setup_defaults.h"
-#include "platform/components/storage_mode/storage_mode.h"
 #include "platform/components/platform_devices/platform_devices.h"
+#include "platform/components/replicated_setup/replicated_setup.h"
+#include "platform/components/secure_boot/secure_boot.h"
+#include "platform/components/secure_erase/secure_erase.h"
+#include "platform/components/setup_defaults/setup_defaults.h"
 #include "platform/components/setup_exit/setup_exit.h"
+#include "platform/components/setup_language/setup_language.h"
+#include "platform/components/storage_mode/storage_mode.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
-#include "platform/components/machine_data_smbios/machine_data_smbios.h"
-#include "platform/components/secure_boot/secure_boot.h"
-#include "platform/components/setup_language/setup_language.h"
 #include "platform/host/smbios/smbios_table.h"
 
 namespace host {
@@ -89,7 +89,8 @@ EFI_STATUS SetUpPlatform(Boot &boot, const PlatformProfile &profile) {
   if (!EFI_ERROR(status)) status = platform::InstallStorageMode(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallPlatformDevices(boot.SystemTable());
   if (!EFI_ERROR(status)) status = platform::InstallDrivePassword(boot.SystemTable());
-  if (!EFI_ERROR(status)) status = platform::InstallSecureErase(boot.SystemTable(), platform::kDefaultSecureErasePassword);
+  if (!EFI_ERROR(status))
+    status = platform::InstallSecureErase(boot.SystemTable(), platform::kDefaultSecureErasePassword);
   if (!EFI_ERROR(status)) status = SmbiosTable::Install(boot, profile.smbios);
   if (!EFI_ERROR(status)) {
     EFI_EVENT event = nullptr;

@@ -25,9 +25,8 @@ namespace host {
 // questions, of the network update settings and of the electronic labels
 // (InstallReplicatedSetup, InstallNetworkSettings, InstallElectronicLabels)
 // and of the storage controller mode (InstallStorageMode), the platform devices and the drive
-// passwords and Secure Erase (InstallPlatformDevices, InstallDrivePassword, InstallSecureErase), and the SMBIOS table of the profile,
-// its machine-data strings then taken from the stored VO_MUD:
-// platform::UpdateSmbiosFromMachineData),
+// passwords and Secure Erase (InstallPlatformDevices, InstallDrivePassword, InstallSecureErase), and the SMBIOS table
+// of the profile, its machine-data strings then taken from the stored VO_MUD: platform::UpdateSmbiosFromMachineData),
 // arms the installation of
 // SetupInfoReadyProtocol at the end of DXE (after the driver has started, as
 // the platform's boot manager does), and creates each of the profile's

@@ -192,8 +192,10 @@ EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, EFI_FILE_PRO
   std::error_code ec;
   if (!fs::is_directory(volume->Folder, ec)) return EFI_NO_MEDIA;
   auto root = std::make_unique<OpenFile>();
+  // clang-format off
   root->Protocol = {EFI_FILE_PROTOCOL_REVISION, FileOpen,        FileClose,   FileDelete,  FileRead,  FileWrite,
                     FileGetPosition,            FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
+  // clang-format on
   root->Owner = volume;
   root->IsRoot = true;
   root->Writable = false;
@@ -224,8 +226,10 @@ EFI_HANDLE InstallRemovableVolume(Boot &boot, const std::string &folder, Removab
   volume->Media.ReadOnly = options.writeProtected ? TRUE : FALSE;
   volume->Media.BlockSize = 512;
   volume->BlockIo = {0x00010000, &volume->Media, BlockReset, BlockRead, BlockWrite, BlockFlush};
+  // clang-format off
   volume->DevicePath = {{HARDWARE_DEVICE_PATH, HW_PCI_DP, {6, 0}}, 0, 0x14,
                         {MESSAGING_DEVICE_PATH, MSG_USB_DP, {6, 0}}, 1, 0,
+                        // clang-format on
                         {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}}};
   volume->Folder = folder;
   volume->Options = options;
@@ -236,8 +240,8 @@ EFI_HANDLE InstallRemovableVolume(Boot &boot, const std::string &folder, Removab
   EFI_BOOT_SERVICES *bs = boot.BootServices();
   if (EFI_ERROR(bs->InstallProtocolInterface(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
                                              &v->DevicePath)) ||
-      EFI_ERROR(bs->InstallProtocolInterface(&handle, &EFI_BLOCK_IO_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
-                                             &v->BlockIo)) ||
+      EFI_ERROR(
+          bs->InstallProtocolInterface(&handle, &EFI_BLOCK_IO_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &v->BlockIo)) ||
       EFI_ERROR(bs->InstallProtocolInterface(&handle, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
                                              &v->FileSystem))) {
     boot.RecordError("removable volume not installed");

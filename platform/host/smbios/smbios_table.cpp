@@ -17,8 +17,8 @@ SmbiosTable *OwnerOf(const EFI_SMBIOS_PROTOCOL *This) {
   return reinterpret_cast<const SmbiosTable::Instance *>(This)->Owner;
 }
 
-EFI_STATUS EFIAPI SmbiosAdd(const EFI_SMBIOS_PROTOCOL *This, EFI_HANDLE ProducerHandle,
-                            EFI_SMBIOS_HANDLE *SmbiosHandle, EFI_SMBIOS_TABLE_HEADER *Record) {
+EFI_STATUS EFIAPI SmbiosAdd(const EFI_SMBIOS_PROTOCOL *This, EFI_HANDLE ProducerHandle, EFI_SMBIOS_HANDLE *SmbiosHandle,
+                            EFI_SMBIOS_TABLE_HEADER *Record) {
   SmbiosTable *table = OwnerOf(This);
   if (table == nullptr) return EFI_INVALID_PARAMETER;
   return table->Add(ProducerHandle, SmbiosHandle, Record);
@@ -39,9 +39,8 @@ EFI_STATUS EFIAPI SmbiosRemove(const EFI_SMBIOS_PROTOCOL *This, EFI_SMBIOS_HANDL
   return table->Remove(SmbiosHandle);
 }
 
-EFI_STATUS EFIAPI SmbiosGetNext(const EFI_SMBIOS_PROTOCOL *This, EFI_SMBIOS_HANDLE *SmbiosHandle,
-                                EFI_SMBIOS_TYPE *Type, EFI_SMBIOS_TABLE_HEADER **Record,
-                                EFI_HANDLE *ProducerHandle) {
+EFI_STATUS EFIAPI SmbiosGetNext(const EFI_SMBIOS_PROTOCOL *This, EFI_SMBIOS_HANDLE *SmbiosHandle, EFI_SMBIOS_TYPE *Type,
+                                EFI_SMBIOS_TABLE_HEADER **Record, EFI_HANDLE *ProducerHandle) {
   SmbiosTable *table = OwnerOf(This);
   if (table == nullptr) return EFI_INVALID_PARAMETER;
   return table->GetNext(SmbiosHandle, Type, Record, ProducerHandle);

@@ -34,8 +34,7 @@ class SetupSessionTest : public SetupTest {
       setupsim::SetupSession session(Boot(), frontend);
       try {
         session.Run();
-      } catch (const setupsim::ScriptEnd &) {
-      }
+      } catch (const setupsim::ScriptEnd &) {}
     }
     if (Browser().IsOpen()) Browser().Exit();
     return frontend.LastScreen() ? frontend.LastScreen()->Text() : std::string();
@@ -44,7 +43,8 @@ class SetupSessionTest : public SetupTest {
   // Sets one byte of a flag variable the driver wrote, keeping its attributes.
   void SetFlagByte(const std::u16string &name, size_t size, size_t offset, UINT8 value) {
     UINT32 attributes = kBsRt;
-    std::vector<UINT8> bytes = GetVariable(name, host::kSetupVariableGuid, &attributes).value_or(std::vector<UINT8>(size));
+    std::vector<UINT8> bytes =
+        GetVariable(name, host::kSetupVariableGuid, &attributes).value_or(std::vector<UINT8>(size));
     bytes.resize(std::max(bytes.size(), size));
     bytes[offset] = value;
     ASSERT_EQ(EFI_SUCCESS, SetVariable(name, host::kSetupVariableGuid, attributes, bytes));

@@ -20,8 +20,9 @@ TEST(BoundedString, EqualMeansTheSameCharactersToTheNul) {
     const CHAR16 *b;
     BOOLEAN equal;
   } const cases[] = {
-      {u"AdminPW", u"AdminPW", TRUE}, {u"", u"", TRUE},           {u"AdminPW", u"AdminPw", FALSE},
-      {u"Admin", u"AdminPW", FALSE},  {u"AdminPW", u"Admin", FALSE}, {nullptr, u"", FALSE},
+      {u"AdminPW", u"AdminPW", TRUE},  {u"", u"", TRUE},
+      {u"AdminPW", u"AdminPw", FALSE}, {u"Admin", u"AdminPW", FALSE},
+      {u"AdminPW", u"Admin", FALSE},   {nullptr, u"", FALSE},
       {u"", nullptr, FALSE},
   };
   for (const auto &c : cases) EXPECT_EQ(c.equal, StrEqual(c.a, c.b));

@@ -94,12 +94,11 @@ std::set<UINT16> Range(UINT16 first, UINT16 last) {
 
 // Ids that only the English package carries.
 std::set<UINT16> NeverTranslated() {
-  const std::pair<UINT16, UINT16> spans[] = {
-      {7, 17},    {26, 34},   {41, 50},   {52, 53},   {56, 60},   {62, 67},   {77, 92},
-      {142, 142}, {196, 198}, {209, 211}, {214, 216}, {218, 218}, {222, 222}, {224, 224},
-      {229, 229}, {235, 244}, {246, 246}, {248, 248}, {252, 254}, {258, 258}, {261, 261},
-      {263, 267}, {269, 269}, {329, 332}, {459, 462}, {485, 497}, {526, 527}, {529, 530},
-      {564, 566}};
+  const std::pair<UINT16, UINT16> spans[] = {{7, 17},    {26, 34},   {41, 50},   {52, 53},   {56, 60},   {62, 67},
+                                             {77, 92},   {142, 142}, {196, 198}, {209, 211}, {214, 216}, {218, 218},
+                                             {222, 222}, {224, 224}, {229, 229}, {235, 244}, {246, 246}, {248, 248},
+                                             {252, 254}, {258, 258}, {261, 261}, {263, 267}, {269, 269}, {329, 332},
+                                             {459, 462}, {485, 497}, {526, 527}, {529, 530}, {564, 566}};
   std::set<UINT16> ids;
   for (auto [first, last] : spans) {
     auto r = Range(first, last);
@@ -117,20 +116,13 @@ struct Language {
 
 const std::vector<Language> &Languages() {
   static const std::vector<Language> languages = {
-      {"en-US", u"English", 586, {}},
-      {"da-DA", u"Dansk", 461, {194}},
-      {"de-DE", u"Deutsch", 462, {}},
-      {"es-ES", u"Español", 462, {}},
-      {"fi-FI", u"Suomi", 462, {}},
-      {"fr-FR", u"Français", 461, {146}},
-      {"it-IT", u"Italiano", 462, {}},
-      {"ja-JA", u"にほんご", 448, Range(147, 160)},
-      {"nl-BE", u"Nederlands", 462, {}},
-      {"no-NO", u"Norsk", 462, {}},
-      {"pt-PT", u"Português", 462, {}},
-      {"sv-SV", u"Svenska", 462, {}},
-      {"zh-CN", u"简体中文", 462, {}},
-      {"zh-TW", u"繁体中文", 462, {}},
+      {"en-US", u"English", 586, {}},    {"da-DA", u"Dansk", 461, {194}},
+      {"de-DE", u"Deutsch", 462, {}},    {"es-ES", u"Español", 462, {}},
+      {"fi-FI", u"Suomi", 462, {}},      {"fr-FR", u"Français", 461, {146}},
+      {"it-IT", u"Italiano", 462, {}},   {"ja-JA", u"にほんご", 448, Range(147, 160)},
+      {"nl-BE", u"Nederlands", 462, {}}, {"no-NO", u"Norsk", 462, {}},
+      {"pt-PT", u"Português", 462, {}},  {"sv-SV", u"Svenska", 462, {}},
+      {"zh-CN", u"简体中文", 462, {}},   {"zh-TW", u"繁体中文", 462, {}},
   };
   return languages;
 }
@@ -166,8 +158,7 @@ TEST(StringPackages, OnlyStringAndEndBlocksAndEndClosesEachPackage) {
   for (const auto &p : ParseArray()) {
     SCOPED_TRACE(p.Tag);
     for (UINT8 type : p.BlockTypes) {
-      EXPECT_TRUE(type == EFI_HII_SIBT_STRING_UCS2 || type == EFI_HII_SIBT_END)
-          << "block type " << int(type);
+      EXPECT_TRUE(type == EFI_HII_SIBT_STRING_UCS2 || type == EFI_HII_SIBT_END) << "block type " << int(type);
     }
     EXPECT_TRUE(p.EndAtPackageEnd);
   }

@@ -139,7 +139,8 @@ TEST_F(NoRegistryTest, CallbackWithoutRegistryIsNotFound) {
   const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[0].ConfigAccess;
   EFI_IFR_TYPE_VALUE value = {};
   EFI_BROWSER_ACTION_REQUEST request = 0;
-  EXPECT_EQ(EFI_NOT_FOUND, access->Callback(access, EFI_BROWSER_ACTION_CHANGED, question_id::kOptionRomManagement, 0, &value, &request));
+  EXPECT_EQ(EFI_NOT_FOUND, access->Callback(access, EFI_BROWSER_ACTION_CHANGED, question_id::kOptionRomManagement, 0,
+                                            &value, &request));
 }
 
 }  // namespace
@@ -151,15 +152,16 @@ namespace {
 // handlers may show a dialog, start anything or restart then.
 TEST_F(CallbackTest, FormOpenAndRetrieveSetNoHandlerOff) {
   SetupDialogProtocol *dialog = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr,
-                                                        reinterpret_cast<VOID **>(&dialog)));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&dialog)));
   platform::SetupDialogInstance *instance = platform::SetupDialogFromProtocol(dialog);
   ASSERT_NE(nullptr, instance);
   UINTN shown = platform::ShownDialogCount(instance);
   const EFI_BROWSER_ACTION kPassive[] = {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE,
                                          EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED};
   for (const QuestionHandlerEntry &row : kQuestionHandlers) {
-    if (row.QuestionId == question_id::kOptionRomPolicy || row.QuestionId == question_id::kFastBoot) continue;  // settings, not actions
+    if (row.QuestionId == question_id::kOptionRomPolicy || row.QuestionId == question_id::kFastBoot)
+      continue;  // settings, not actions
     for (EFI_BROWSER_ACTION action : kPassive) {
       const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
       EFI_IFR_TYPE_VALUE value = {};

@@ -56,8 +56,8 @@ TEST_F(ConfigAccessTest, ExtractReturnsTheVariableBytes) {
   ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VO_BootOptions", SetupVariableGuid, kNvBsRt, {1, 2, 3, 4, 5, 6}));
   std::u16string results;
   ASSERT_EQ(EFI_SUCCESS, Extract(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=2&WIDTH=3", &results));
-  EXPECT_NE(std::u16string::npos, results.find(u"&OFFSET=2&WIDTH=3&VALUE=050403")) << std::string(results.begin(),
-                                                                                                   results.end());
+  EXPECT_NE(std::u16string::npos, results.find(u"&OFFSET=2&WIDTH=3&VALUE=050403"))
+      << std::string(results.begin(), results.end());
 }
 
 std::u16string Upper(std::u16string text) {
@@ -86,8 +86,8 @@ TEST_F(ConfigAccessTest, HeaderOnlyRequestAnswersTheWholeVarstore) {
     std::u16string answer = results;
     BootServices()->FreePool(results);
     EXPECT_EQ(request.c_str() + request.size(), progress);
-    EXPECT_NE(std::u16string::npos, answer.find(u"&OFFSET=0&WIDTH=27&" + value)) << std::string(answer.begin(),
-                                                                                                answer.end());
+    EXPECT_NE(std::u16string::npos, answer.find(u"&OFFSET=0&WIDTH=27&" + value))
+        << std::string(answer.begin(), answer.end());
   }
 }
 
@@ -127,8 +127,7 @@ TEST_F(ConfigAccessTest, UnchangedDataIsNotWrittenButCommitsPendingPasswords) {
   const std::u16string value = host::HexValue(before->data() + 3, 1);
   gDriver.PasswordsChanged = TRUE;
   CountWrites();
-  EXPECT_EQ(EFI_SUCCESS,
-            Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=" + value));
+  EXPECT_EQ(EFI_SUCCESS, Route(Header(SetupVariableGuid, u"VO_BootOptions") + u"&OFFSET=3&WIDTH=1&VALUE=" + value));
   EXPECT_EQ(0, writes_);
   EXPECT_FALSE(gDriver.PasswordsChanged);
 }
@@ -231,11 +230,11 @@ TEST_F(ConfigAccessTest, FactoryTextsOfAnySizeAreMeasuredWithinTheirBytes) {
       std::vector<UINT8> expected(store.layout, 0);
       for (size_t i = 0; i + 1 < size && i + 1 < store.layout; i += 2) expected[i] = stored[i];
       std::u16string results;
-      ASSERT_EQ(EFI_SUCCESS, Extract(Header(FactoryVariableGuid, store.name) +
-                                         host::BuildRequestElement(0, store.layout), &results));
-      EXPECT_NE(std::u16string::npos,
-                results.find(host::BuildRequestElement(0, store.layout) + u"&VALUE=" +
-                             host::HexValue(expected.data(), expected.size())));
+      ASSERT_EQ(
+          EFI_SUCCESS,
+          Extract(Header(FactoryVariableGuid, store.name) + host::BuildRequestElement(0, store.layout), &results));
+      EXPECT_NE(std::u16string::npos, results.find(host::BuildRequestElement(0, store.layout) + u"&VALUE=" +
+                                                   host::HexValue(expected.data(), expected.size())));
 
       // Routed with its terminator, or (over the seven bytes) without one:
       // what follows in the variable is half a character.

@@ -1,11 +1,11 @@
 // Start-up on the whole host platform: what the driver registers and installs.
 #include <vector>
 
-#include "driver/content/form_packages.h"
-#include "driver/core/formset.h"
-#include "driver/content/setup_variables.h"
-#include "driver/core/globals.h"
 #include "driver/base/services.h"
+#include "driver/content/form_packages.h"
+#include "driver/content/setup_variables.h"
+#include "driver/core/formset.h"
+#include "driver/core/globals.h"
 #include "driver/hii/hii_string.h"
 #include "tests/support/setup_fixture.h"
 #include "uefi/platform/info_string_locator_protocol.h"

@@ -95,7 +95,8 @@ class FailureSweepTest : public SetupTest {
     const EFI_HII_CONFIG_ACCESS_PROTOCOL *access = &gDriver.Formsets[3].ConfigAccess;
     EFI_IFR_TYPE_VALUE value = {};
     EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, question_id::kSelectLanguage, EFI_IFR_TYPE_NUM_SIZE_8, &value, &request);
+    return access->Callback(access, EFI_BROWSER_ACTION_CHANGED, question_id::kSelectLanguage, EFI_IFR_TYPE_NUM_SIZE_8,
+                            &value, &request);
   }
   std::u16string BootOptionsRequest(const std::u16string &elements) {
     return ConfigHeader(SetupVariableGuid, u"VO_BootOptions") + elements;
@@ -294,8 +295,10 @@ TEST_F(FailureSweepTest, EndOfDxeRefreshWritesTheNewBytesOrNothing) {
     EXPECT_EQ(live, Pool().LiveBlocks()) << "allocation " << nth;
     EXPECT_FALSE(Boot().Events().IsOpen(event)) << "allocation " << nth;
     auto now = GetVariable(u"PlatformSupport", SetupVariableGuid);
-    if (Pool().InjectedFailures() == 0) refreshed = now;  // the run without a failure
-    else EXPECT_EQ(before, now) << "allocation " << nth;
+    if (Pool().InjectedFailures() == 0)
+      refreshed = now;  // the run without a failure
+    else
+      EXPECT_EQ(before, now) << "allocation " << nth;
   });
   EXPECT_GT(runs, 0u);
   ASSERT_TRUE(refreshed.has_value());

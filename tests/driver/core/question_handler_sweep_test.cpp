@@ -7,8 +7,8 @@
 // both cases nothing stays allocated (unless the machine restarted), and no
 // freed buffer holds a typed password.
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +18,9 @@
 #include "driver/content/setup_variables.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
-#include "driver/machine_data/pending_edits.h"
 #include "driver/core/question_table.h"
 #include "driver/hii/browser_data.h"
+#include "driver/machine_data/pending_edits.h"
 #include "tests/support/feature_byte_text.h"
 #include "tests/support/security_fixture.h"
 
@@ -41,8 +41,8 @@ struct Row {
   EFI_QUESTION_ID id;
   const EFI_GUID *formset;
   EFI_FORM_ID form;
-  Step setup;    // once, before the run without a failure
-  Step prepare;  // before every run: what the user will type
+  Step setup;                        // once, before the run without a failure
+  Step prepare;                      // before every run: what the user will type
   std::vector<EFI_STATUS> failures;  // statuses a failed allocation may give
   bool allocates;                    // the handler allocates at all
   bool changes;                      // a run without a failure changes variables, pending data or passwords
@@ -76,8 +76,8 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
       if (!GuidEquals(record.FormsetGuid, formset)) continue;
       EFI_IFR_TYPE_VALUE value = {};
       EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-      return record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_CHANGING, id,
-                                          EFI_IFR_TYPE_UNDEFINED, &value, &request);
+      return record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_CHANGING, id, EFI_IFR_TYPE_UNDEFINED,
+                                          &value, &request);
     }
     return EFI_NOT_FOUND;
   }
@@ -97,9 +97,9 @@ class QuestionSweep : public SecurityTest, public ::testing::WithParamInterface<
     ASSERT_EQ(EFI_SUCCESS, Press(prompt));
     SaveWithAChangedSetting();
   }
-  using SecurityTest::Type;
   using SecurityTest::Browser;
   using SecurityTest::SetSecurityOption;
+  using SecurityTest::Type;
 
   Outcome Snapshot() {
     Outcome o;
@@ -268,9 +268,7 @@ void Nothing(QuestionSweep &) {}
 void TypeSerial(QuestionSweep &t) { t.TypeText(u"SWEPT"); }
 void TypeTag(QuestionSweep &t) { t.TypeText(u"TAG-0042"); }
 void TypeBuildId(QuestionSweep &t) { t.TypeText(u"RW16G2-2026.12-B07"); }
-void TypeFeatureByte(QuestionSweep &t) {
-  t.TypeText(WithFeatureByteCheck(u"3D4B7M"));
-}
+void TypeFeatureByte(QuestionSweep &t) { t.TypeText(WithFeatureByteCheck(u"3D4B7M")); }
 void TypeNewAdmin(QuestionSweep &t) { t.Type({kAdminPassword, kAdminPassword}); }
 void TypeNewPowerOn(QuestionSweep &t) { t.Type({kPowerOnPassword, kPowerOnPassword}); }
 void TypeAdminChange(QuestionSweep &t) { t.Type({kAdminPassword, kNewPassword, kNewPassword}); }
@@ -289,12 +287,8 @@ void TimeoutStored(QuestionSweep &t) {
   ASSERT_EQ(EFI_SUCCESS, t.Browser().Submit());
 }
 void SecurityChanged(QuestionSweep &t) { t.SetSecurityOption(0, 1); }
-void AdminSet(QuestionSweep &t) {
-  t.CreateAndSave(u"Create BIOS Administrator Password", kAdminPassword);
-}
-void PowerOnSet(QuestionSweep &t) {
-  t.CreateAndSave(u"Create POST Power-On Password", kPowerOnPassword);
-}
+void AdminSet(QuestionSweep &t) { t.CreateAndSave(u"Create BIOS Administrator Password", kAdminPassword); }
+void PowerOnSet(QuestionSweep &t) { t.CreateAndSave(u"Create POST Power-On Password", kPowerOnPassword); }
 
 const EFI_GUID *const kMain = &kMainFormsetGuid;
 const EFI_GUID *const kSecurity = &kSecurityFormsetGuid;
@@ -314,30 +308,41 @@ const std::vector<EFI_STATUS> kStayInSetup = {EFI_SUCCESS};
 const Row kRows[] = {
     {"SystemDiagnostics", question_id::kSystemDiagnostics, kMain, 0, nullptr, Nothing, {}, true, false},
     {"LocalMediaUpdate", question_id::kLocalMediaUpdate, kMain, 0, nullptr, Nothing, {}, true, false},
+    // clang-format off
     {"SaveCustomDefaults", question_id::kSaveCustomDefaults, kMain, 0, nullptr, PendingTimeout, {}, true, true, u"_CUSTOM"},
+    // clang-format on
     {"ApplyCustomDefaults", question_id::kApplyCustomDefaults, kMain, 0, CustomDefaultsSaved, Nothing, {}, true, true},
     {"ApplyFactoryDefaults", question_id::kApplyFactoryDefaults, kMain, 0, TimeoutStored, Nothing, {}, true, true},
-    {"RestoreSecurityEntry", question_id::kRestoreSecurity, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
-    {"RestoreSecurityYes", question_id::kRestoreSecurityConfirm, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true, true},
+    {"RestoreSecurityEntry", question_id::kRestoreSecurity, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup, true,
+     true},
+    {"RestoreSecurityYes", question_id::kRestoreSecurityConfirm, kSecurity, 0, SecurityChanged, Nothing, kStayInSetup,
+     true, true},
     {"IgnoreChanges", question_id::kIgnoreChanges, kMain, 0, nullptr, PendingTimeout, {}, false, false},
     // The save reads and routes the small varstores through the stack.
     {"SaveChanges", question_id::kSaveChanges, kMain, 0, nullptr, PendingTimeout, kStayInSetup, false, true},
     {"AssetTag", question_id::kAssetTag, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
     {"OwnershipTag", question_id::kOwnershipTag, kSecurity, 0, nullptr, TypeTag, kEditorFailures, true, true},
+    // clang-format off
     {"CreateAdminPassword", question_id::kCreateAdminPassword, kSecurity, 0, nullptr, TypeNewAdmin, kCreateFailures, true, true},
     {"CreatePowerOnPassword", question_id::kCreatePowerOnPassword, kSecurity, 0, nullptr, TypeNewPowerOn, kCreateFailures, true, true},
     {"ChangeAdminPassword", question_id::kChangeAdminPassword, kSecurity, 0, AdminSet, TypeAdminChange, kChangeFailures, true, true},
     {"ChangePowerOnPassword", question_id::kChangePowerOnPassword, kSecurity, 0, PowerOnSet, TypePowerOnChange, kChangeFailures, true, true},
+    // clang-format on
     {"OptionRomPolicy", question_id::kOptionRomPolicy, kAdvanced, 0, nullptr, Nothing, {}, false, false},
-    {"OptionRomManagement", question_id::kOptionRomManagement, kDrivers, 0, nullptr, Nothing, kStayInSetup, false, false},
+    {"OptionRomManagement", question_id::kOptionRomManagement, kDrivers, 0, nullptr, Nothing, kStayInSetup, false,
+     false},
     {"FastBoot", question_id::kFastBoot, kAdvanced, kBootOptionsForm, nullptr, Nothing, {EFI_NOT_FOUND}, true, false},
-    {"FeatureByte", question_id::kFeatureByte, kMain, kMachineDataForm, nullptr, TypeFeatureByte, kEditorFailures, true, true},
+    {"FeatureByte", question_id::kFeatureByte, kMain, kMachineDataForm, nullptr, TypeFeatureByte, kEditorFailures, true,
+     true},
     {"BuildId", question_id::kBuildId, kMain, kMachineDataForm, nullptr, TypeBuildId, kEditorFailures, true, true},
-    {"SerialNumber", question_id::kSerialNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    {"SerialNumber", question_id::kSerialNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true,
+     true},
     {"SkuNumber", question_id::kSkuNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    // clang-format off
     {"ProductFamily", question_id::kProductFamily, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
     {"SystemBoardCtNumber", question_id::kSystemBoardCtNumber, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
     {"ProductName", question_id::kProductName, kMain, kMachineDataForm, nullptr, TypeSerial, kEditorFailures, true, true},
+    // clang-format on
 };
 
 // The table above covers the question table row for row.

@@ -96,11 +96,11 @@ class NoFeaturesTest : public SetupTest {
       if (bs->LocateProtocol(&kPlatformFeatureProtocolGuid, nullptr, &features) != EFI_SUCCESS) return;
       UINTN count = 0;
       EFI_HANDLE *handles = nullptr;
-      if (bs->LocateHandleBuffer(ByProtocol, &kPlatformFeatureProtocolGuid, nullptr, &count, &handles) !=
-          EFI_SUCCESS) {
+      if (bs->LocateHandleBuffer(ByProtocol, &kPlatformFeatureProtocolGuid, nullptr, &count, &handles) != EFI_SUCCESS) {
         return;
       }
-      for (UINTN i = 0; i < count; ++i) bs->UninstallProtocolInterface(handles[i], &kPlatformFeatureProtocolGuid, features);
+      for (UINTN i = 0; i < count; ++i)
+        bs->UninstallProtocolInterface(handles[i], &kPlatformFeatureProtocolGuid, features);
       bs->FreePool(handles);
     });
   }

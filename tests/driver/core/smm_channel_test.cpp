@@ -6,8 +6,8 @@
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "driver/core/smm_channel.h"
-#include "tests/support/host_fixture.h"
 #include "platform/host/hii/hii_platform.h"
+#include "tests/support/host_fixture.h"
 #include "uefi/protocol/smm_communication.h"
 
 namespace {
@@ -66,8 +66,7 @@ class SmmChannelTest : public HostTest {
       memcpy(entry + 24, &pages, 8);
     }
     gTable = table_.data();
-    ASSERT_EQ(EFI_SUCCESS,
-              BootServices()->InstallConfigurationTable(&SMM_COMMUNICATION_REGION_TABLE_GUID, gTable));
+    ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallConfigurationTable(&SMM_COMMUNICATION_REGION_TABLE_GUID, gTable));
     gDriver.SmmCommunication = &gFake;
   }
   std::vector<UINT8> table_;

@@ -69,14 +69,15 @@ TEST_F(ExitHandlers, OtherCallsAreRefusedOrPassedOver) {
     for (UINT16 other : {UINT16(row.id + 1), question_id::kRestoreSecurity, UINT16(0)}) {
       HandlerArgs args = Args(other);
       std::map<std::u16string, int> writes;
-      EXPECT_FALSE(RunUntilReset([&] { writes = Writes([&] { EXPECT_EQ(EFI_INVALID_PARAMETER, row.handler(&args)); }); }));
+      EXPECT_FALSE(
+          RunUntilReset([&] { writes = Writes([&] { EXPECT_EQ(EFI_INVALID_PARAMETER, row.handler(&args)); }); }));
       EXPECT_TRUE(writes.empty());
     }
     // The browser's other calls (form open and close, retrieve, submitted,
     // defaults) are not a selection.
-    for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_FORM_OPEN,
-                                      EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED,
-                                      EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
+    for (EFI_BROWSER_ACTION action :
+         {EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_FORM_OPEN,
+          EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED, EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
       HandlerArgs args = Args(row.id, action);
       std::map<std::u16string, int> writes;
       EXPECT_FALSE(RunUntilReset([&] { writes = Writes([&] { EXPECT_EQ(EFI_SUCCESS, row.handler(&args)); }); }));
@@ -164,7 +165,8 @@ TEST_F(ExitHandlers, SaveCustomDefaultsAllocationFailuresLeakNothing) {
   ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDefaultsProtocolGuid, nullptr, &protocol));
   EFI_HANDLE handle = nullptr;
   UINTN size = sizeof(handle);
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandle(ByProtocol, &kSetupDefaultsProtocolGuid, nullptr, &size, &handle));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateHandle(ByProtocol, &kSetupDefaultsProtocolGuid, nullptr, &size, &handle));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handle, &kSetupDefaultsProtocolGuid, protocol));
 
   HandlerArgs args = Args(question_id::kSaveCustomDefaults);

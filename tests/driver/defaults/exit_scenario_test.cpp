@@ -20,9 +20,12 @@ constexpr EFI_QUESTION_ID kTimeoutQuestion = question_id::kDataTransferTimeout; 
 constexpr char16_t kTimeout[] = u"VoNetworkTransferOptDataTransferTimeout";
 
 // Main form entries and the "Yes" of their confirmation forms.
-constexpr EFI_QUESTION_ID kSaveCustomRef = question_id::kSaveCustomDefaultsEntry, kSaveCustomYes = question_id::kSaveCustomDefaults;
-constexpr EFI_QUESTION_ID kApplyCustomRef = question_id::kApplyCustomDefaultsEntry, kApplyCustomYes = question_id::kApplyCustomDefaults;
-constexpr EFI_QUESTION_ID kApplyFactoryRef = question_id::kApplyFactoryDefaultsEntry, kApplyFactoryYes = question_id::kApplyFactoryDefaults;
+constexpr EFI_QUESTION_ID kSaveCustomRef = question_id::kSaveCustomDefaultsEntry,
+                          kSaveCustomYes = question_id::kSaveCustomDefaults;
+constexpr EFI_QUESTION_ID kApplyCustomRef = question_id::kApplyCustomDefaultsEntry,
+                          kApplyCustomYes = question_id::kApplyCustomDefaults;
+constexpr EFI_QUESTION_ID kApplyFactoryRef = question_id::kApplyFactoryDefaultsEntry,
+                          kApplyFactoryYes = question_id::kApplyFactoryDefaults;
 constexpr EFI_QUESTION_ID kIgnoreRef = question_id::kIgnoreChangesEntry, kIgnoreYes = question_id::kIgnoreChanges;
 
 class ExitScenario : public SetupTest {
@@ -186,7 +189,8 @@ TEST_F(ExitScenario, FactoryDefaultsOfAFreshMachineAreWhatItStartedWith) {
   Reboot();
   OpenMain();  // the driver writes its volatile flags again
   auto after = settings();
-  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i].second, after[i].second) << host::ToUtf8(before[i].first);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(before[i].second, after[i].second) << host::ToUtf8(before[i].first);
 }
 
 TEST_F(ExitScenario, IgnoreChangesLeavesEveryVariableAndDiscardsPasswords) {
@@ -235,7 +239,8 @@ class ExitThroughBrowserCallback : public ExitScenario {
     UINTN size = sizeof(handle);
     ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandle(ByProtocol, &kSetupExitProtocolGuid, nullptr, &size, &handle));
     ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handle, &kSetupExitProtocolGuid, protocol));
-    ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupExit(SystemTable(), platform::SubmitThroughBrowserCallback, SystemTable()));
+    ASSERT_EQ(EFI_SUCCESS,
+              platform::InstallSetupExit(SystemTable(), platform::SubmitThroughBrowserCallback, SystemTable()));
   }
 };
 

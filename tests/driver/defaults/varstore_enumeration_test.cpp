@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
+#include "driver/base/services.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
-#include "driver/base/services.h"
 #include "driver/defaults/varstore_enumeration.h"
 #include "tests/support/ifr_builder.h"
 #include "tests/support/setup_fixture.h"
@@ -97,7 +97,8 @@ class VarstoreEnumeration : public SetupTest {
     // The database takes lists of driver handles.
     static UINT8 marker;
     EFI_HANDLE driverHandle = nullptr;
-    EXPECT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&driverHandle, &kG2, EFI_NATIVE_INTERFACE, &marker));
+    EXPECT_EQ(EFI_SUCCESS,
+              BootServices()->InstallProtocolInterface(&driverHandle, &kG2, EFI_NATIVE_INTERFACE, &marker));
     EFI_HII_HANDLE handle = nullptr;
     EXPECT_EQ(EFI_SUCCESS, db->NewPackageList(db, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
                                               driverHandle, &handle));
@@ -126,15 +127,16 @@ TEST_F(VarstoreEnumeration, ForeignFormsetsInTheDatabaseAreListedOrSkipped) {
   // that frame, declarations may still be cut short. Walks that run past
   // their container are covered below with exports given byte for byte.
   Register(PackageList(kListGuid, {FormsPackage(Concat({FormSet(kListGuid), Varstore(kG1, 1, 8, "Foreign"), End()}))}));
-  Register(PackageList(kG1, {FormsPackage(Concat({FormSet(kListGuid), Op(0x24, Bytes(19, 0xFF)),
-                                                        Varstore(kG2, 2, 4, "Open", false), Varstore(kG2, 3, 3, "Kept"),
-                                                        End()}))}));
+  Register(PackageList(
+      kG1, {FormsPackage(Concat({FormSet(kListGuid), Op(0x24, Bytes(19, 0xFF)), Varstore(kG2, 2, 4, "Open", false),
+                                 Varstore(kG2, 3, 3, "Kept"), End()}))}));
   std::vector<Entry> all = Take(EnumerateFormsetVarstores());
   EXPECT_EQ(1, std::count(all.begin(), all.end(), Entry(u"Foreign", true, 8)));
   EXPECT_EQ(1, std::count(all.begin(), all.end(), Entry(u"Kept", false, 3)));
   for (const Entry &e : all) EXPECT_NE(u"Open", std::get<0>(e).substr(0, 4));
   // The driver's own varstores are there as well.
-  EXPECT_EQ(1, std::count_if(all.begin(), all.end(), [](const Entry &e) { return std::get<0>(e) == u"VO_BootOptions"; }));
+  EXPECT_EQ(1,
+            std::count_if(all.begin(), all.end(), [](const Entry &e) { return std::get<0>(e) == u"VO_BootOptions"; }));
 }
 
 TEST_F(VarstoreEnumeration, ExportsWalkedWithoutReadingOutside) {
@@ -155,20 +157,19 @@ TEST_F(VarstoreEnumeration, ExportsWalkedWithoutReadingOutside) {
     std::vector<Entry> expected;
   } cases[] = {
       {"names, GUIDs, sizes and kinds",
-       {PackageList(kListGuid, {FormsPackage(Concat({FormSet(kListGuid), Varstore(kG1, 1, 4, "A"),
-                                                     Varstore(kG2, 2, 4, "A"), VarstoreEfi(kG1, 3, 4, "E"),
-                                                     Op(0x25, Bytes(20, 0)), Varstore(kG1, 4, 2, "B"),
-                                                     Varstore(kG1, 5, 8, "A"), End()}))})},
+       {PackageList(kListGuid,
+                    {FormsPackage(Concat({FormSet(kListGuid), Varstore(kG1, 1, 4, "A"), Varstore(kG2, 2, 4, "A"),
+                                          VarstoreEfi(kG1, 3, 4, "E"), Op(0x25, Bytes(20, 0)), Varstore(kG1, 4, 2, "B"),
+                                          Varstore(kG1, 5, 8, "A"), End()}))})},
        {{u"A", true, 4}, {u"A", false, 4}, {u"B", true, 2}}},
       {"the same varstore in two lists",
        {PackageList(kListGuid, {FormsPackage(Concat({formset, End()}))}),
         PackageList(kListGuid, {FormsPackage(Concat({FormSet(kListGuid), Varstore(kG1, 9, 6, "A"), End()}))})},
        {{u"A", true, 4}}},
       {"second formset of the package walked, second package not",
-       {PackageList(kListGuid,
-                    {Package(0x04, Bytes(8, 0)),
-                     FormsPackage(Concat({formset, End(), FormSet(kG1), Varstore(kG1, 1, 2, "B"), End()})),
-                     FormsPackage(Concat({FormSet(kG2), Varstore(kG1, 1, 2, "C"), End()}))})},
+       {PackageList(kListGuid, {Package(0x04, Bytes(8, 0)),
+                                FormsPackage(Concat({formset, End(), FormSet(kG1), Varstore(kG1, 1, 2, "B"), End()})),
+                                FormsPackage(Concat({FormSet(kG2), Varstore(kG1, 1, 2, "C"), End()}))})},
        {{u"A", true, 4}, {u"B", true, 2}}},
       {"package longer than the list", {badPackageLength}, {}},
       {"list length inside a package", {shortListLength}, {}},
@@ -176,7 +177,9 @@ TEST_F(VarstoreEnumeration, ExportsWalkedWithoutReadingOutside) {
       {"opcode of length zero", {PackageList(kListGuid, {FormsPackage(zeroLength)})}, {{u"A", true, 4}}},
       {"half an opcode header at the end", {PackageList(kListGuid, {FormsPackage(halfHeader)})}, {{u"A", true, 4}}},
       {"name without terminator", {PackageList(kListGuid, {FormsPackage(unterminated)})}, {{u"B", true, 2}}},
-      {"varstore too short for its name", {PackageList(kListGuid, {FormsPackage(tooShortVarstore)})}, {{u"B", true, 2}}},
+      {"varstore too short for its name",
+       {PackageList(kListGuid, {FormsPackage(tooShortVarstore)})},
+       {{u"B", true, 2}}},
       {"no formset", {PackageList(kListGuid, {FormsPackage(Varstore(kG1, 1, 4, "A"))})}, {}},
       {"strings only", {PackageList(kListGuid, {Package(0x04, Bytes(30, 0))})}, {}},
       {"list shorter than its header", {Bytes(12, 0)}, {}},

@@ -80,7 +80,8 @@ TEST_F(BrowserData, SetMakesTheBufferThePendingValue) {
   ASSERT_EQ(Browser().Open(driver_.HiiHandle()), EFI_SUCCESS);
   const UINT8 data[8] = {0, 0, 9, 0, 0, 1, 0x12, 0x34};
   ASSERT_TRUE(SetBrowserVarstore(&hii_test::kVarGuid, u"TestConfig", sizeof(data), data));
-  EXPECT_EQ(probe_.LastRequest, u"GUID=00000000000000000000000000000000&NAME=0000&PATH=00&OFFSET=0&WIDTH=0000000000000008");
+  EXPECT_EQ(probe_.LastRequest,
+            u"GUID=00000000000000000000000000000000&NAME=0000&PATH=00&OFFSET=0&WIDTH=0000000000000008");
   std::vector<UINT8> pending = Pending();
   ASSERT_GE(pending.size(), 6u);
   EXPECT_EQ(std::vector<UINT8>(pending.begin(), pending.begin() + 6), std::vector<UINT8>(data, data + 6));

@@ -91,10 +91,10 @@ TEST_F(ConfigHeader, MalformedHeadersAreInvalidParameters) {
   };
   const HeaderCase cases[] = {
       {u"", false},
-      {Header(zeros, u"").substr(0, 43), false},                  // exactly 43 characters
-      {u"GUID=" + zeros + u"X" + u"NAME=0041&PATH=00", false},   // no & at 37
+      {Header(zeros, u"").substr(0, 43), false},                     // exactly 43 characters
+      {u"GUID=" + zeros + u"X" + u"NAME=0041&PATH=00", false},       // no & at 37
       {u"GUID=" + zeros.substr(1) + u"&0NAME=0041&PATH=00", false},  // & at 36, not 37
-      {u"GUID=" + zeros + u"&NAME=0041", false},                  // no & after the name
+      {u"GUID=" + zeros + u"&NAME=0041", false},                     // no & after the name
       // GUID fields that are not 32 hex digits.
       {Header(u"12zzz" + zeros.substr(5), u"0041"), false},
       {Header(zeros.substr(1) + u"g", u"0041"), false},

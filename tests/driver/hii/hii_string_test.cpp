@@ -1,9 +1,9 @@
 #include "driver/hii/hii_string.h"
 
+#include "driver/base/pool.h"
 #include "driver/content/string_packages.h"
 #include "driver/hii/language.h"
 #include "driver/hii/package_list.h"
-#include "driver/base/pool.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 #include "tests/driver/hii/string_package_builder.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "driver/base/pool.h"
 #include "driver/hii/browser_data.h"
 #include "driver/hii/hii_string.h"
 #include "driver/hii/language.h"
 #include "driver/hii/package_list.h"
-#include "driver/base/pool.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 #include "uefi/protocol/form_browser2.h"
 

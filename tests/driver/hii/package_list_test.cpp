@@ -1,8 +1,8 @@
 #include "driver/hii/package_list.h"
 
-#include "driver/hii/hii_string.h"
 #include "driver/base/pool.h"
 #include "driver/base/services.h"
+#include "driver/hii/hii_string.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 #include "tests/driver/hii/string_package_builder.h"
 
@@ -57,7 +57,7 @@ TEST_F(PackageLists, AddedListCarriesTheGuidAndEveryPackageInOrder) {
             EFI_BUFFER_TOO_SMALL);
   std::vector<UINT8> exported(size);
   ASSERT_EQ(gServices.HiiDatabase->ExportPackageLists(gServices.HiiDatabase, handle, &size,
-                                                    reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(exported.data())),
+                                                      reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER *>(exported.data())),
             EFI_SUCCESS);
   // Header, both string packages as given, end package.
   std::vector<UINT8> expected(strings_.begin() + 4, strings_.end());
@@ -112,9 +112,7 @@ TEST_F(PackageLists, ListsHandlesByGuidInListedOrder) {
 TEST_F(PackageLists, Sweeps) {
   SweepAllocations([&](uint64_t failing) {
     EFI_HII_HANDLE handle = AddPackageList(&kListA, nullptr, strings_.data(), nullptr);
-    if (failing == 0) {
-      ASSERT_NE(handle, nullptr);
-    }
+    if (failing == 0) { ASSERT_NE(handle, nullptr); }
     if (handle != nullptr) gServices.HiiDatabase->RemovePackageList(gServices.HiiDatabase, handle);
   });
 

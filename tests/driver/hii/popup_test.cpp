@@ -1,10 +1,10 @@
 #include "driver/hii/popup.h"
 
 #include "content/string_ids.h"
+#include "driver/base/pool.h"
 #include "driver/content/string_packages.h"
 #include "driver/hii/hii_string.h"
 #include "driver/hii/package_list.h"
-#include "driver/base/pool.h"
 #include "platform/components/dialog/setup_dialog.h"
 #include "tests/driver/hii/hii_support_fixture.h"
 #include "tests/driver/hii/string_package_builder.h"
@@ -142,7 +142,6 @@ TEST_F(Popups, AppendLineFillsTenSlots) {
   EXPECT_EQ(lines[0], nullptr);
   EXPECT_EQ(AppendLine(nullptr, &count, kStrOk), EFI_INVALID_PARAMETER);
   EXPECT_EQ(AppendLine(lines, nullptr, kStrOk), EFI_INVALID_PARAMETER);
-
 }
 
 TEST_F(PopupSweeps, AppendLineSweep) {

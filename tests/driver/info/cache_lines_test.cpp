@@ -12,9 +12,8 @@ TEST(FormatCacheSize, LargestUnitThatDivides) {
     std::u16string text;
   };
   const Case cases[] = {
-      {0, u"0"},          {32, u"32 KB"},     {64, u"64 KB"},      {256, u"256 KB"}, {1024, u"1 MB"},
-      {1536, u"1536 KB"}, {0x8060, u"6 MB"},  {0x8001, u"64 KB"},  {0xFFFF, u"2097088 KB"},
-      {0x8000 | 16384, u"1 GB"},
+      {0, u"0"},          {32, u"32 KB"},    {64, u"64 KB"},     {256, u"256 KB"},        {1024, u"1 MB"},
+      {1536, u"1536 KB"}, {0x8060, u"6 MB"}, {0x8001, u"64 KB"}, {0xFFFF, u"2097088 KB"}, {0x8000 | 16384, u"1 GB"},
   };
   for (const Case &c : cases) {
     CHAR16 text[kCacheSizeTextLength];

@@ -48,9 +48,7 @@ TEST_F(FactoryLinesTest, BornOnDate) {
 }
 
 TEST_F(FactoryLinesTest, BuildIdIsShownWithinItsVariable) {
-  FillAfter([&] {
-    ASSERT_EQ(EFI_SUCCESS, SetVariable(u"BuildId", FactoryVariableGuid, kNvBsRt, {'B', 0, '1', 0}));
-  });
+  FillAfter([&] { ASSERT_EQ(EFI_SUCCESS, SetVariable(u"BuildId", FactoryVariableGuid, kNvBsRt, {'B', 0, '1', 0})); });
   EXPECT_EQ(u"B1", Got(20));
   FillAfter([&] { ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"BuildId", FactoryVariableGuid)); });
   EXPECT_EQ(u"<unset>", Got(20));
@@ -75,9 +73,7 @@ TEST_F(FactoryLinesTest, InstallationDate) {
   EXPECT_EQ((std::vector<UINT8>{0xE3, 0x07, 7}), Variable(u"BiosInstallDate", SetupVariableGuid));
 
   // Absent: created with the date of this boot.
-  FillAfter([&] {
-    ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"BiosInstallDate", SetupVariableGuid));
-  });
+  FillAfter([&] { ASSERT_EQ(EFI_SUCCESS, DeleteVariable(u"BiosInstallDate", SetupVariableGuid)); });
   EXPECT_NE(u"<unset>", Got(38));
   EXPECT_TRUE(GetVariable(u"BiosInstallDate", SetupVariableGuid));
 }

@@ -12,8 +12,8 @@ host::SmbiosRecord Array(uint16_t handle, uint16_t devices) {
   return Record(16, handle).Byte(3).Byte(3).Byte(3).Dword(0x4000000).Word(0xFFFE).Word(devices).Qword(0).Done();
 }
 
-host::SmbiosRecord Device(uint16_t handle, uint16_t array, uint16_t size, uint32_t extended,
-                          const std::string &locator, const std::string &maker) {
+host::SmbiosRecord Device(uint16_t handle, uint16_t array, uint16_t size, uint32_t extended, const std::string &locator,
+                          const std::string &maker) {
   return Record(17, handle)
       .Word(array)
       .Word(0xFFFE)

@@ -201,10 +201,10 @@ TEST_F(SmbiosFillTest, SystemBoardAndEnclosureStrings) {
 TEST_F(SmbiosFillTest, ShortRecordsGiveOnlyTheirFields) {
   SetRecords({Record(1, 1).String("Maker").String("Old Product").String("V").String("S1").Done(),  // 2.0: 8 bytes
               Record(4, 0x400).String("CPU").Byte(3).Byte(0xFE).String("M").Dword(0x5).Done(),     // to 0x0B
-              Record(17, 0x1100).PadTo(0x15).Word(1600).Done(),                                     // no clock speed
-              Record(19, 0x1300).Dword(0).Word(7).Done(),                                           // no end address
-              Record(22, 0x1600).String("Bay").Done(),                                              // 2.1 battery
-              Record(7, 0x700).Byte(1).Done()});                                                    // no configuration
+              Record(17, 0x1100).PadTo(0x15).Word(1600).Done(),                                    // no clock speed
+              Record(19, 0x1300).Dword(0).Word(7).Done(),                                          // no end address
+              Record(22, 0x1600).String("Bay").Done(),                                             // 2.1 battery
+              Record(7, 0x700).Byte(1).Done()});                                                   // no configuration
   Fill();
   EXPECT_EQ(u"Old Product", Got(3));
   EXPECT_EQ(u"S1", Got(4));

@@ -1,8 +1,8 @@
 // Long values over their continuation lines: the Feature Byte over up to
 // five lines, the asset tag over two; the line counts in SetupMemFlags.
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "driver/content/setup_variables.h"
 #include "driver/info/spread_lines.h"

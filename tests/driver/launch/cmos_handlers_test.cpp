@@ -1,10 +1,10 @@
 // The boot settings mirrored into the second CMOS bank: the fast-boot bit
 // of byte 0xEB and the option-ROM management request in 0xEC to 0xEE. No
 // test here sees a write to any other byte of the bank.
+#include "driver/launch/cmos_handlers.h"
 #include "content/question_ids.h"
 #include "driver/content/setup_variables.h"
 #include "driver/hii/browser_data.h"
-#include "driver/launch/cmos_handlers.h"
 #include "platform/host/cmos/cmos_bank.h"
 #include "tests/driver/launch/launch_fixture.h"
 #include "uefi/platform/setup_exit_protocol.h"
@@ -152,8 +152,9 @@ TEST_F(Cmos, HandlersRefuseOtherQuestionsWithoutSideEffect) {
     QuestionHandler handler;
     EFI_QUESTION_ID id;
   };
-  for (Call c : {Call{OptionRomPolicyHandler, question_id::kFastBoot}, Call{FastBootHandler, question_id::kOptionRomPolicy},
-                 Call{OptionRomManagementHandler, question_id::kSaveChanges}}) {
+  for (Call c :
+       {Call{OptionRomPolicyHandler, question_id::kFastBoot}, Call{FastBootHandler, question_id::kOptionRomPolicy},
+        Call{OptionRomManagementHandler, question_id::kSaveChanges}}) {
     EXPECT_EQ(EFI_INVALID_PARAMETER, Run(c.handler, c.id));
     EXPECT_EQ(EFI_INVALID_PARAMETER, c.handler(nullptr));
   }
@@ -190,17 +191,19 @@ TEST_F(Cmos, OptionRomManagementStaysWhenDeclinedAbsentOrNotSelected) {
   SetupExitProtocol *exit = Exit();
   ASSERT_NE(nullptr, exit);
   exit->PrepareOptionRomManagement = Decline;
-  EXPECT_FALSE(RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, question_id::kOptionRomManagement)); }));
+  EXPECT_FALSE(RunUntilReset(
+      [&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, question_id::kOptionRomManagement)); }));
 
   EFI_HANDLE *handles = nullptr;
   UINTN count = 0;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandleBuffer(ByProtocol, &kSetupExitProtocolGuid, nullptr, &count,
-                                                            &handles));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateHandleBuffer(ByProtocol, &kSetupExitProtocolGuid, nullptr, &count, &handles));
   for (UINTN i = 0; i < count; ++i) {
     ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallProtocolInterface(handles[i], &kSetupExitProtocolGuid, exit));
   }
   BootServices()->FreePool(handles);
-  EXPECT_FALSE(RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, question_id::kOptionRomManagement)); }));
+  EXPECT_FALSE(RunUntilReset(
+      [&] { EXPECT_EQ(EFI_SUCCESS, Run(OptionRomManagementHandler, question_id::kOptionRomManagement)); }));
 
   EXPECT_TRUE(Bank().Writes().empty());
   EXPECT_EQ(0u, Machine().ResetCount());

@@ -37,7 +37,7 @@ const Bytes kFile = Node(4, 6, 20, 0x11);
 struct PathCase {
   const char *name;
   Bytes bytes;
-  UINTN length;        // 0: refused
+  UINTN length;            // 0: refused
   bool needsSize = false;  // only a walk that knows the buffer size can tell
 };
 

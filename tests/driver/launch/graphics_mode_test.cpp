@@ -1,6 +1,6 @@
 // The graphics mode chosen around the diagnostics, for a table of consoles.
-#include "content/question_ids.h"
 #include "driver/launch/graphics_mode.h"
+#include "content/question_ids.h"
 #include "tests/driver/launch/launch_fixture.h"
 
 namespace {

@@ -61,9 +61,9 @@ TEST_F(Launch, StartFirmwareFileRefusesAnOutHandleThatIsNotNull) {
 }
 
 TEST_F(Launch, HandlersActOnTheSelectionOnly) {
-  for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE,
-                                    EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_FORM_CLOSE,
-                                    EFI_BROWSER_ACTION_SUBMITTED, EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
+  for (EFI_BROWSER_ACTION action :
+       {EFI_BROWSER_ACTION_FORM_OPEN, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_CHANGED,
+        EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED, EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
     EXPECT_EQ(EFI_SUCCESS, Run(SystemDiagnosticsHandler, question_id::kSystemDiagnostics, action)) << action;
     EXPECT_EQ(EFI_SUCCESS, Run(LocalMediaUpdateHandler, question_id::kLocalMediaUpdate, action)) << action;
   }
@@ -91,7 +91,8 @@ TEST_F(Launch, SelectingSystemDiagnosticsInTheBrowserRunsThemOnce) {
 }
 
 TEST_F(Launch, HandlersSurviveEveryAllocationFailure) {
-  for (auto [handler, id] : {std::pair{&SystemDiagnosticsHandler, question_id::kSystemDiagnostics}, std::pair{&LocalMediaUpdateHandler, question_id::kLocalMediaUpdate}}) {
+  for (auto [handler, id] : {std::pair{&SystemDiagnosticsHandler, question_id::kSystemDiagnostics},
+                             std::pair{&LocalMediaUpdateHandler, question_id::kLocalMediaUpdate}}) {
     uint64_t hits = SweepAllocationFailures([&, handler = handler, id = id](uint64_t nth) {
       size_t live = Pool().LiveBlocks();
       EXPECT_EQ(EFI_SUCCESS, Run(handler, static_cast<EFI_QUESTION_ID>(id))) << nth;

@@ -210,7 +210,8 @@ TEST_F(MachineDataEditors, EachFieldTakesAtMostItsSlotLessOne) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.varstore) + " " + std::to_string(c.offset));
     // One character more than fits; a feature byte that is valid once cut.
-    std::u16string longest = c.id == question_id::kFeatureByte ? ValidFeatureByte(246) : std::u16string(c.maxLen - 1u, u'7');
+    std::u16string longest =
+        c.id == question_id::kFeatureByte ? ValidFeatureByte(246) : std::u16string(c.maxLen - 1u, u'7');
     ASSERT_EQ(longest.size(), c.maxLen - 1u);
     std::vector<UINT8> before = Pending(c.varstore);
     Type(longest + u"Z");
@@ -337,9 +338,9 @@ TEST_F(MachineDataEditors, HandlersRefuseOtherQuestionsWithoutADialog) {
     UINT16 id;
   };
   const Case cases[] = {
-      {SystemIdHandler, question_id::kSerialNumber},   {SystemIdHandler, 0x2001},
-      {FeatureByteHandler, question_id::kBuildId},     {BuildIdHandler, question_id::kFeatureByte},
-      {MachineDataHandler, question_id::kAssetTag},    {MachineDataHandler, question_id::kBackupSettings},
+      {SystemIdHandler, question_id::kSerialNumber}, {SystemIdHandler, 0x2001},
+      {FeatureByteHandler, question_id::kBuildId},   {BuildIdHandler, question_id::kFeatureByte},
+      {MachineDataHandler, question_id::kAssetTag},  {MachineDataHandler, question_id::kBackupSettings},
   };
   OpenFormset(kMainFormsetGuid, kMachineDataForm);
   for (const Case &c : cases) {
@@ -374,10 +375,12 @@ TEST_F(MachineDataEditors, OnlyTheSelectionOpensTheEditor) {
   std::vector<UINT8> mud = Pending("VO_MUD");
   std::vector<UINT8> config = Pending("FactoryConfig");
   std::vector<UINT8> build = Pending("BuildId");
-  for (EFI_BROWSER_ACTION action : {EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_FORM_OPEN,
-                                    EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED,
-                                    EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
-    for (EFI_QUESTION_ID id : {question_id::kFeatureByte, question_id::kBuildId, question_id::kSerialNumber, question_id::kSkuNumber, question_id::kProductFamily, question_id::kSystemBoardCtNumber, question_id::kProductName, question_id::kAssetTag, question_id::kOwnershipTag}) {
+  for (EFI_BROWSER_ACTION action :
+       {EFI_BROWSER_ACTION_CHANGED, EFI_BROWSER_ACTION_RETRIEVE, EFI_BROWSER_ACTION_FORM_OPEN,
+        EFI_BROWSER_ACTION_FORM_CLOSE, EFI_BROWSER_ACTION_SUBMITTED, EFI_BROWSER_ACTION_DEFAULT_STANDARD}) {
+    for (EFI_QUESTION_ID id : {question_id::kFeatureByte, question_id::kBuildId, question_id::kSerialNumber,
+                               question_id::kSkuNumber, question_id::kProductFamily, question_id::kSystemBoardCtNumber,
+                               question_id::kProductName, question_id::kAssetTag, question_id::kOwnershipTag}) {
       Type(u"X");
       EXPECT_EQ(EFI_SUCCESS, Callback(kMainFormsetGuid, id, action)) << action << " " << id;
       platform::ClearShownDialogs(dialog_);
@@ -419,7 +422,8 @@ TEST_F(MachineDataEditors, OddSizedFactoryTextsShowTheirWholeCharacters) {
     UINT16 id;
     const char16_t *name;
     std::u16string typed;
-  } cases[] = {{question_id::kBuildId, u"BuildId", u"XQ"}, {question_id::kFeatureByte, u"FactoryConfig", ValidFeatureByte(8)}};
+  } cases[] = {{question_id::kBuildId, u"BuildId", u"XQ"},
+               {question_id::kFeatureByte, u"FactoryConfig", ValidFeatureByte(8)}};
   for (const Case &c : cases) {
     ASSERT_EQ(EFI_SUCCESS, SetVariable(c.name, FactoryVariableGuid, kNvBsRt, sevenBytes));
     OpenFormset(kMainFormsetGuid, kMachineDataForm);

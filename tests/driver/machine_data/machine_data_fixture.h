@@ -9,10 +9,10 @@
 #include "content/question_ids.h"
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
-#include "platform/host/profile/profile_setup.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "platform/components/dialog/setup_dialog.h"
+#include "platform/host/profile/profile_setup.h"
 #include "tests/support/setup_fixture.h"
 
 class MachineDataTest : public SetupTest {
@@ -79,8 +79,7 @@ class MachineDataTest : public SetupTest {
       if (!GuidEquals(record.FormsetGuid, formset)) continue;
       EFI_IFR_TYPE_VALUE value = {};
       EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
-      return record.ConfigAccess.Callback(&record.ConfigAccess, action, id,
-                                          EFI_IFR_TYPE_UNDEFINED, &value, &request);
+      return record.ConfigAccess.Callback(&record.ConfigAccess, action, id, EFI_IFR_TYPE_UNDEFINED, &value, &request);
     }
     return EFI_NOT_FOUND;
   }

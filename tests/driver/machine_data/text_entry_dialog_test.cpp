@@ -104,7 +104,8 @@ TEST_F(TextEntry, ConsoleDrawsThePopupAndTypesWithinTheLimit) {
   ASSERT_EQ(EFI_SUCCESS, platform::UseConsolePresenter(dialog_, SystemTable()));
   host::Console &console = Boot().GetConsole();
   console.PushText(u"SN-12345");
-  for (CHAR16 control : {CHAR16(CHAR_TAB), CHAR16(0x7F), CHAR16(0x85)}) console.PushKey(SCAN_NULL, control);  // not typed
+  for (CHAR16 control : {CHAR16(CHAR_TAB), CHAR16(0x7F), CHAR16(0x85)})
+    console.PushKey(SCAN_NULL, control);  // not typed
   console.PushKey(SCAN_NULL, CHAR_BACKSPACE);
   console.PushText(u"56789X");  // one character more than the limit of 12
   console.PushKey(SCAN_NULL, CHAR_CARRIAGE_RETURN);
@@ -137,8 +138,13 @@ TEST_F(TextEntry, ConsoleDrawsThePopupAndTypesWithinTheLimit) {
         if (c < 0x80) {
           line += static_cast<char>(c);
         } else {  // box drawing: U+2500 and up
-          line += c == 0x2500 ? "\xE2\x94\x80" : c == 0x2502 ? "\xE2\x94\x82" : c == 0x250C ? "\xE2\x94\x8C"
-                : c == 0x2510 ? "\xE2\x94\x90" : c == 0x2514 ? "\xE2\x94\x94" : c == 0x2518 ? "\xE2\x94\x98" : "?";
+          line += c == 0x2500   ? "\xE2\x94\x80"
+                  : c == 0x2502 ? "\xE2\x94\x82"
+                  : c == 0x250C ? "\xE2\x94\x8C"
+                  : c == 0x2510 ? "\xE2\x94\x90"
+                  : c == 0x2514 ? "\xE2\x94\x94"
+                  : c == 0x2518 ? "\xE2\x94\x98"
+                                : "?";
         }
       }
       printf("%s\n", line.c_str());
@@ -207,8 +213,8 @@ EFI_STATUS EFIAPI OverlongInput(const CHAR16 *, UINT64, DialogLine **, VOID *, U
 
 TEST_F(TextEntry, CountBeyondTheLimitCopiesOnlyWhatFits) {
   SetupDialogProtocol *protocol = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr,
-                                                        reinterpret_cast<VOID **>(&protocol)));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&protocol)));
   protocol->ReadTextInput = OverlongInput;
   std::vector<CHAR16> field = Field(u"AB", 5);
   field.push_back(u'Z');  // the next field
@@ -227,8 +233,8 @@ TEST_F(TextEntry, RefusalsShowNothingAndKeepTheField) {
   EXPECT_EQ(ShownCount(), 0u);
 
   SetupDialogProtocol *protocol = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr,
-                                                        reinterpret_cast<VOID **>(&protocol)));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateProtocol(&kSetupDialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&protocol)));
   EFI_HANDLE handle = nullptr;
   UINTN size = sizeof(handle);
   ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateHandle(ByProtocol, &kSetupDialogProtocolGuid, nullptr, &size, &handle));

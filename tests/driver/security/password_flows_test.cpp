@@ -20,9 +20,12 @@ TEST_F(PasswordFlowsTest, HandlersAnswerOnlyTheirOwnSelection) {
   struct Row {
     QuestionHandler Handler;
     UINT16 Id;
-  } rows[] = {{CreateAdminPasswordHandler, question_id::kCreateAdminPassword},   {CreatePowerOnPasswordHandler, question_id::kCreatePowerOnPassword},
-              {ChangeAdminPasswordHandler, question_id::kChangeAdminPassword},   {ChangePowerOnPasswordHandler, question_id::kChangePowerOnPassword},
-              {RestoreSecurityHandler, question_id::kRestoreSecurity},       {RestoreSecurityHandler, question_id::kRestoreSecurityConfirm}};
+  } rows[] = {{CreateAdminPasswordHandler, question_id::kCreateAdminPassword},
+              {CreatePowerOnPasswordHandler, question_id::kCreatePowerOnPassword},
+              {ChangeAdminPasswordHandler, question_id::kChangeAdminPassword},
+              {ChangePowerOnPasswordHandler, question_id::kChangePowerOnPassword},
+              {RestoreSecurityHandler, question_id::kRestoreSecurity},
+              {RestoreSecurityHandler, question_id::kRestoreSecurityConfirm}};
   StartSetup();
   for (const Row &row : rows) {
     EXPECT_EQ(EFI_INVALID_PARAMETER, row.Handler(nullptr)) << row.Id;
@@ -116,8 +119,8 @@ TEST_F(PasswordFlowsTest, MaskedEntryTakesBackspaceAndStopsAtTheLimit) {
   UINT16 length = 0;
   CHAR16 *text = nullptr;
   PasswordDialogProtocol *dialog = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr,
-                                                        reinterpret_cast<VOID **>(&dialog)));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateProtocol(&kPasswordDialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&dialog)));
   CHAR16 *lines[1] = {const_cast<CHAR16 *>(u"x")};
   ASSERT_EQ(EFI_SUCCESS, dialog->ReadPassword(u"t", 1, lines, 1, 32, &length, &text));
   EXPECT_EQ(32u, length);
@@ -326,11 +329,13 @@ TEST_F(PasswordFlowsTest, PolicyRefusalListsTheRulesInForce) {
     UINT8 Spaces;
     std::vector<std::u16string> Lines;
   } cases[] = {
-      {0, 0,
+      {0,
+       0,
        {u"Error : Doesn't meet the Password Policy requirements ",
         u"Please select another password that meets all of the following criteria ",
         u"Password Minimum Length  : 8 characters", u"Spaces are NOT allowed.                  "}},
-      {1, 1,
+      {1,
+       1,
        {u"Error : Doesn't meet the Password Policy requirements ",
         u"Please select another password that meets all of the following criteria ",
         u"Password Minimum Length  : 8 characters",
@@ -428,8 +433,8 @@ TEST_F(JumperTest, RemovedJumperBlocksCreateWhileHonouredOnTheForm) {
   UINTN size = 0;
   std::u16string text = u"OFFSET=b&WIDTH=1&VALUE=00";
   size = (text.size() + 1) * 2;
-  ASSERT_EQ(EFI_SUCCESS, Browser().BrowserCallback(&size, text.data(), FALSE, &SetupVariableGuid,
-                                                   u"VO_SecurityOptions"));
+  ASSERT_EQ(EFI_SUCCESS,
+            Browser().BrowserCallback(&size, text.data(), FALSE, &SetupVariableGuid, u"VO_SecurityOptions"));
   Type({kAdminPassword, kAdminPassword});
   EXPECT_EQ(EFI_SUCCESS, Press(u"Create BIOS Administrator Password"));
   EXPECT_TRUE(gDriver.PasswordsChanged);

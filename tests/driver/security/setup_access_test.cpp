@@ -11,7 +11,8 @@ namespace {
 
 constexpr char16_t kAdminPassword[] = u"Qz7!kLm2";
 constexpr char16_t kRefusal[] = u"Not available: Setup was entered without the BIOS Administrator Password.";
-constexpr EFI_QUESTION_ID kNetworkBoot = question_id::kNetworkBoot;  // Advanced > Boot Options, grayed while byte 0 is 0
+constexpr EFI_QUESTION_ID kNetworkBoot =
+    question_id::kNetworkBoot;  // Advanced > Boot Options, grayed while byte 0 is 0
 constexpr EFI_FORM_ID kBootOptionsForm = 0x2;
 
 class SetupAccessTest : public SecurityTest {

@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     text[count] = 0;
     std::unique_ptr<uint8_t[]> out(new uint8_t[outBytes == 0 ? 1 : outBytes]);
     auto *wide = reinterpret_cast<CHAR16 *>(out.get());
-    UINTN written = FormatWide(outBytes == 0 ? nullptr : wide, outBytes, text.get(), a, a, a, a, a, a, a, a, a, a, a,
-                               a, a, a, a, a, a, a, a, a, a, a, a, a);
+    UINTN written = FormatWide(outBytes == 0 ? nullptr : wide, outBytes, text.get(), a, a, a, a, a, a, a, a, a, a, a, a,
+                               a, a, a, a, a, a, a, a, a, a, a, a);
     CheckOutput(wide, outBytes / 2, written);
   }
   {
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::memcpy(text.get(), format, count);
     text[count] = 0;
     std::unique_ptr<CHAR8[]> out(new CHAR8[outBytes == 0 ? 1 : outBytes]);
-    UINTN written = FormatNarrow(outBytes == 0 ? nullptr : out.get(), outBytes, text.get(), a, a, a, a, a, a, a, a,
-                                 a, a, a, a, a, a, a, a, a, a, a, a, a, a, a, a);
+    UINTN written = FormatNarrow(outBytes == 0 ? nullptr : out.get(), outBytes, text.get(), a, a, a, a, a, a, a, a, a,
+                                 a, a, a, a, a, a, a, a, a, a, a, a, a, a, a);
     CheckOutput(out.get(), outBytes, written);
   }
   return 0;

@@ -24,8 +24,7 @@ inline void UseLightInfoService(host::Boot &boot) {
   EFI_BOOT_SERVICES *bs = boot.BootServices();
   EFI_HANDLE *handles = nullptr;
   UINTN count = 0;
-  if (bs->LocateHandleBuffer(ByProtocol, &kInfoStringServiceProtocolGuid, nullptr, &count, &handles) ==
-      EFI_SUCCESS) {
+  if (bs->LocateHandleBuffer(ByProtocol, &kInfoStringServiceProtocolGuid, nullptr, &count, &handles) == EFI_SUCCESS) {
     VOID *old = nullptr;
     EFI_HANDLE handle = handles[0];
     bs->FreePool(handles);

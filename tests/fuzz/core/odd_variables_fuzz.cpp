@@ -9,26 +9,25 @@
 // calling the handlers of its first form). Nothing may crash, read outside a
 // buffer or be left in the pool.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "driver/content/form_packages.h"
 #include "driver/content/setup_variables.h"
 #include "platform/host/boot.h"
-#include "tests/fuzz/core/light_info_service.h"
-#include "tests/fuzz/core/variable_selector.h"
 #include "platform/host/hii/form_browser.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
 #include "platform/host/profile/profile_setup.h"
 #include "platform/host/setup_machine/setup_machine.h"
+#include "tests/fuzz/core/light_info_service.h"
+#include "tests/fuzz/core/variable_selector.h"
 #include "uefi/platform/formset_handle_protocol.h"
 #include "uefi/platform/info_string_service_protocol.h"
 
 namespace {
 
-constexpr EFI_GUID kGlobalVariableGuid = {
-    0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+constexpr EFI_GUID kGlobalVariableGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
 
 struct FlagVariable {
   const CHAR16 *Name;
@@ -37,20 +36,13 @@ struct FlagVariable {
 
 // The variables the driver reads by name rather than through a varstore.
 const FlagVariable kFlagVariables[] = {
-    {u"PlatformLang", &kGlobalVariableGuid},
-    {u"TpmOptions", &SetupVariableGuid},
-    {u"HddOptions", &SetupVariableGuid},
-    {u"PlatformSupport", &SetupVariableGuid},
-    {u"SetupMemFlags", &SetupVariableGuid},
-    {u"SmcInProgress", &SetupVariableGuid},
-    {u"VO_AudioAlert", &SetupVariableGuid},
-    {u"VO_IsTextModeUefiDriver", &SetupVariableGuid},
-    {u"VO_SecurityOptions", &SetupVariableGuid},
-    {u"VO_TAGS", &SetupVariableGuid},
-    {u"VoCpuFlags", &SetupVariableGuid},
-    {u"BiosInstallDate", &SetupVariableGuid},
-    {u"BornOnDate", &TheftRecoveryVariableGuid},
-    {u"BuildId", &FactoryVariableGuid},
+    {u"PlatformLang", &kGlobalVariableGuid},     {u"TpmOptions", &SetupVariableGuid},
+    {u"HddOptions", &SetupVariableGuid},         {u"PlatformSupport", &SetupVariableGuid},
+    {u"SetupMemFlags", &SetupVariableGuid},      {u"SmcInProgress", &SetupVariableGuid},
+    {u"VO_AudioAlert", &SetupVariableGuid},      {u"VO_IsTextModeUefiDriver", &SetupVariableGuid},
+    {u"VO_SecurityOptions", &SetupVariableGuid}, {u"VO_TAGS", &SetupVariableGuid},
+    {u"VoCpuFlags", &SetupVariableGuid},         {u"BiosInstallDate", &SetupVariableGuid},
+    {u"BornOnDate", &TheftRecoveryVariableGuid}, {u"BuildId", &FactoryVariableGuid},
     {u"FactoryConfig", &FactoryVariableGuid},
 };
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;

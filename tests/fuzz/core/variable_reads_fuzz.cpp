@@ -12,31 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "driver/base/pool.h"
 #include "driver/content/setup_variables.h"
 #include "driver/core/config_access.h"
 #include "driver/core/formset.h"
 #include "driver/core/globals.h"
 #include "driver/core/setup_flags.h"
 #include "driver/hii/hii_string.h"
-#include "driver/base/pool.h"
 #include "driver/info/system_information.h"
 #include "driver/security/administrator_check.h"
 #include "driver/security/audio_alert.h"
 #include "driver/security/password_dialogs.h"
 #include "platform/host/boot.h"
-#include "tests/fuzz/core/light_info_service.h"
-#include "tests/fuzz/core/saved_variable.h"
-#include "tests/fuzz/core/variable_selector.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
 #include "platform/host/machine.h"
 #include "platform/host/setup_machine/setup_machine.h"
+#include "tests/fuzz/core/light_info_service.h"
+#include "tests/fuzz/core/saved_variable.h"
+#include "tests/fuzz/core/variable_selector.h"
 #include "uefi/platform/info_string_service_protocol.h"
 
 namespace {
 
-constexpr EFI_GUID kGlobalVariableGuid = {
-    0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+constexpr EFI_GUID kGlobalVariableGuid = {0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 enum class Reader { Language, SetupFlags, Fill, SmcInProgress, AudioAlert, TextMode, SecurityOptions };
@@ -67,12 +66,10 @@ const FlagVariable kFlagVariables[] = {
 constexpr size_t kFlagCount = sizeof(kFlagVariables) / sizeof(kFlagVariables[0]);
 
 // The policy list is walked line by line, as a dialog would draw it.
-EFI_STATUS EFIAPI ShowMessageList(const CHAR16 *title, UINT8 count, CHAR16 **lines, UINT8, CHAR16 **, UINT16,
-                                  UINT64) {
+EFI_STATUS EFIAPI ShowMessageList(const CHAR16 *title, UINT8 count, CHAR16 **lines, UINT8, CHAR16 **, UINT16, UINT64) {
   for (UINT8 i = 0; i < count; ++i) {
     if (lines == nullptr || lines[i] == nullptr) abort();
-    for (const CHAR16 *c = lines[i]; *c != 0; ++c) {
-    }
+    for (const CHAR16 *c = lines[i]; *c != 0; ++c) {}
   }
   return EFI_SUCCESS;
 }
@@ -125,9 +122,7 @@ void RunReader(host::Boot &boot, Reader reader) {
       InitializeSetupFlags();
       RunFill(boot);
       break;
-    case Reader::Fill:
-      RunFill(boot);
-      break;
+    case Reader::Fill: RunFill(boot); break;
     case Reader::SmcInProgress: {
       UINT8 value = 0;
       ReadSmcInProgress(&value);
@@ -149,9 +144,7 @@ void RunReader(host::Boot &boot, Reader reader) {
                                    &value, &request);
       break;
     }
-    case Reader::SecurityOptions:
-      ShowPasswordPolicy(&gPolicyDialog);
-      break;
+    case Reader::SecurityOptions: ShowPasswordPolicy(&gPolicyDialog); break;
   }
 }
 

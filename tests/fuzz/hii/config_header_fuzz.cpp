@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "driver/base/memory.h"
+#include "driver/base/pool.h"
 #include "driver/core/globals.h"
 #include "driver/hii/config_string.h"
-#include "driver/base/pool.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"
 #include "tests/fuzz/driver_on_one_boot.h"

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   switch (kind) {
     case 0: {
       std::u16string text;
-      for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<CHAR16>(bytes[i] | (bytes[i + 1] << 8)));
+      for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text.push_back(static_cast<CHAR16>(bytes[i] | (bytes[i + 1] << 8)));
       UINT8 block[16] = {};
       size_t blockSize = sizeof block, progress = 0;
       host::ConfigToBlockBytes(text, block, blockSize, progress);

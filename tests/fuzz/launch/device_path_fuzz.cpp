@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "driver/base/memory.h"
-#include "driver/core/globals.h"
 #include "driver/base/pool.h"
+#include "driver/core/globals.h"
 #include "driver/launch/device_path.h"
 #include "platform/host/boot.h"
 #include "platform/host/machine.h"

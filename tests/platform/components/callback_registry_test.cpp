@@ -8,9 +8,11 @@ namespace {
 
 // Handlers that only record that they ran.
 std::vector<int> gRan;
+// clang-format off
 EFI_STATUS EFIAPI H1(HandlerArgs *) { gRan.push_back(1); return EFI_SUCCESS; }
 EFI_STATUS EFIAPI H2(HandlerArgs *) { gRan.push_back(2); return EFI_SUCCESS; }
 EFI_STATUS EFIAPI H3(HandlerArgs *) { gRan.push_back(3); return EFI_SUCCESS; }
+// clang-format on
 
 class CallbackRegistryTest : public HostTest {
  protected:
@@ -66,8 +68,8 @@ TEST_F(CallbackRegistryTest, ReturnsSeveralHandlersInOrderThroughVolumeFull) {
     EFI_STATUS status;
     QuestionHandler handler;
   } cases[] = {
-      {0x2000, EFI_SUCCESS, H2},      // the only handler of its id
-      {0x3003, EFI_NOT_FOUND, nullptr},  // nobody registered it
+      {0x2000, EFI_SUCCESS, H2},          // the only handler of its id
+      {0x3003, EFI_NOT_FOUND, nullptr},   // nobody registered it
       {0x11007, EFI_NOT_FOUND, nullptr},  // ids are compared in full
   };
   for (const Case &c : cases) {

@@ -37,7 +37,7 @@ class ConsolePresenterSweep : public HostTest {
 void InstallDialog(ConsolePresenterSweep &t, VOID **instance) {
   EFI_HANDLE handle = nullptr;
   ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupDialog(t.BootServices(), &handle,
-                                                       reinterpret_cast<platform::SetupDialogInstance **>(instance)));
+                                                      reinterpret_cast<platform::SetupDialogInstance **>(instance)));
 }
 
 bool DialogScripted(ConsolePresenterSweep &t, VOID *instance) {

@@ -38,9 +38,8 @@ class InfoStringServiceTest : public SetupTest {
   }
 
   // SetString that fails at the call numbered FailAt (from 1) of this boot.
-  static EFI_STATUS EFIAPI FailingSetString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE List,
-                                            EFI_STRING_ID Id, const CHAR8 *Language, const CHAR16 *String,
-                                            const EFI_FONT_INFO *Font) {
+  static EFI_STATUS EFIAPI FailingSetString(const EFI_HII_STRING_PROTOCOL *This, EFI_HII_HANDLE List, EFI_STRING_ID Id,
+                                            const CHAR8 *Language, const CHAR16 *String, const EFI_FONT_INFO *Font) {
     if (++calls_ == failAt_) return EFI_OUT_OF_RESOURCES;
     return savedSetString_(This, List, Id, Language, String, Font);
   }

@@ -45,9 +45,9 @@ TEST_F(PasswordDialog, ScriptedKeysEditTheEntryAndNothingTypedIsRecorded) {
   } cases[] = {
       {u"hunterx\b\r", 32, EFI_SUCCESS, u"hunter"},
       {u"hunter22\r", 6, EFI_SUCCESS, u"hunter"},  // the limit holds
-      {u"\b\r", 32, EFI_SUCCESS, u""},              // nothing typed: no text
+      {u"\b\r", 32, EFI_SUCCESS, u""},             // nothing typed: no text
       {u"hunter\x1b", 32, EFI_ABORTED, u""},
-      {u"hunter", 32, EFI_ABORTED, u""},            // the keys ran out
+      {u"hunter", 32, EFI_ABORTED, u""},  // the keys ran out
   };
   for (const Case &c : cases) {
     ASSERT_EQ(EFI_SUCCESS, platform::QueuePasswordKeys(instance_, c.Keys.c_str()));

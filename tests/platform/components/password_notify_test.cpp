@@ -33,7 +33,10 @@ TEST_F(PasswordNotifyTest, SetupEntryAsksForTheAdministratorPassword) {
       {"right", {u"Secret12\r"}, 1, 1, {}},
       {"wrong, then right", {u"Wrong111\r", u"Secret12\r"}, 1, 2, {kInvalid}},
       {"Esc", {u"Sec\x1b"}, 0, 1, {kRestricted}},
-      {"three wrong", {u"Wrong111\r", u"Wrong222\r", u"Wrong333\r", u"Secret12\r"}, 0, 3,
+      {"three wrong",
+       {u"Wrong111\r", u"Wrong222\r", u"Wrong333\r", u"Secret12\r"},
+       0,
+       3,
        {kInvalid, kInvalid, kInvalid, kRestricted}},
   };
   SaveAndReboot({{u"AdminPW", u"Secret12"}});

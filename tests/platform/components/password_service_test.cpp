@@ -153,9 +153,9 @@ TEST_F(PasswordServiceTest, EnforcesThePolicyOfTheSecurityOptions) {
     const CHAR16 *Text;
     EFI_STATUS Expected;
   } cases[] = {
-      {8, 0, 0, 0, 0, 0, u"abcdefg", EFI_SECURITY_VIOLATION},   // one short
-      {8, 0, 0, 0, 0, 0, u"abcdefgh", EFI_SUCCESS},             // exact fit
-      {8, 0, 0, 0, 0, 0, u"abcd efgh", EFI_SECURITY_VIOLATION}, // spaces not allowed
+      {8, 0, 0, 0, 0, 0, u"abcdefg", EFI_SECURITY_VIOLATION},    // one short
+      {8, 0, 0, 0, 0, 0, u"abcdefgh", EFI_SUCCESS},              // exact fit
+      {8, 0, 0, 0, 0, 0, u"abcd efgh", EFI_SECURITY_VIOLATION},  // spaces not allowed
       {8, 0, 0, 0, 0, 1, u"abcd efgh", EFI_SUCCESS},
       {4, 1, 0, 0, 0, 0, u"abcd", EFI_SECURITY_VIOLATION},
       {4, 1, 0, 0, 0, 0, u"ab#d", EFI_SUCCESS},
@@ -167,12 +167,13 @@ TEST_F(PasswordServiceTest, EnforcesThePolicyOfTheSecurityOptions) {
       {4, 0, 0, 0, 1, 0, u"ABcD", EFI_SUCCESS},
       {4, 1, 1, 1, 1, 1, u"aB3$ x", EFI_SUCCESS},
       {4, 0, 0, 0, 0, 0, u"abcdefghijklmnopqrstuvwxyz1234567", EFI_SECURITY_VIOLATION},  // 33 characters
-      {4, 0, 0, 0, 0, 0, u"abcdefghijklmnopqrstuvwxyz123456", EFI_SUCCESS},           // 32 characters
+      {4, 0, 0, 0, 0, 0, u"abcdefghijklmnopqrstuvwxyz123456", EFI_SUCCESS},              // 32 characters
       {4, 0, 0, 0, 0, 0, u"", EFI_INVALID_PARAMETER},
   };
   for (const Case &c : cases) {
     SetPolicy(c.Minimum, c.Symbol, c.Number, c.Upper, c.Lower, c.Spaces);
-    EXPECT_EQ(c.Expected, Set(u"AdminPW", c.Text)) << std::string(c.Text, c.Text + std::char_traits<char16_t>::length(c.Text));
+    EXPECT_EQ(c.Expected, Set(u"AdminPW", c.Text))
+        << std::string(c.Text, c.Text + std::char_traits<char16_t>::length(c.Text));
     service_->ApplyPendingChanges(FALSE, service_);
   }
   // Without the variable: eight characters, no spaces.
@@ -296,12 +297,14 @@ TEST_F(PasswordServiceTest, DamagedOrForgedStoreKeepsTheMachineLocked) {
       {"other signature", with(0, 'X'), kNvBs, true},
       {"other count", with(6, 3), kNvBs, true},
       {"short", std::vector<UINT8>(good.begin(), good.end() - 1), kNvBs, true},
+      // clang-format off
       {"long", [&] { auto b = good; b.push_back(0); return b; }(), kNvBs, true},
       {"written by the OS", good, kNvBsRt, true},
       {"odd installed byte", with(8, 2), kNvBs, false},
       {"reserved byte set", with(9, 1), kNvBs, false},
       {"no rounds", [&] { auto b = good; std::fill(b.begin() + 12, b.begin() + 16, 0); return b; }(), kNvBs, false},
       {"unset record with data", [&] { auto b = with(8, 0); return b; }(), kNvBs, false},
+      // clang-format on
       {"one round, forged", forged, kNvBs, false},
   };
   for (const Case &c : cases) {
@@ -425,9 +428,9 @@ std::vector<UINT8> FreshMachineSalt() {
   EXPECT_EQ(EFI_SUCCESS, service->ApplyPendingChanges(TRUE, service));
   std::vector<UINT8> store(8 + 2 * 56);
   UINTN size = store.size();
-  EXPECT_EQ(EFI_SUCCESS, boot.RuntimeServices()->GetVariable(const_cast<CHAR16 *>(u"PasswordStore"),
-                                                             &platform::kPasswordStoreGuid, nullptr, &size,
-                                                             store.data()));
+  EXPECT_EQ(EFI_SUCCESS,
+            boot.RuntimeServices()->GetVariable(const_cast<CHAR16 *>(u"PasswordStore"), &platform::kPasswordStoreGuid,
+                                                nullptr, &size, store.data()));
   return std::vector<UINT8>(store.begin() + 16, store.begin() + 16 + platform::kPasswordSaltSize);
 }
 

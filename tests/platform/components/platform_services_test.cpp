@@ -91,9 +91,9 @@ TEST_F(PlatformServicesTest, PasswordServiceCountsCommitsAndDiscards) {
   EXPECT_EQ(2u, activity.Commits);
   EXPECT_EQ(1u, activity.Discards);
 
-  for (PasswordServiceReservedSlot slot : {service->Reserved4, service->Reserved5, service->Reserved6,
-                                           service->Reserved8, service->Reserved9, service->Reserved10,
-                                           service->Reserved11, service->Reserved12}) {
+  for (PasswordServiceReservedSlot slot :
+       {service->Reserved4, service->Reserved5, service->Reserved6, service->Reserved8, service->Reserved9,
+        service->Reserved10, service->Reserved11, service->Reserved12}) {
     ASSERT_NE(nullptr, slot);
     EXPECT_EQ(EFI_UNSUPPORTED, slot());
   }

@@ -1,15 +1,15 @@
 // The installs of the platform's Replicated Setup, network settings,
-// electronic label, storage mode, device, drive password and secure erase handlers with every allocation failing in turn (the firmware services
-// counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler
-// registered; a whole install registers every one of its questions.
+// electronic label, storage mode, device, drive password and secure erase handlers with every allocation failing in
+// turn (the firmware services counted too): EFI_OUT_OF_RESOURCES, nothing held and no handler registered; a whole
+// install registers every one of its questions.
 #include <vector>
 
 #include "content/question_ids.h"
 #include "platform/components/callback_registry/callback_registry.h"
-#include "platform/components/install/default_config.h"
 #include "platform/components/drive_password/drive_list.h"
 #include "platform/components/drive_password/drive_password.h"
 #include "platform/components/electronic_labels/electronic_labels.h"
+#include "platform/components/install/default_config.h"
 #include "platform/components/network_settings/network_settings.h"
 #include "platform/components/platform_devices/platform_devices.h"
 #include "platform/components/replicated_setup/replicated_setup.h"

@@ -66,10 +66,11 @@ TEST_F(SecureBootKeysTest, SavedActionsGoToTheFirmwareAtTheStart) {
     BOOLEAN keysAfter;
     const char16_t *report;
     bool reset;
-    BOOLEAN enable;                   // what the switch is asked for
+    BOOLEAN enable;                    // what the switch is asked for
     platform::SecureBootRecord after;  // Mode, NoKeys, Requested, Done
   };
   const Case cases[] = {
+      // clang-format off
       {"clear with Secure Boot on", {1, 0, platform::kSecureBootKeyClear, 0}, EFI_SUCCESS, EFI_SUCCESS, FALSE,
        u"Secure Boot keys cleared.", true, FALSE, {2, 1, 0, platform::kSecureBootKeyClear}},
       {"factory set refused", {1, 1, platform::kSecureBootKeyResetFactory, 0}, EFI_SECURITY_VIOLATION,
@@ -82,6 +83,7 @@ TEST_F(SecureBootKeysTest, SavedActionsGoToTheFirmwareAtTheStart) {
        FALSE, u"Secure Boot keys cleared.", false, FALSE, {0, 1, 0, platform::kSecureBootKeyClear}},
       {"Secure Boot chosen off", {2, 0, 0, 0}, EFI_SUCCESS, EFI_SUCCESS, TRUE, nullptr, true, FALSE, {2, 0, 0, 0}},
       {"choice already in force", {1, 0, 0, 0}, EFI_SUCCESS, EFI_ALREADY_STARTED, TRUE, nullptr, false, TRUE,
+       // clang-format on
        {1, 0, 0, 0}},
   };
   for (const Case &c : cases) {
@@ -89,9 +91,8 @@ TEST_F(SecureBootKeysTest, SavedActionsGoToTheFirmwareAtTheStart) {
     Reboot();
     fake_ = FakeKeys{c.applyStatus, c.enableStatus, c.keysAfter, {}, {}};
     SaveRecord(c.saved);
-    const bool reset = RunUntilReset([&] {
-      EXPECT_EQ(EFI_SUCCESS, platform::InstallSecureBootStateWithKeys(SystemTable(), &kStore));
-    });
+    const bool reset = RunUntilReset(
+        [&] { EXPECT_EQ(EFI_SUCCESS, platform::InstallSecureBootStateWithKeys(SystemTable(), &kStore)); });
     EXPECT_EQ(c.reset, reset);
     EXPECT_EQ(std::vector<UINT8>(c.saved.Requested != 0 ? 1 : 0, c.saved.Requested), fake_.applied);
     EXPECT_EQ(std::vector<BOOLEAN>{c.enable}, fake_.enabled);
@@ -108,9 +109,8 @@ TEST_F(SecureBootKeysTest, SavedActionsGoToTheFirmwareAtTheStart) {
 // Without a saved record there is nothing to carry out: the store is not
 // touched and the machine goes on.
 TEST_F(SecureBootKeysTest, NothingSavedTouchesNothing) {
-  EXPECT_FALSE(RunUntilReset([&] {
-    EXPECT_EQ(EFI_SUCCESS, platform::InstallSecureBootStateWithKeys(SystemTable(), &kStore));
-  }));
+  EXPECT_FALSE(
+      RunUntilReset([&] { EXPECT_EQ(EFI_SUCCESS, platform::InstallSecureBootStateWithKeys(SystemTable(), &kStore)); }));
   EXPECT_TRUE(fake_.applied.empty());
   EXPECT_TRUE(fake_.enabled.empty());
 }

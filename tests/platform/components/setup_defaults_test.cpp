@@ -38,6 +38,7 @@ Bytes DisabledIfTrue(const Bytes &inner) { return Concat({Op(0x1E, {}, true), Op
 Bytes OtherFormset() {
   return Concat({FormSet(kOtherFormset), Varstore(kStoreGuid, 1, 10, "Settings"), Varstore(kStoreGuid, 2, 1, "Flags"),
                  Varstore(kFactoryVariableGuid, 3, 1, "Machine"),
+                 // clang-format off
                  Checkbox(1, 1, 0, 0x01),                                  // default set
                  Checkbox(2, 1, 1, 0x00),                                  // default clear
                  OneOf(3, 1, 2), Option(1), Option(2, 0x10), End(),       // option flag
@@ -49,6 +50,7 @@ Bytes OtherFormset() {
                  OrderedList(6, 1, 6, 2), Option(3), Option(4), Option(5), End(),
                  Checkbox(7, 1, 200, 0x01),                                // outside the variable
                  Checkbox(8, 2, 0, 0x01), Checkbox(9, 3, 0, 0x01), End()});
+  // clang-format on
 }
 
 Bytes SecurityFormset() {
@@ -81,8 +83,8 @@ class SetupDefaultsTest : public HostTest {
   void Register(const Bytes &list) {
     static UINT8 marker;
     EFI_HANDLE driverHandle = nullptr;
-    ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&driverHandle, &kStoreGuid, EFI_NATIVE_INTERFACE,
-                                                                    &marker));
+    ASSERT_EQ(EFI_SUCCESS,
+              BootServices()->InstallProtocolInterface(&driverHandle, &kStoreGuid, EFI_NATIVE_INTERFACE, &marker));
     EFI_HII_DATABASE_PROTOCOL *db = host::HiiPlatform::Of(Boot())->DatabaseProtocol();
     EFI_HII_HANDLE handle = nullptr;
     ASSERT_EQ(EFI_SUCCESS, db->NewPackageList(db, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER *>(list.data()),
@@ -221,8 +223,8 @@ TEST(SetupExit, PrepareExitAnswersWhetherTheSubmitWorked) {
     host::Boot boot(machine);
     ASSERT_EQ(EFI_SUCCESS, platform::InstallSetupExit(boot.SystemTable(), c.hook, &gSubmits));
     SetupExitProtocol *exit = nullptr;
-    ASSERT_EQ(EFI_SUCCESS, boot.BootServices()->LocateProtocol(&kSetupExitProtocolGuid, nullptr,
-                                                               reinterpret_cast<VOID **>(&exit)));
+    ASSERT_EQ(EFI_SUCCESS,
+              boot.BootServices()->LocateProtocol(&kSetupExitProtocolGuid, nullptr, reinterpret_cast<VOID **>(&exit)));
     gSubmitStatus = c.status;
     gSubmits = 0;
     EXPECT_EQ(c.expected, exit->PrepareExit(exit));

@@ -184,8 +184,8 @@ TEST_F(SetupRequestsTest, KeyActionsAreCarriedOutAtTheNextStart) {
 TEST_F(SetupRequestsTest, SecureBootAndSetupModeReportTheChoiceAndTheKeys) {
   struct Step {
     const char *what;
-    UINT8 mode;                 // the Secure Boot choice saved
-    EFI_QUESTION_ID checkbox;   // a key action saved with it (0: none)
+    UINT8 mode;                   // the Secure Boot choice saved
+    EFI_QUESTION_ID checkbox;     // a key action saved with it (0: none)
     UINT8 secureBoot, setupMode;  // reported at the next start
   };
   const Step steps[] = {
@@ -222,9 +222,9 @@ TEST_F(SetupRequestsTest, UefiCaChoiceIsInForceWhileKeysAreEnrolled) {
   constexpr EFI_QUESTION_ID kUefiCa = question_id::kUefiCaKey;
   struct Step {
     const char *what;
-    UINT8 choice;             // "Enable MS UEFI CA key" saved
-    EFI_QUESTION_ID checkbox; // a key action saved with it (0: none)
-    UINT8 enrolled;           // in the db, and shown, at the next start
+    UINT8 choice;              // "Enable MS UEFI CA key" saved
+    EFI_QUESTION_ID checkbox;  // a key action saved with it (0: none)
+    UINT8 enrolled;            // in the db, and shown, at the next start
   };
   const Step steps[] = {
       {"enabled", 1, 0, 1},

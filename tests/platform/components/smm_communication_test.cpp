@@ -210,8 +210,8 @@ TEST_F(SmmTest, FactoryDataIsCheckedAndStoredFromWhatWasReadOnce) {
     if (c.stored) EXPECT_EQ(kGoodFeatureByte, std::u16string(reinterpret_cast<const char16_t *>(config->data())));
   }
   UINT8 notOurs[sizeof(EFI_SMM_COMMUNICATION_PROTOCOL)] = {};
-  EXPECT_EQ(EFI_INVALID_PARAMETER,
-            platform::SetSmmBufferReadHook(reinterpret_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(notOurs), nullptr, nullptr));
+  EXPECT_EQ(EFI_INVALID_PARAMETER, platform::SetSmmBufferReadHook(
+                                       reinterpret_cast<EFI_SMM_COMMUNICATION_PROTOCOL *>(notOurs), nullptr, nullptr));
 }
 
 TEST_F(SmmTest, FeatureByteCheckAcceptsTheDefaultAndRefusesACorruptedOne) {
@@ -225,7 +225,7 @@ TEST_F(SmmTest, FeatureByteCheckAcceptsTheDefaultAndRefusesACorruptedOne) {
       {u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1f", EFI_SUCCESS},  // check digits in either case
       {corrupted, EFI_CRC_ERROR},
       {u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1.1E", EFI_CRC_ERROR},
-      {u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1", EFI_CRC_ERROR},   // no check
+      {u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W1", EFI_CRC_ERROR},    // no check
       {u"A1B2C4D7E3F1G2H5K1M3N2P7R1S4T2W.1F", EFI_CRC_ERROR},  // odd number of code characters
       {u"A1B2 C4.00", EFI_CRC_ERROR},                          // a blank is no code character
       {u"", EFI_CRC_ERROR},
@@ -287,8 +287,8 @@ TEST_F(SmmTest, StoresFactoryConfigAndBuildIdUnderTheFactoryGuid) {
       {3, u"anything", EFI_UNSUPPORTED},
   };
   for (const Case &c : refusals) EXPECT_EQ(c.status, Factory(c.kind, c.text)) << int(c.kind);
-  EXPECT_EQ(u"RW16G2-2025.04-B02",
-            std::u16string(reinterpret_cast<const char16_t *>(GetVariable(u"BuildId", platform::kFactoryVariableGuid)->data())));
+  EXPECT_EQ(u"RW16G2-2025.04-B02", std::u16string(reinterpret_cast<const char16_t *>(
+                                       GetVariable(u"BuildId", platform::kFactoryVariableGuid)->data())));
   EXPECT_EQ(EFI_SUCCESS, Factory(kFactoryDataStoreBuildId, u""));  // an empty build ID clears it
 }
 

@@ -20,8 +20,7 @@ class VariableSetJournalTest : public HostTest {
   };
   // Old values: A..D exist, E does not. New: A, B, C changed (C to 6000
   // bytes, so that the journal takes more than one chunk), D deleted, E made.
-  const std::vector<Write> kOld = {
-      {u"A", {1}}, {u"B", {2, 2}}, {u"C", {3, 3, 3}}, {u"D", {4}}, {u"E", {}}};
+  const std::vector<Write> kOld = {{u"A", {1}}, {u"B", {2, 2}}, {u"C", {3, 3, 3}}, {u"D", {4}}, {u"E", {}}};
   const std::vector<Write> kNew = {
       {u"A", {9}}, {u"B", {8, 8}}, {u"C", std::vector<UINT8>(6000, 7)}, {u"D", {}}, {u"E", {5, 5}}};
 

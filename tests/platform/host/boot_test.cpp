@@ -66,10 +66,8 @@ TEST_F(BootTest, ClockIsSettableAndChecked) {
   ASSERT_EQ(EFI_SUCCESS, RuntimeServices()->SetTime(&time));
   EXPECT_EQ(29, Machine().Clock().Day);
   const EFI_TIME bad[] = {
-      {2023, 2, 29, 0, 0, 0, 0, 0, 0, 0, 0},
-      {2023, 13, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-      {2023, 1, 1, 24, 0, 0, 0, 0, 0, 0, 0},
-      {2023, 1, 1, 0, 0, 0, 0, 1000000000, 0, 0, 0},
+      {2023, 2, 29, 0, 0, 0, 0, 0, 0, 0, 0},   {2023, 13, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+      {2023, 1, 1, 24, 0, 0, 0, 0, 0, 0, 0},   {2023, 1, 1, 0, 0, 0, 0, 1000000000, 0, 0, 0},
       {2023, 1, 1, 0, 0, 0, 0, 0, 1441, 0, 0},
   };
   for (EFI_TIME t : bad) EXPECT_EQ(EFI_INVALID_PARAMETER, RuntimeServices()->SetTime(&t)) << t.Month << "/" << t.Day;

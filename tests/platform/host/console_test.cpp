@@ -23,8 +23,8 @@ TEST_F(ConsoleTest, ConOutCapturesTextAndModes) {
     UINTN mode;
     EFI_STATUS status;
     UINTN columns, rows;
-  } const modes[] = {{0, EFI_SUCCESS, 80, 25}, {1, EFI_UNSUPPORTED, 0, 0}, {2, EFI_SUCCESS, 100, 31},
-                     {3, EFI_UNSUPPORTED, 0, 0}};
+  } const modes[] = {
+      {0, EFI_SUCCESS, 80, 25}, {1, EFI_UNSUPPORTED, 0, 0}, {2, EFI_SUCCESS, 100, 31}, {3, EFI_UNSUPPORTED, 0, 0}};
   for (const auto &m : modes) {
     UINTN columns = 0, rows = 0;
     EXPECT_EQ(m.status, out->QueryMode(out, m.mode, &columns, &rows)) << m.mode;

@@ -73,10 +73,12 @@ TEST_F(Events, NotifyFunctionsRunByTplWhenItDrops) {
 TEST_F(Events, CreateEventChecksItsArguments) {
   EFI_EVENT e = nullptr;
   EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, nullptr, nullptr, &e));
-  EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_APPLICATION, &Append, nullptr, &e));
+  EXPECT_EQ(EFI_INVALID_PARAMETER,
+            BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_APPLICATION, &Append, nullptr, &e));
   EXPECT_EQ(EFI_INVALID_PARAMETER,
             BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL | EVT_NOTIFY_WAIT, TPL_CALLBACK, &Append, nullptr, &e));
-  EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Append, nullptr, nullptr));
+  EXPECT_EQ(EFI_INVALID_PARAMETER,
+            BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &Append, nullptr, nullptr));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(0, 0, nullptr, nullptr, &e));
   EXPECT_EQ(EFI_NOT_READY, BootServices()->CheckEvent(e));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->SignalEvent(e));

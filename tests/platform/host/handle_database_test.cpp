@@ -68,7 +68,8 @@ TEST_F(Handles, NotifyRunsAfterTheWholeMultipleInstall) {
   ASSERT_EQ(EFI_SUCCESS, BootServices()->RegisterProtocolNotify(&kProtoA, event, &seen.key));
   int a = 0, b = 0;
   EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProtoA, &a, &kProtoB, &b, nullptr));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProtoA, &a, &kProtoB, &b, nullptr));
   EXPECT_TRUE(seen.sawB);
 }
 
@@ -96,14 +97,17 @@ TEST_F(Handles, DuplicateProtocolIsRefusedAndNothingIsInstalled) {
 TEST_F(Handles, LastUninstallRemovesTheHandle) {
   int a = 0, b = 0;
   EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProtoA, &a, &kProtoB, &b, nullptr));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProtoA, &a, &kProtoB, &b, nullptr));
   EXPECT_EQ(EFI_INVALID_PARAMETER,
             BootServices()->UninstallMultipleProtocolInterfaces(handle, &kProtoA, &a, &kProtoB, &a, nullptr));
   VOID *found = nullptr;
   EXPECT_EQ(EFI_SUCCESS, BootServices()->HandleProtocol(handle, &kProtoA, &found));
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->UninstallMultipleProtocolInterfaces(handle, &kProtoA, &a, &kProtoB, &b, nullptr));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->UninstallMultipleProtocolInterfaces(handle, &kProtoA, &a, &kProtoB, &b, nullptr));
   EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->HandleProtocol(handle, &kProtoA, &found));
-  EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->InstallProtocolInterface(&handle, &kProtoA, EFI_NATIVE_INTERFACE, &a));
+  EXPECT_EQ(EFI_INVALID_PARAMETER,
+            BootServices()->InstallProtocolInterface(&handle, &kProtoA, EFI_NATIVE_INTERFACE, &a));
 }
 
 TEST_F(Handles, LocateHandleBufferByProtocolAndAll) {
@@ -159,15 +163,16 @@ TEST_F(Handles, LocateDevicePathFindsTheLongestMatchAndRefusesSecondCopies) {
   EFI_HANDLE device = nullptr;
   int a = 0;
   ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallMultipleProtocolInterfaces(&device, &EFI_DEVICE_PATH_PROTOCOL_GUID,
-                                                                            &devicePath, &kProtoA, &a, nullptr));
+                                                                           &devicePath, &kProtoA, &a, nullptr));
   VendorPath copy = devicePath;
   EFI_HANDLE other = nullptr;
-  EXPECT_EQ(EFI_ALREADY_STARTED, BootServices()->InstallMultipleProtocolInterfaces(
-                                     &other, &EFI_DEVICE_PATH_PROTOCOL_GUID, &copy, nullptr));
+  EXPECT_EQ(EFI_ALREADY_STARTED,
+            BootServices()->InstallMultipleProtocolInterfaces(&other, &EFI_DEVICE_PATH_PROTOCOL_GUID, &copy, nullptr));
 
-  TwoNodePath query{Vendor(kProtoA),
-                    {{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_FILE_DP, {sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH), 0}}, kProtoB},
-                    kEnd};
+  TwoNodePath query{
+      Vendor(kProtoA),
+      {{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_FILE_DP, {sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH), 0}}, kProtoB},
+      kEnd};
   auto *remaining = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&query);
   EFI_HANDLE found = nullptr;
   ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateDevicePath(&kProtoA, &remaining, &found));
@@ -189,7 +194,8 @@ TEST_F(Handles, LocateDevicePathFindsTheLongestMatchAndRefusesSecondCopies) {
 TEST_F(Handles, ProtocolsPerHandleListsInstallOrder) {
   int a = 0;
   EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProtoB, &a, &kProtoA, &a, nullptr));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProtoB, &a, &kProtoA, &a, nullptr));
   EFI_GUID **guids = nullptr;
   UINTN count = 0;
   ASSERT_EQ(EFI_SUCCESS, BootServices()->ProtocolsPerHandle(handle, &guids, &count));
@@ -212,10 +218,10 @@ TEST_F(OpenClose, DriverOpensGuardTheInterface) {
   ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&driver1, &kProtoB, EFI_NATIVE_INTERFACE, &agent1));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&driver2, &kProtoB, EFI_NATIVE_INTERFACE, &agent2));
   VOID *found = nullptr;
-  EXPECT_EQ(EFI_SUCCESS, BootServices()->OpenProtocol(handle, &kProtoA, nullptr, nullptr, nullptr,
-                                                      EFI_OPEN_PROTOCOL_TEST_PROTOCOL));
-  EXPECT_EQ(EFI_UNSUPPORTED, BootServices()->OpenProtocol(handle, &kProtoB, &found, driver1, nullptr,
-                                                          EFI_OPEN_PROTOCOL_GET_PROTOCOL));
+  EXPECT_EQ(EFI_SUCCESS,
+            BootServices()->OpenProtocol(handle, &kProtoA, nullptr, nullptr, nullptr, EFI_OPEN_PROTOCOL_TEST_PROTOCOL));
+  EXPECT_EQ(EFI_UNSUPPORTED,
+            BootServices()->OpenProtocol(handle, &kProtoB, &found, driver1, nullptr, EFI_OPEN_PROTOCOL_GET_PROTOCOL));
   EXPECT_EQ(EFI_SUCCESS,
             BootServices()->OpenProtocol(handle, &kProtoA, &found, driver1, handle, EFI_OPEN_PROTOCOL_BY_DRIVER));
   EXPECT_EQ(&a, found);

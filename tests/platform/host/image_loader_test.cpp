@@ -25,7 +25,8 @@ constexpr EFI_DEVICE_PATH_PROTOCOL kEnd = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVI
 constexpr MEDIA_FW_VOL_DEVICE_PATH kVolumeNode = {
     {MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_VOL_DP, {sizeof(MEDIA_FW_VOL_DEVICE_PATH), 0}}, kVolumeGuid};
 constexpr AppPath kAppPath = {
-    kVolumeNode, {{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_FILE_DP, {sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH), 0}}, kAppGuid},
+    kVolumeNode,
+    {{MEDIA_DEVICE_PATH, MEDIA_PIWG_FW_FILE_DP, {sizeof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH), 0}}, kAppGuid},
     kEnd};
 
 struct Seen {
@@ -76,9 +77,9 @@ class Images : public HostTest {
 TEST_F(Images, LoadByDevicePathStartAndExitWithData) {
   EFI_HANDLE image = nullptr;
   AppPath path = kAppPath;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LoadImage(FALSE, Boot().FirmwareImageHandle(),
-                                                   reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&path), nullptr, 0,
-                                                   &image));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LoadImage(FALSE, Boot().FirmwareImageHandle(),
+                                      reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&path), nullptr, 0, &image));
   UINTN size = 0;
   CHAR16 *data = nullptr;
   EXPECT_EQ(EFI_WARN_RESET_REQUIRED, BootServices()->StartImage(image, &size, &data));
@@ -107,9 +108,9 @@ TEST_F(Images, LoadBySourceBufferAndRefusals) {
   EXPECT_EQ(EFI_LOAD_ERROR, BootServices()->LoadImage(FALSE, Boot().FirmwareImageHandle(), nullptr, bytes.data(),
                                                       bytes.size(), &image));
   VolumePath unknown = volumePath_;
-  EXPECT_EQ(EFI_NOT_FOUND, BootServices()->LoadImage(FALSE, Boot().FirmwareImageHandle(),
-                                                     reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&unknown), nullptr,
-                                                     0, &image));
+  EXPECT_EQ(EFI_NOT_FOUND,
+            BootServices()->LoadImage(FALSE, Boot().FirmwareImageHandle(),
+                                      reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&unknown), nullptr, 0, &image));
   int notAnImage = 0;
   EXPECT_EQ(EFI_INVALID_PARAMETER,
             BootServices()->LoadImage(FALSE, &notAnImage, nullptr, bytes.data(), bytes.size(), &image));
@@ -197,14 +198,14 @@ TEST_F(VolumeImages, LoadImageReadsTheFileFromTheVolumeThePathNames) {
   size_t blocks = Pool().LiveBlocks();
   AppPath inFirst = kAppPath;
   EFI_HANDLE image = nullptr;
-  EXPECT_EQ(EFI_NOT_FOUND, BootServices()->LoadImage(TRUE, Boot().DriverImageHandle(),
-                                                     reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&inFirst), nullptr,
-                                                     0, &image));
+  EXPECT_EQ(EFI_NOT_FOUND,
+            BootServices()->LoadImage(TRUE, Boot().DriverImageHandle(),
+                                      reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&inFirst), nullptr, 0, &image));
   AppPath inSecond = kAppPath;
   inSecond.volume.FvName = kSecondVolumeGuid;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LoadImage(TRUE, Boot().DriverImageHandle(),
-                                                   reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&inSecond), nullptr, 0,
-                                                   &image));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LoadImage(TRUE, Boot().DriverImageHandle(),
+                                      reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(&inSecond), nullptr, 0, &image));
   EXPECT_EQ(blocks, Pool().LiveBlocks());  // the section read was released
   EXPECT_EQ(EFI_WARN_RESET_REQUIRED, BootServices()->StartImage(image, nullptr, nullptr));
   EXPECT_EQ(blocks, Pool().LiveBlocks());  // exit data nobody asked for is freed

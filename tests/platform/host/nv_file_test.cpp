@@ -115,14 +115,16 @@ TEST_F(NvFile, FileWithoutTrailerLoadsOnceAndGetsItsTrailer) {
   WriteFile("host-nv-variables 1\n" + good);
   host::Machine machine(NvPath());
   EXPECT_NE(nullptr, machine.Variables().Find(u"Good", kGuid));
-  EXPECT_EQ("host-nv-variables 2\n# name GUID attributes data\n" + good + "end 1 " +
-                [&] {
-                  char crc[16];
-                  std::snprintf(crc, sizeof crc, "%08x",
-                                host::Crc32("host-nv-variables 2\n# name GUID attributes data\n" + good));
-                  return std::string(crc);
-                }() + "\n",
-            ReadFile());
+  EXPECT_EQ(
+      "host-nv-variables 2\n# name GUID attributes data\n" + good + "end 1 " +
+          [&] {
+            char crc[16];
+            std::snprintf(crc, sizeof crc, "%08x",
+                          host::Crc32("host-nv-variables 2\n# name GUID attributes data\n" + good));
+            return std::string(crc);
+          }() +
+          "\n",
+      ReadFile());
 }
 
 // A read-only NV file, or one in a read-only folder, is not replaced: the
@@ -186,7 +188,8 @@ TEST(NvFileWrite, FailedWriteLeavesTheVariableUnchanged) {
   host::Machine machine(folder.File("no-such-directory/nv.txt"));
   const CHAR16 name[] = u"V";
   const UINT8 data = 1;
-  EXPECT_EQ(EFI_DEVICE_ERROR, machine.Variables().SetVariable(name, &kGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &data));
+  EXPECT_EQ(EFI_DEVICE_ERROR, machine.Variables().SetVariable(
+                                  name, &kGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &data));
   EXPECT_EQ(nullptr, machine.Variables().Find(u"V", kGuid));
   EXPECT_NE(std::string::npos, machine.NvWriteError().find("no-such-directory"));
   // Volatile variables do not touch the file.

@@ -38,7 +38,10 @@ TEST_F(PoolTest, FailsTheChosenAllocations) {
   } const cases[] = {
       {"only the second", false, 2, {EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_SUCCESS, EFI_SUCCESS}},
       {"from the third on", true, 3, {EFI_SUCCESS, EFI_SUCCESS, EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES}},
-      {"from the next on", true, 1, {EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES}},
+      {"from the next on",
+       true,
+       1,
+       {EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES, EFI_OUT_OF_RESOURCES}},
   };
   for (const auto &c : cases) {
     if (c.from) {
@@ -136,13 +139,13 @@ TEST_F(ServiceAllocations, FirmwareServicesCanRunOutOfMemoryWhenAsked) {
   EFI_EVENT other = nullptr;
   EXPECT_EQ(EFI_OUT_OF_RESOURCES, BootServices()->CreateEvent(0, 0, nullptr, nullptr, &other));
   EXPECT_EQ(nullptr, other);
-  EXPECT_EQ(EFI_OUT_OF_RESOURCES,
-            BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProto, &a, nullptr));
+  EXPECT_EQ(EFI_OUT_OF_RESOURCES, BootServices()->InstallMultipleProtocolInterfaces(&handle, &kProto, &a, nullptr));
   EXPECT_EQ(nullptr, handle);
   VOID *key = nullptr;
   EXPECT_EQ(EFI_OUT_OF_RESOURCES, BootServices()->RegisterProtocolNotify(&kProto, event, &key));
   // Argument checks come first.
-  EXPECT_EQ(EFI_INVALID_PARAMETER, BootServices()->InstallProtocolInterface(nullptr, &kProto, EFI_NATIVE_INTERFACE, &a));
+  EXPECT_EQ(EFI_INVALID_PARAMETER,
+            BootServices()->InstallProtocolInterface(nullptr, &kProto, EFI_NATIVE_INTERFACE, &a));
   Pool().ClearFailures();
   EXPECT_EQ(EFI_SUCCESS, BootServices()->InstallProtocolInterface(&handle, &kProto, EFI_NATIVE_INTERFACE, &a));
 }

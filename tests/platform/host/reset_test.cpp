@@ -68,15 +68,16 @@ TEST_F(ResetInNotify, NothingRunsWhileAResetUnwinds) {
   ResetContext context{SystemTable()};
   EFI_EVENT first = nullptr, second = nullptr;
   VOID *key1 = nullptr, *key2 = nullptr;
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &ResetFromNotify, &context, &first));
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &ResetFromNotify, &context, &second));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &ResetFromNotify, &context, &first));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, &ResetFromNotify, &context, &second));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->RegisterProtocolNotify(&kWatched, first, &key1));
   ASSERT_EQ(EFI_SUCCESS, BootServices()->RegisterProtocolNotify(&kWatched, second, &key2));
   int interface = 0;
   EFI_HANDLE handle = nullptr;
-  EXPECT_TRUE(RunUntilReset([&] {
-    BootServices()->InstallProtocolInterface(&handle, &kWatched, EFI_NATIVE_INTERFACE, &interface);
-  }));
+  EXPECT_TRUE(RunUntilReset(
+      [&] { BootServices()->InstallProtocolInterface(&handle, &kWatched, EFI_NATIVE_INTERFACE, &interface); }));
   EXPECT_EQ(1, context.runs);
   EXPECT_EQ(TPL_APPLICATION, Boot().Events().CurrentTpl());
   EXPECT_EQ(EfiResetCold, Machine().LastReset().type);

@@ -20,8 +20,8 @@ class SmbiosTableTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     ASSERT_EQ(EFI_SUCCESS, host::SmbiosTable::Install(Boot(), {}));
-    ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr,
-                                                          reinterpret_cast<VOID **>(&smbios_)));
+    ASSERT_EQ(EFI_SUCCESS,
+              BootServices()->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&smbios_)));
   }
   EFI_SMBIOS_HANDLE Add(std::vector<uint8_t> bytes, EFI_SMBIOS_HANDLE handle = SMBIOS_HANDLE_PI_RESERVED) {
     EXPECT_EQ(EFI_SUCCESS,
@@ -34,8 +34,7 @@ class SmbiosTableTest : public HostTest {
     EFI_SMBIOS_HANDLE handle = SMBIOS_HANDLE_PI_RESERVED;
     EFI_SMBIOS_TABLE_HEADER *record = nullptr;
     EFI_SMBIOS_TYPE filter = type != nullptr ? *type : 0;
-    while (smbios_->GetNext(smbios_, &handle, type != nullptr ? &filter : nullptr, &record, nullptr) ==
-           EFI_SUCCESS) {
+    while (smbios_->GetNext(smbios_, &handle, type != nullptr ? &filter : nullptr, &record, nullptr) == EFI_SUCCESS) {
       EXPECT_EQ(handle, record->Handle);
       out.push_back(handle);
     }
@@ -133,8 +132,8 @@ TEST_F(SmbiosTableTest, TheProfileTableHoldsEveryRecord) {
   record.strings = {"Primary", "Maker"};
   Reboot();
   ASSERT_EQ(EFI_SUCCESS, host::SmbiosTable::Install(Boot(), {record}));
-  ASSERT_EQ(EFI_SUCCESS, BootServices()->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr,
-                                                        reinterpret_cast<VOID **>(&smbios_)));
+  ASSERT_EQ(EFI_SUCCESS,
+            BootServices()->LocateProtocol(&EFI_SMBIOS_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID **>(&smbios_)));
   EFI_SMBIOS_HANDLE handle = SMBIOS_HANDLE_PI_RESERVED;
   EFI_SMBIOS_TABLE_HEADER *header = nullptr;
   ASSERT_EQ(EFI_SUCCESS, smbios_->GetNext(smbios_, &handle, nullptr, &header, nullptr));

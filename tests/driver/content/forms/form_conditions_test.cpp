@@ -64,8 +64,10 @@ class FormView : public host::ExpressionContext {
       for (const host::IfrCondition *c : s.Conditions) {
         UINT64 result = 0;
         if (!host::EvaluateExpression(c->Expression, *this, result) || result == 0) continue;
-        if (c->Kind == host::ConditionKind::GrayOut) grayed = true;
-        else hidden = true;
+        if (c->Kind == host::ConditionKind::GrayOut)
+          grayed = true;
+        else
+          hidden = true;
       }
       if (!hidden) lines.push_back({s.Prompt, s.TextTwo, s.IsQuestion ? s.QuestionId : EFI_QUESTION_ID{0}, grayed});
     }
@@ -105,20 +107,20 @@ TEST(MainConditions, FlagsAllZero) {
   FormView main(kMainForms);
   const std::vector<FormView::Line> info = main.Shown(0x2);
   ASSERT_FALSE(info.empty());
-  EXPECT_EQ(info.front().Prompt, 394);           // "BASIC SYSTEM INFORMATION"
-  EXPECT_FALSE(main.IsShown(0x2, 279));          // no "System Information" heading
-  EXPECT_TRUE(main.IsShown(0x2, 397));           // "Show Advanced System Information"
-  EXPECT_FALSE(main.IsShown(0x2, 334));          // processor lines
+  EXPECT_EQ(info.front().Prompt, 394);   // "BASIC SYSTEM INFORMATION"
+  EXPECT_FALSE(main.IsShown(0x2, 279));  // no "System Information" heading
+  EXPECT_TRUE(main.IsShown(0x2, 397));   // "Show Advanced System Information"
+  EXPECT_FALSE(main.IsShown(0x2, 334));  // processor lines
   EXPECT_FALSE(main.IsShown(0x2, 335));
-  EXPECT_FALSE(main.IsShown(0x3, 418));          // PROCESSOR 1 heading
+  EXPECT_FALSE(main.IsShown(0x3, 418));  // PROCESSOR 1 heading
   for (EFI_STRING_ID slot = 357; slot <= 371; slot += 2) EXPECT_FALSE(main.IsShown(0x3, slot, slot - 1));
-  EXPECT_FALSE(main.IsShown(0x1, 426));          // "Set Machine Unique Data"
-  EXPECT_TRUE(main.IsGrayed(0x1, 340));          // "Update System BIOS"
-  EXPECT_TRUE(main.IsGrayed(0x8, 428));          // "Asset Tracking Number"
-  EXPECT_TRUE(main.IsGrayed(0xC, 438));          // date
-  EXPECT_FALSE(main.IsGrayed(0x1, 427));         // "System IDs" follows its own flag
+  EXPECT_FALSE(main.IsShown(0x1, 426));   // "Set Machine Unique Data"
+  EXPECT_TRUE(main.IsGrayed(0x1, 340));   // "Update System BIOS"
+  EXPECT_TRUE(main.IsGrayed(0x8, 428));   // "Asset Tracking Number"
+  EXPECT_TRUE(main.IsGrayed(0xC, 438));   // date
+  EXPECT_FALSE(main.IsGrayed(0x1, 427));  // "System IDs" follows its own flag
   EXPECT_TRUE(main.IsShown(0x1, 437));
-  EXPECT_FALSE(main.IsShown(0xC, 0));            // hidden flag questions never show
+  EXPECT_FALSE(main.IsShown(0xC, 0));  // hidden flag questions never show
 
   main.Set("SecurtiyMemFlags", 7, 1);
   main.Set("SetupMiscMemFlags", 0, 1);
@@ -184,16 +186,16 @@ TEST(MainConditions, MemorySlotLines) {
 
 TEST(MainConditions, NetworkUpdatePreferences) {
   FormView main(kMainForms);
-  EXPECT_FALSE(main.IsShown(0x8011, 217));        // "BIOS Source" while network updates are off
+  EXPECT_FALSE(main.IsShown(0x8011, 217));  // "BIOS Source" while network updates are off
   main.Set("VoNetUpdateBiosViaNetwork", 0, 1);
   EXPECT_TRUE(main.IsShown(0x8011, 217));
-  EXPECT_TRUE(main.IsGrayed(0x8013, 259));        // "IPv4 Address" with "Automatic"
-  EXPECT_FALSE(main.IsGrayed(0x8013, 251));       // "DNS Configuration"
+  EXPECT_TRUE(main.IsGrayed(0x8013, 259));   // "IPv4 Address" with "Automatic"
+  EXPECT_FALSE(main.IsGrayed(0x8013, 251));  // "DNS Configuration"
   main.Set("VoNetworkTransferOptIpConfigMethods", 0, 1);
   EXPECT_FALSE(main.IsGrayed(0x8013, 259));
   EXPECT_TRUE(main.IsGrayed(0x8013, 251));
   main.Set("FactoryConfigFlags", 14, 1);
-  EXPECT_FALSE(main.IsShown(0xA, 215));           // "Allow BIOS Updates Using a Network"
+  EXPECT_FALSE(main.IsShown(0xA, 215));  // "Allow BIOS Updates Using a Network"
 }
 
 // Create versus Change password actions by SetupMiscMemFlags bytes 1 and 2.
@@ -235,8 +237,8 @@ TEST(AdvancedConditions, OneVideoMemoryOneOf) {
     UINT8 Kind;
     EFI_QUESTION_ID Question;  // 0: none shown
   };
-  const Case cases[] = {{1, 0x20}, {2, 0x21}, {3, 0x22}, {4, 0x23}, {5, 0x24}, {240, 0x25}, {129, 0x26},
-                        {0, 0},    {6, 0},    {128, 0}};
+  const Case cases[] = {{1, 0x20},   {2, 0x21},   {3, 0x22}, {4, 0x23}, {5, 0x24},
+                        {240, 0x25}, {129, 0x26}, {0, 0},    {6, 0},    {128, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(int(c.Kind));
     FormView advanced(kAdvancedForms);
@@ -280,16 +282,20 @@ TEST(FormConditions, GrayOuts) {
   const Case cases[] = {
       {"rollback not allowed", kMainForms, {changeable}, 0xA, {{345, true}}},
       {"rollback allowed", kMainForms, {changeable, {"BiosRollback", 0, 1}}, 0xA, {{345, false}}},
-      {"TPM device set, not changeable", kSecurityForms,
-       {changeable, {"TpmOptions", 0, 1}}, 0x3, {{540, true}}},
+      {"TPM device set, not changeable", kSecurityForms, {changeable, {"TpmOptions", 0, 1}}, 0x3, {{540, true}}},
       {"TPM device clear", kSecurityForms, {changeable}, 0x3, {{540, false}}},
+      // clang-format off
       {"TPM device set, changeable", kSecurityForms,
        {changeable, {"PlatformSupport", 25, 1}, {"TpmOptions", 0, 1}}, 0x3, {{540, false}}},
+      // clang-format on
       {"TPM device clear, changeable", kSecurityForms, {changeable, {"PlatformSupport", 25, 1}}, 0x3, {{540, false}}},
       {"TPM device, settings locked", kSecurityForms, {}, 0x3, {{540, true}}},
-      {"both boot orders on", kAdvancedForms,
-       {changeable, {"VO_SecurityOptions", 7, 1}, {"VO_UefiBootOrder", 77, 1}, {"VO_LegacyBootOrder", 77, 1}}, 0x2,
+      {"both boot orders on",
+       kAdvancedForms,
+       {changeable, {"VO_SecurityOptions", 7, 1}, {"VO_UefiBootOrder", 77, 1}, {"VO_LegacyBootOrder", 77, 1}},
+       0x2,
        {{129, false}, {128, false}}},
+      // clang-format off
       {"legacy boot order off", kAdvancedForms,
        {changeable, {"VO_SecurityOptions", 7, 1}, {"VO_UefiBootOrder", 77, 1}}, 0x2, {{129, true}, {128, false}}},
       {"UEFI boot order off", kAdvancedForms,
@@ -301,6 +307,7 @@ TEST(FormConditions, GrayOuts) {
       {"reset keys set", kAdvancedForms, {changeable, {"SecurtiyMemFlags", 5, 1}}, 0xB,
        {{169, true}, {170, true}, {171, false}}},
       {"SecurtiyMemFlags byte 6 set", kAdvancedForms, {changeable, {"SecurtiyMemFlags", 6, 1}}, 0xB,
+       // clang-format on
        {{169, false}, {170, true}}},
   };
   for (const Case &c : cases) {
@@ -319,7 +326,7 @@ TEST(AdvancedConditions, ElectronicLabelsFormSuppressedAsAWhole) {
   advanced.Set("SetupMiscMemFlags", 0, 1);
   EXPECT_TRUE(advanced.Shown(0x8004).empty());  // ElectronicLabel byte 0 still 0
   advanced.Set("ElectronicLabel", 0, 1);
-  EXPECT_TRUE(advanced.IsShown(0x8004, 69));    // "WWAN Electronic Label"
+  EXPECT_TRUE(advanced.IsShown(0x8004, 69));  // "WWAN Electronic Label"
   EXPECT_FALSE(advanced.IsShown(0x8004, 70));
 }
 

@@ -91,7 +91,8 @@ TEST(SetupVariables, VariablesAgreeWithTheirVarstores) {
     std::u16string name(v.Name);
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     EXPECT_TRUE(names.insert(name).second) << "listed twice";
-    EXPECT_TRUE(v.Attributes == 0 || v.Attributes == kVolatile || v.Attributes == (kVolatile | EFI_VARIABLE_NON_VOLATILE));
+    EXPECT_TRUE(v.Attributes == 0 || v.Attributes == kVolatile ||
+                v.Attributes == (kVolatile | EFI_VARIABLE_NON_VOLATILE));
     if (const SetupVarstore *store = FindSetupVarstore(v.Guid, v.Name)) {
       EXPECT_EQ(v.Size, store->Size);
       ++withVarstore;

@@ -19,8 +19,9 @@ TEST_F(BootAlertTest, TheBootAlertSoundsOnlyWithTheBoxTickedOnAMachineWithAudio)
     UINTN Sounds;
   };
   const std::vector<Case> cases = {
-      {"ticked, audio", {1, 1}, 1},    {"ticked, no audio", {1, 0}, 0}, {"not ticked", {0, 1}, 0},
-      {"short", {1}, 0},               {"missing", {}, 0},              {"longer, platform bytes after", {1, 1, 7}, 1},
+      {"ticked, audio", {1, 1}, 1}, {"ticked, no audio", {1, 0}, 0},
+      {"not ticked", {0, 1}, 0},    {"short", {1}, 0},
+      {"missing", {}, 0},           {"longer, platform bytes after", {1, 1, 7}, 1},
   };
   for (const Case &c : cases) {
     DeleteVariable(u"VO_AudioAlert", kSetupGuid);

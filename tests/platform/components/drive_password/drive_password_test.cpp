@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NotAscii",
                               {u"m\u00f6tley-pass"},
                               u"A drive password takes letters, digits, symbols and blanks of ASCII only."},
-                      Refusal{"Mismatch", {u"Abc-1234", u"Abc-1235"}, u"The new password and its confirmation differ."}),
+                      Refusal{
+                          "Mismatch", {u"Abc-1234", u"Abc-1235"}, u"The new password and its confirmation differ."}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.Name); });
 
 TEST_F(DrivePasswordTest, EscCancelsWithoutAWord) {
@@ -310,7 +311,7 @@ TEST_F(DrivePasswordTest, ALockedDriveIsAskedForAtTheStartAndStaysLockedWithoutI
   StartSetup();
   OpenSystemDrive();
   Act(u"Enable Diskward", {u"UserPass", u"UserPass"});
-  Restart({u"wrong-1", u""});  // a wrong one, an empty one, then Esc
+  Restart({u"wrong-1", u""});                 // a wrong one, an empty one, then Esc
   EXPECT_EQ(Diskward(1, 0, 1, 0), Stored());  // locked: the state cannot be changed
   EXPECT_EQ((std::vector<std::u16string>{u"Drive 1: SATA SSD 512GB stays locked.",
                                          u"Its Diskward settings cannot be changed until it is unlocked at a start."}),

@@ -85,10 +85,10 @@ TEST_P(TypedEntry, IsStoredOrRefusedWithTheReason) {
   Start();
   const EFI_GUID &guid = c.DnsGuid ? kDnsGuid : SetupVariableGuid;
   // An address and mask are set before, for the gateway's check.
-  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VoNetworkTransferOptStaticIp", SetupVariableGuid, kNvBsRt,
-                                     TextStore(u"192.168.1.20")));
-  ASSERT_EQ(EFI_SUCCESS, SetVariable(u"VoNetworkTransferOptStaticMask", SetupVariableGuid, kNvBsRt,
-                                     TextStore(u"255.255.255.0")));
+  ASSERT_EQ(EFI_SUCCESS,
+            SetVariable(u"VoNetworkTransferOptStaticIp", SetupVariableGuid, kNvBsRt, TextStore(u"192.168.1.20")));
+  ASSERT_EQ(EFI_SUCCESS,
+            SetVariable(u"VoNetworkTransferOptStaticMask", SetupVariableGuid, kNvBsRt, TextStore(u"255.255.255.0")));
   UINT32 attributes = 0;
   Bytes before = GetVariable(c.Store, guid, &attributes).value();
   ASSERT_EQ(EFI_SUCCESS, Enter(c.Question, c.Typed));
@@ -123,41 +123,47 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"UrlWithPort", question_id::kEditCustomUrl, kUrl, false, u"http://127.0.0.1:8080/x",
                   TextStore(u"http://127.0.0.1:8080/x"), u""},
         EntryCase{"UrlEmptyClears", question_id::kEditCustomUrl, kUrl, false, u"", TextStore(u""), u""},
+        // clang-format off
         EntryCase{"UrlOtherScheme", question_id::kEditCustomUrl, kUrl, false, u"ftp://example.com",
                   {}, u"http:// or https://"},
         EntryCase{"UrlWithBlank", question_id::kEditCustomUrl, kUrl, false, u"http://example.com/a b",
                   {}, u"no blanks"},
         EntryCase{"UrlWithoutServer", question_id::kEditCustomUrl, kUrl, false, u"https:///bios",
                   {}, u"valid server name"},
+        // clang-format on
         EntryCase{"Proxy", question_id::kEditProxy, kProxy, false, u"proxy.example.com:8080",
                   TextStore(u"proxy.example.com:8080"), u""},
-        EntryCase{"ProxyWithoutPort", question_id::kEditProxy, kProxy, false, u"proxy.example.com",
-                  {}, u"<server>:<port>"},
+        EntryCase{
+            "ProxyWithoutPort", question_id::kEditProxy, kProxy, false, u"proxy.example.com", {}, u"<server>:<port>"},
         EntryCase{"ProxyPortTooLarge", question_id::kEditProxy, kProxy, false, u"proxy:65536", {}, u"1 to 65535"},
         EntryCase{"ProxyBadName", question_id::kEditProxy, kProxy, false, u"-proxy:80", {}, u"<server>:<port>"},
         EntryCase{"DnsList", question_id::kDnsAddresses, kDns, true, u" 192.168.1.1 , 8.8.8.8",
                   TextStore(u"192.168.1.1,8.8.8.8"), u""},
+        // clang-format off
         EntryCase{"DnsFive", question_id::kDnsAddresses, kDns, true, u"1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4,5.5.5.5",
                   {}, u"At most four"},
+        // clang-format on
         EntryCase{"DnsShort", question_id::kDnsAddresses, kDns, true, u"1.2.3", {}, u"separated by commas"},
         EntryCase{"Address", question_id::kIpv4Address, kIp, false, u"10.0.0.7", TextStore(u"10.0.0.7"), u""},
         EntryCase{"AddressPart256", question_id::kIpv4Address, kIp, false, u"256.1.1.1", {}, u"0 to 255"},
         EntryCase{"AddressLeadingZero", question_id::kIpv4Address, kIp, false, u"01.2.3.4", {}, u"0 to 255"},
-        EntryCase{"AddressLoopback", question_id::kIpv4Address, kIp, false, u"127.0.0.1",
-                  {}, u"cannot be given to a host"},
+        EntryCase{
+            "AddressLoopback", question_id::kIpv4Address, kIp, false, u"127.0.0.1", {}, u"cannot be given to a host"},
         EntryCase{"Mask", question_id::kIpv4Mask, kMask, false, u"255.255.0.0", TextStore(u"255.255.0.0"), u""},
         EntryCase{"MaskWithAGap", question_id::kIpv4Mask, kMask, false, u"255.0.255.0", {}, u"leading one bits"},
+        // clang-format off
         EntryCase{"Gateway", question_id::kIpv4Gateway, kGateway, false, u"192.168.1.1",
                   TextStore(u"192.168.1.1"), u""},
         EntryCase{"GatewayOutsideTheSubnet", question_id::kIpv4Gateway, kGateway, false, u"192.168.2.1",
                   {}, u"in the subnet"},
         EntryCase{"GatewayIsTheAddress", question_id::kIpv4Gateway, kGateway, false, u"192.168.1.20",
                   {}, u"the IPv4 address itself"},
+        // clang-format on
         EntryCase{"Version", question_id::kMinimumBiosVersion, kVersion, false, u"1.15", Bytes{1, 0, 15, 0}, u""},
-        EntryCase{"VersionLarge", question_id::kMinimumBiosVersion, kVersion, false, u"300.7",
-                  Bytes{0x2C, 0x01, 7, 0}, u""},
-        EntryCase{"VersionWithoutMinor", question_id::kMinimumBiosVersion, kVersion, false, u"1",
-                  {}, u"<major>.<minor>"},
+        EntryCase{"VersionLarge", question_id::kMinimumBiosVersion, kVersion, false, u"300.7", Bytes{0x2C, 0x01, 7, 0},
+                  u""},
+        EntryCase{
+            "VersionWithoutMinor", question_id::kMinimumBiosVersion, kVersion, false, u"1", {}, u"<major>.<minor>"},
         EntryCase{"VersionEmpty", question_id::kMinimumBiosVersion, kVersion, false, u"", {}, u"<major>.<minor>"}),
     [](const ::testing::TestParamInfo<EntryCase> &info) { return std::string(info.param.Name); });
 
@@ -236,15 +242,13 @@ TEST_P(ConnectionTest, SaysWhatTheMachineHas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectionTest,
-    ::testing::Values(InterfaceCase{"None", 0, FALSE, FALSE, u"No network interface was found on this machine."},
-                      InterfaceCase{"NoLink", 1, TRUE, FALSE,
-                                    u"The network interface has no link: check the network cable."},
-                      InterfaceCase{"Link", 1, TRUE, TRUE, u"1 network interface, 1 with a link."},
-                      InterfaceCase{"CannotTell", 2, FALSE, FALSE,
-                                    u"2 network interfaces, 0 with a link, 2 that cannot tell."},
-                      // The card, and the IPv4 and IPv6 children of its network boot.
-                      InterfaceCase{"OneCardOnThreeHandles", 3, TRUE, TRUE, u"1 network interface, 1 with a link.",
-                                    TRUE}),
+    ::testing::Values(
+        InterfaceCase{"None", 0, FALSE, FALSE, u"No network interface was found on this machine."},
+        InterfaceCase{"NoLink", 1, TRUE, FALSE, u"The network interface has no link: check the network cable."},
+        InterfaceCase{"Link", 1, TRUE, TRUE, u"1 network interface, 1 with a link."},
+        InterfaceCase{"CannotTell", 2, FALSE, FALSE, u"2 network interfaces, 0 with a link, 2 that cannot tell."},
+        // The card, and the IPv4 and IPv6 children of its network boot.
+        InterfaceCase{"OneCardOnThreeHandles", 3, TRUE, TRUE, u"1 network interface, 1 with a link.", TRUE}),
     [](const ::testing::TestParamInfo<InterfaceCase> &info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -205,13 +205,16 @@ TEST_P(UpdateCheck, SaysWhatTheServerListsAndDownloadsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateCheck,
     ::testing::Values(
-        ListingCase{"Newer", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n1.20\n",
+        ListingCase{"Newer",
+                    "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n1.20\n",
                     {u"The server lists version 1.20", u"Installed: 1.12",
                      u"A newer BIOS is available; nothing was downloaded."}},
-        ListingCase{"Same", "HTTP/1.1 200 OK\r\n\r\n1.12", {u"The server lists version 1.12", u"Installed: 1.12",
-                                                             u"No newer BIOS is available."}},
-        ListingCase{"Older", "HTTP/1.0 200 OK\r\n\r\n0.99\r\n", {u"The server lists version 0.99",
-                                                                  u"Installed: 1.12", u"No newer BIOS is available."}},
+        ListingCase{"Same",
+                    "HTTP/1.1 200 OK\r\n\r\n1.12",
+                    {u"The server lists version 1.12", u"Installed: 1.12", u"No newer BIOS is available."}},
+        ListingCase{"Older",
+                    "HTTP/1.0 200 OK\r\n\r\n0.99\r\n",
+                    {u"The server lists version 0.99", u"Installed: 1.12", u"No newer BIOS is available."}},
         ListingCase{"NotFound", "HTTP/1.0 404 Not Found\r\n\r\n2.0\n", {u"The server lists no BIOS version."}},
         ListingCase{"NotAListing", "HTTP/1.0 200 OK\r\n\r\n<html>", {u"The server lists no BIOS version."}},
         ListingCase{"Silent", "", {u"The server accepted the connection but sent nothing.", u"Nothing was checked."}}),
@@ -234,9 +237,10 @@ TEST_F(ServerConnectionTest, UpdateChecksWithoutAServerSaySo) {
                                    u"The server refused the connection or did not answer.", u"Nothing was checked."}),
       Choose(question_id::kCheckNetwork));
   UseProxy("");  // ticked, but none typed: the custom URL is there, the way to it is not
-  EXPECT_EQ((std::vector<std::u16string>{u"Proxy Server is on, but no proxy server is set: edit the proxy server first.",
-                                         u"Nothing was checked."}),
-            Choose(question_id::kCheckNetwork));
+  EXPECT_EQ(
+      (std::vector<std::u16string>{u"Proxy Server is on, but no proxy server is set: edit the proxy server first.",
+                                   u"Nothing was checked."}),
+      Choose(question_id::kCheckNetwork));
 }
 
 }  // namespace

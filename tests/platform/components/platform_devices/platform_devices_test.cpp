@@ -109,8 +109,8 @@ TEST_F(PlatformDevicesTest, AMachineWithoutTheDevicesHidesTheirEntriesAndRefuses
 class Equipped : public PlatformDevicesTest {
  protected:
   void SetUp() override {
-    devices_ = {{u"DeviceBattery", {1}},          {u"DeviceKeyboardBacklight", {1}},
-                {u"DeviceSmartCardReader", {1}},  {u"DevicePowerControl", {1}},
+    devices_ = {{u"DeviceBattery", {1}},           {u"DeviceKeyboardBacklight", {1}},
+                {u"DeviceSmartCardReader", {1}},   {u"DevicePowerControl", {1}},
                 {u"SystemMacAddress", kSystemMac}, {u"EmbeddedLanMacAddress", kLanMac},
                 {u"CustomMacAddress", kCustomMac}};
     PlatformDevicesTest::SetUp();
@@ -153,12 +153,9 @@ TEST_F(Equipped, ThePassedThroughAddressFollowsTheSourceAndTheEmbeddedLanChoice)
     UINT8 reuse;
     std::optional<Bytes> address;
   } cases[] = {
-      {platform::kMacSourceDisabled, 0, std::nullopt},
-      {platform::kMacSourceDisabled, 1, std::nullopt},
-      {platform::kMacSourceSystem, 0, kSystemMac},
-      {platform::kMacSourceCustom, 0, kCustomMac},
-      {platform::kMacSourceSystem, 1, kLanMac},
-      {platform::kMacSourceCustom, 1, kLanMac},
+      {platform::kMacSourceDisabled, 0, std::nullopt}, {platform::kMacSourceDisabled, 1, std::nullopt},
+      {platform::kMacSourceSystem, 0, kSystemMac},     {platform::kMacSourceCustom, 0, kCustomMac},
+      {platform::kMacSourceSystem, 1, kLanMac},        {platform::kMacSourceCustom, 1, kLanMac},
   };
   Start();
   Browser().Exit();

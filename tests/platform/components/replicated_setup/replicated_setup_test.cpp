@@ -174,7 +174,8 @@ TEST_F(ReplicatedSetupTest, BackupHoldsEverySettingWithTheMachineIdentity) {
   ASSERT_EQ(EFI_SUCCESS, SetVariable(kTimeoutCustom, SetupVariableGuid, kCustomAttributes, {50, 0}));
   Backup();
   EXPECT_EQ(kBackupPrompt, LastPopupTitle());
-  EXPECT_NE(std::u16string::npos, PopupText().find(u"custom defaults were saved to SETUPBAK.BIN")) << Narrow(PopupText());
+  EXPECT_NE(std::u16string::npos, PopupText().find(u"custom defaults were saved to SETUPBAK.BIN"))
+      << Narrow(PopupText());
 
   Bytes file = BackupFile();
   ASSERT_GT(file.size(), 200u);
@@ -352,8 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SettingMissing",
                     [](const Bytes &f) {
                       return WithEntries(f, [](std::vector<BackupEntry> &e) {
-                        e.erase(std::remove_if(e.begin(), e.end(), [](const BackupEntry &x) { return x.Name == kTimeout; }),
-                                e.end());
+                        e.erase(
+                            std::remove_if(e.begin(), e.end(), [](const BackupEntry &x) { return x.Name == kTimeout; }),
+                            e.end());
                       });
                     },
                     u"VoNetworkTransferOptDataTransferTimeout is missing from the backup"},
@@ -507,6 +509,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreWithAdministrator,
                          ::testing::Values(PasswordCase{"Right", u"Adm1n!pw", true, u""},
                                            PasswordCase{"Wrong", u"adm1n!pw", false, u"Invalid Password"},
                                            PasswordCase{"Cancelled", u"", false, u""}),
-                         [](const ::testing::TestParamInfo<PasswordCase> &info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<PasswordCase> &info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace

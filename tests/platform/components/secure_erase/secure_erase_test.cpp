@@ -30,8 +30,8 @@ class SecureEraseTest : public SecurityTest {
   }
   // How often each drive was erased (empty: never any).
   std::vector<uint32_t> Erasures() {
-    std::vector<UINT8> bytes = GetVariable(host::kDriveErasuresName, host::kDriveSecurityStateGuid).value_or(
-        std::vector<UINT8>{});
+    std::vector<UINT8> bytes =
+        GetVariable(host::kDriveErasuresName, host::kDriveSecurityStateGuid).value_or(std::vector<UINT8>{});
     std::vector<uint32_t> counts(bytes.size() / 4);
     if (!counts.empty()) std::memcpy(counts.data(), bytes.data(), counts.size() * 4);
     return counts;

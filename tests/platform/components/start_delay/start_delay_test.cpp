@@ -22,14 +22,10 @@ TEST(StartupDelaySeconds, TheOptionsStandForFiveSecondStepsAndAnythingOddForNone
     UINTN Seconds;
   };
   const std::vector<Case> cases = {
-      {"first option", BootOptions(0), 0},
-      {"second option", BootOptions(1), 5},
-      {"a middle option", BootOptions(7), 35},
-      {"last option", BootOptions(12), 60},
-      {"past the last", BootOptions(13), 0},
-      {"far past", BootOptions(255), 0},
-      {"short store", {1, 0, 0, 2}, 0},
-      {"long store", {1, 0, 0, 2, 1, 1, 0}, 0},
+      {"first option", BootOptions(0), 0},     {"second option", BootOptions(1), 5},
+      {"a middle option", BootOptions(7), 35}, {"last option", BootOptions(12), 60},
+      {"past the last", BootOptions(13), 0},   {"far past", BootOptions(255), 0},
+      {"short store", {1, 0, 0, 2}, 0},        {"long store", {1, 0, 0, 2, 1, 1, 0}, 0},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(c.Seconds, platform::StartupDelaySeconds(c.Bytes.data(), c.Bytes.size())) << c.What;

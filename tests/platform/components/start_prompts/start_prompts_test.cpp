@@ -56,7 +56,7 @@ TEST_F(StartPromptsTest, StartPathAsksAsItsBoxSaysAndRefusesWithoutTheRightPassw
   struct Case {
     const char *What;
     platform::StartPath Path;
-    UINT8 Box;             // the path's prompt box (the other two set the other way)
+    UINT8 Box;  // the path's prompt box (the other two set the other way)
     std::vector<const CHAR16 *> Keys;
     EFI_STATUS Expected;
     size_t Asked;
@@ -64,6 +64,7 @@ TEST_F(StartPromptsTest, StartPathAsksAsItsBoxSaysAndRefusesWithoutTheRightPassw
   } cases[] = {
       {"box clear", platform::kStartBootMenu, 0, {}, EFI_SUCCESS, 0, {}},
       {"right", platform::kStartBootMenu, 1, {u"Secret12\r"}, EFI_SUCCESS, 1, {}},
+      // clang-format off
       {"wrong, then right", platform::kStartSystemRecovery, 1, {u"Wrong111\r", u"Secret12\r"}, EFI_SUCCESS, 2,
        {kInvalid}},
       {"Esc", platform::kStartNetworkBoot, 1, {u"Sec\x1b"}, EFI_ACCESS_DENIED, 1, {kRefused}},
@@ -72,6 +73,7 @@ TEST_F(StartPromptsTest, StartPathAsksAsItsBoxSaysAndRefusesWithoutTheRightPassw
        {kInvalid, kInvalid, kInvalid, kRefused}},
       {"the power-on password is no answer", platform::kStartBootMenu, 1, {u"PowerOn12\r", u"\x1b"},
        EFI_ACCESS_DENIED, 2, {kInvalid, kRefused}},
+      // clang-format on
   };
   BootWith({{u"AdminPW", u"Secret12"}, {u"PowerOnPW", u"PowerOn12"}});
   for (const Case &c : cases) {
@@ -126,12 +128,15 @@ TEST_F(StartPromptsTest, WakeOnLanBypassesThePowerOnPasswordOnlyWhenThePolicySay
     Reboot();
     Install();
     DeleteVariable(u"WakeOnLanPowerOnPasswordPolicy", kSetupGuid);
-    if (c.Policy) ASSERT_EQ(EFI_SUCCESS, SetVariable(u"WakeOnLanPowerOnPasswordPolicy", kSetupGuid, kNvBsRt, *c.Policy));
+    if (c.Policy)
+      ASSERT_EQ(EFI_SUCCESS, SetVariable(u"WakeOnLanPowerOnPasswordPolicy", kSetupGuid, kNvBsRt, *c.Policy));
     // Asked: three times Esc halts; bypassed: nothing is shown.
     for (int i = 0; i < 3; ++i) ASSERT_EQ(EFI_SUCCESS, platform::QueuePasswordKeys(dialog_, u"\x1b"));
-    EXPECT_EQ(c.Asked ? EFI_SECURITY_VIOLATION : EFI_SUCCESS, platform::AskPowerOnPasswordAtStart(SystemTable(), c.Cause));
+    EXPECT_EQ(c.Asked ? EFI_SECURITY_VIOLATION : EFI_SUCCESS,
+              platform::AskPowerOnPasswordAtStart(SystemTable(), c.Cause));
     EXPECT_EQ(c.Asked ? 3u : 0u, Shown(platform::kShownPasswordEntry).size());
-    EXPECT_EQ(c.Asked, !Shown(platform::kShownMessageList).empty() && Shown(platform::kShownMessageList).back() == kHalted);
+    EXPECT_EQ(c.Asked,
+              !Shown(platform::kShownMessageList).empty() && Shown(platform::kShownMessageList).back() == kHalted);
   }
 }
 

@@ -115,7 +115,8 @@ TEST_F(HiiRouting, ProtocolCodecAnswersAsFirmwareDoes) {
   std::u16string tooFar = H() + u"&OFFSET=7&WIDTH=2&VALUE=0000";
   EXPECT_EQ(EFI_BUFFER_TOO_SMALL, rt->ConfigToBlock(rt, tooFar.c_str(), block, &size, &progress));
   EXPECT_EQ(9u, size);
-  EXPECT_EQ(EFI_DEVICE_ERROR, rt->BlockToConfig(rt, (H() + u"&OFFSET=7&WIDTH=2").c_str(), block, 8, &config, &progress));
+  EXPECT_EQ(EFI_DEVICE_ERROR,
+            rt->BlockToConfig(rt, (H() + u"&OFFSET=7&WIDTH=2").c_str(), block, 8, &config, &progress));
   EXPECT_EQ(0x0c, block[2]);
 }
 

@@ -52,8 +52,7 @@ class HiiBrowser : public HostTest {
   TestDriver driver;
 };
 
-constexpr UINT8 kU16 = EFI_IFR_TYPE_NUM_SIZE_16, kBool = EFI_IFR_TYPE_BOOLEAN,
-                kAction = EFI_IFR_TYPE_ACTION;
+constexpr UINT8 kU16 = EFI_IFR_TYPE_NUM_SIZE_16, kBool = EFI_IFR_TYPE_BOOLEAN, kAction = EFI_IFR_TYPE_ACTION;
 
 TEST_F(HiiBrowser, OpenChangeCallbackSubmitWritesTheVariable) {
   // SendForm behaves the same with the formset GUID and without one.
@@ -121,12 +120,12 @@ TEST_F(HiiBrowser, RendersTheCurrentForm) {
     while (s.size() < 36) s.push_back(' ');
     return s + " " + shown + "\n";
   };
-  EXPECT_EQ("[Test Setup / Main]\n"
-            "  Options\n" +
-                line("> Fast Boot", "[ ]") + line("  Mode", "<UEFI>") + line("  Timeout", "10") +
-                "  Secret Item\n" + line("  Locked Item", "[ ]") + "  \u25baAdvanced\n  Reset Now\n" +
-                line("  Version", "1.0"),
-            B().Render());
+  EXPECT_EQ(
+      "[Test Setup / Main]\n"
+      "  Options\n" +
+          line("> Fast Boot", "[ ]") + line("  Mode", "<UEFI>") + line("  Timeout", "10") + "  Secret Item\n" +
+          line("  Locked Item", "[ ]") + "  \u25baAdvanced\n  Reset Now\n" + line("  Version", "1.0"),
+      B().Render());
   ASSERT_EQ(EFI_SUCCESS, B().SetQuestionValue(kFastBoot, 1));
   EXPECT_NE(std::string::npos, B().Render().find(line("  Locked Item", "[ ] (grayed)")));
 }
@@ -280,8 +279,8 @@ TEST_F(HiiBrowser, DefaultsLoadFromFlagsDefaultOpcodesAndCallbacks) {
     EFI_QUESTION_ID id;
     UINT64 value;
   };
-  for (const Expect &e : {Expect{kFastBoot, 1}, Expect{kMode, 1}, Expect{kTimeout, 5}, Expect{kLocked, 0},
-                          Expect{kDeep, 0}}) {
+  for (const Expect &e :
+       {Expect{kFastBoot, 1}, Expect{kMode, 1}, Expect{kTimeout, 5}, Expect{kLocked, 0}, Expect{kDeep, 0}}) {
     UINT64 v = 99;
     ASSERT_TRUE(B().QuestionValue(e.id, v));
     EXPECT_EQ(e.value, v) << std::hex << e.id;
@@ -396,8 +395,7 @@ TEST_F(HiiBrowser, ResetRequestResetsColdOrIsHandedToTheSendFormCaller) {
   });
   EFI_HII_HANDLE handle = driver.HiiHandle();
   EFI_BROWSER_ACTION_REQUEST request = 0;
-  ASSERT_EQ(EFI_SUCCESS,
-            driver.Browser()->SendForm(driver.Browser(), &handle, 1, nullptr, 0, nullptr, &request));
+  ASSERT_EQ(EFI_SUCCESS, driver.Browser()->SendForm(driver.Browser(), &handle, 1, nullptr, 0, nullptr, &request));
   EXPECT_EQ(EFI_BROWSER_ACTION_REQUEST_RESET, request);
   EXPECT_FALSE(Boot().WasReset());
   B().SetSession(nullptr);

@@ -18,8 +18,10 @@ Bytes Forms() {
   return ifr.Package();
 }
 
+// clang-format off
 const Bytes kPath = {HARDWARE_DEVICE_PATH, HW_VENDOR_DP, 20, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                      END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
+// clang-format on
 
 TEST(HiiDatabase, ExportsFormsBeforeStringsThenThePathAndTheEnd) {
   host::HiiDatabase db;
@@ -93,10 +95,12 @@ TEST(HiiDatabase, RefusesMalformedListsAndKeepsNothing) {
   Bytes badIfr = PackageList(kListGuid, {Bytes{6, 0, 0, EFI_HII_PACKAGE_FORMS, 0x0E, 0x01}});
   Bytes badStrings = PackageList(kListGuid, {Bytes{8, 0, 0, EFI_HII_PACKAGE_STRINGS, 0, 0, 0, 0}});
   const std::vector<Bytes> cases = {
+      // clang-format off
       patched(16, {10, 0, 0, 0}),        // shorter than header and end package
       patched(20, {0xFF, 0xFF, 0x00}),   // first package runs past the list
       patched(20, {2, 0, 0}),            // package shorter than its header
       noEnd, trailing, badIfr, badStrings,
+      // clang-format on
   };
   host::HiiDatabase db;
   for (size_t i = 0; i < cases.size(); ++i) {

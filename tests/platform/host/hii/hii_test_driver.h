@@ -45,8 +45,10 @@ constexpr EFI_GUID kOtherFormsetGuid = {0x5a1e0004, 0x1234, 0x4567, {0x89, 0xab,
 constexpr EFI_GUID kOtherListGuid = {0x5a1e0005, 0x1234, 0x4567, {0x89, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x6b}};
 constexpr UINT32 kVarAttributes = 0x3;  // non-volatile, boot service
 
+// clang-format off
 enum : EFI_QUESTION_ID { kFastBoot = 0x100, kMode = 0x101, kTimeout = 0x102, kLocked = 0x103, kAdvanced = 0x104,
                          kResetNow = 0x105, kDeep = 0x200, kWakeOnLan = 0x300 };
+// clang-format on
 
 inline Bytes TestForms() {
   Ifr f;
@@ -119,8 +121,9 @@ inline TestDriverContent TestContent() {
   return {kFormsetGuid, kListGuid, u"TestConfig", 8, TestForms(), TestStrings()};
 }
 inline TestDriverContent OtherContent() {
-  return {kOtherFormsetGuid, kOtherListGuid, u"OtherConfig", 4, OtherForms(),
-          StringPackage("en-US", {u"Other Setup", u"Other", u"Wake On LAN"})};
+  return {kOtherFormsetGuid, kOtherListGuid,
+          u"OtherConfig",    4,
+          OtherForms(),      StringPackage("en-US", {u"Other Setup", u"Other", u"Wake On LAN"})};
 }
 
 struct CallbackRecord {
@@ -180,8 +183,8 @@ class TestDriver {
     return reinterpret_cast<const Instance *>(This)->Owner;
   }
 
-  static EFI_STATUS EFIAPI Extract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request,
-                                   CHAR16 **Progress, CHAR16 **Results) {
+  static EFI_STATUS EFIAPI Extract(const EFI_HII_CONFIG_ACCESS_PROTOCOL *This, const CHAR16 *Request, CHAR16 **Progress,
+                                   CHAR16 **Results) {
     TestDriver *d = Of(This);
     d->extracts.emplace_back(Request, host::StrLen16(Request));
     UINT8 data[16] = {};

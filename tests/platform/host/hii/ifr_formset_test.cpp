@@ -104,10 +104,10 @@ TEST(IfrFormset, EvaluatesConditionExpressions) {
       {then(then(u8(7), u8(0)), Ifr().Op(EFI_IFR_DIVIDE_OP, {})), false, 0},
       {then(then(then(Ifr().True(), u8(10)), u8(20)), Ifr().Op(EFI_IFR_CONDITIONAL_OP, {})), true, 10},
       {then(then(then(Ifr().False(), u8(10)), u8(20)), Ifr().Op(EFI_IFR_CONDITIONAL_OP, {})), true, 20},
-      {Ifr().True().True(), false, 0},                        // two values left
-      {Ifr().And(), false, 0},                                // nothing to pop
-      {Ifr().Op(EFI_IFR_EQ_ID_VAL_OP, {1, 0}), false, 0},    // record too short
-      {Ifr().Op(EFI_IFR_MATCH_OP, {}), false, 0},             // not evaluated by this browser
+      {Ifr().True().True(), false, 0},                     // two values left
+      {Ifr().And(), false, 0},                             // nothing to pop
+      {Ifr().Op(EFI_IFR_EQ_ID_VAL_OP, {1, 0}), false, 0},  // record too short
+      {Ifr().Op(EFI_IFR_MATCH_OP, {}), false, 0},          // not evaluated by this browser
   };
   Values values;
   for (size_t i = 0; i < cases.size(); ++i) {

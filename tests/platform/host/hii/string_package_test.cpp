@@ -29,10 +29,10 @@ Bytes EveryBlockType() {
   Bytes b;
   b.push_back(EFI_HII_SIBT_STRING_SCSU);  // 1
   b.insert(b.end(), {'a', 'b', 0});
-  b.insert(b.end(), {EFI_HII_SIBT_STRING_SCSU_FONT, 1, 'c', 0});  // 2
+  b.insert(b.end(), {EFI_HII_SIBT_STRING_SCSU_FONT, 1, 'c', 0});         // 2
   b.insert(b.end(), {EFI_HII_SIBT_STRINGS_SCSU, 2, 0, 'd', 0, 'e', 0});  // 3, 4
   b.insert(b.end(), {EFI_HII_SIBT_STRINGS_SCSU_FONT, 1, 1, 0, 'f', 0});  // 5
-  b.push_back(EFI_HII_SIBT_STRING_UCS2);  // 6
+  b.push_back(EFI_HII_SIBT_STRING_UCS2);                                 // 6
   PutUcs2(b, u"G\u00e9");
   b.insert(b.end(), {EFI_HII_SIBT_STRING_UCS2_FONT, 1});  // 7
   PutUcs2(b, u"h");
@@ -56,7 +56,7 @@ Bytes EveryBlockType() {
   // SCSU: quote from window 1 (U+0080..), switch to window 2 (U+0400), then
   // Unicode mode for a CJK character.
   b.insert(b.end(), {EFI_HII_SIBT_STRING_SCSU, 0x02, 0x81, 0x12, 0x90, 0x0F, 0x4E, 0x2D, 0x00, 0x00});  // 15
-  b.push_back(EFI_HII_SIBT_STRING_UCS2);  // 16
+  b.push_back(EFI_HII_SIBT_STRING_UCS2);                                                                // 16
   PutUcs2(b, u"last");
   b.push_back(EFI_HII_SIBT_END);
   return b;
@@ -68,8 +68,9 @@ TEST(StringPackage, ReadsEveryBlockType) {
   ASSERT_EQ(EFI_SUCCESS, host::ParseStringPackage(pkg.data(), pkg.size(), m));
   EXPECT_EQ("en-US", m.Language);
   const std::vector<std::pair<EFI_STRING_ID, std::u16string>> expected = {
-      {1, u"ab"}, {2, u"c"},  {3, u"d"},  {4, u"e"},  {5, u"f"},  {6, u"G\u00e9"},       {7, u"h"},
-      {8, u"i"},  {9, u"j"},  {10, u"k"}, {11, u"G\u00e9"}, {15, u"\u00c1\u0410\u4e2d"}, {16, u"last"}};
+      {1, u"ab"},   {2, u"c"}, {3, u"d"}, {4, u"e"},  {5, u"f"},        {6, u"G\u00e9"},
+      {7, u"h"},    {8, u"i"}, {9, u"j"}, {10, u"k"}, {11, u"G\u00e9"}, {15, u"\u00c1\u0410\u4e2d"},
+      {16, u"last"}};
   for (const auto &[id, text] : expected) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(m.Strings.count(id));
@@ -92,7 +93,7 @@ TEST(StringPackage, ReadsEveryBlockType) {
 // A NUL quoted in SCSU ends the text as a literal one does: no text holds a
 // NUL, so a rebuilt package reads back the same.
 TEST(StringPackage, QuotedNulEndsAScsuText) {
-  Bytes b = {EFI_HII_SIBT_STRING_SCSU, 'a', 0x01, 0x00,      // quote U+0000 from static window 0
+  Bytes b = {EFI_HII_SIBT_STRING_SCSU, 'a', 0x01, 0x00,        // quote U+0000 from static window 0
              EFI_HII_SIBT_STRING_SCSU, 'b', 0x0E, 0x00, 0x00,  // quote the UCS-2 character 0
              EFI_HII_SIBT_END};
   Bytes pkg = WithHeader("en-US", b);
@@ -123,13 +124,13 @@ TEST(StringPackage, RefusesEveryTruncationAndMalformedHeaders) {
   };
   const size_t blocks = 52;
   const std::vector<Bytes> bad = {
-      patched(4, {10, 0, 0, 0}),           // header smaller than its fixed part
-      patched(4, {0xFF, 0xFF, 0, 0}),      // header past the package
-      patched(8, {20, 0, 0, 0}),           // blocks start inside the header
+      patched(4, {10, 0, 0, 0}),                    // header smaller than its fixed part
+      patched(4, {0xFF, 0xFF, 0, 0}),               // header past the package
+      patched(8, {20, 0, 0, 0}),                    // blocks start inside the header
       patched(46, {'e', 'n', '-', 'U', 'S', 'x'}),  // language not terminated in the header
-      patched(blocks, {0x0C}),             // unknown block type
+      patched(blocks, {0x0C}),                      // unknown block type
       patched(blocks, {EFI_HII_SIBT_EXT1, 0, 2}),   // extended block shorter than its header
-      patched(3, {EFI_HII_PACKAGE_FORMS}),  // not a string package
+      patched(3, {EFI_HII_PACKAGE_FORMS}),          // not a string package
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     host::StringPackageModel m;

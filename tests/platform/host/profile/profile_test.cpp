@@ -59,8 +59,8 @@ void ExpectSameProfile(const PlatformProfile &a, const PlatformProfile &b) {
   for (size_t i = 0; i < a.firmwareFiles.size(); ++i) {
     const auto &x = a.firmwareFiles[i];
     const auto &y = b.firmwareFiles[i];
-    EXPECT_TRUE(GuidEquals(x.guid, y.guid) && x.volume == y.volume && x.app == y.app &&
-                x.exitStatus == y.exitStatus && x.loadStatus == y.loadStatus)
+    EXPECT_TRUE(GuidEquals(x.guid, y.guid) && x.volume == y.volume && x.app == y.app && x.exitStatus == y.exitStatus &&
+                x.loadStatus == y.loadStatus)
         << i;
   }
   ASSERT_EQ(a.graphicsModes.size(), b.graphicsModes.size());
@@ -92,11 +92,11 @@ TEST(Profile, ReadsFirmwareFilesAndGraphicsModes) {
   ASSERT_EQ(2u, p.graphicsModes.size());
   EXPECT_EQ(768u, p.graphicsModes[1].vertical);
   EXPECT_EQ(1u, p.graphicsMode);
-  for (const char *bad : {R"({"firmwareFiles": [{"guid": "setup", "volume": "third"}]})",
-                          R"({"firmwareFiles": [{"guid": "setup", "app": "shell"}]})",
-                          R"({"firmwareFiles": [{"volume": "driver"}]})",
-                          R"({"graphics": {"modes": ["1024 x 768"]}})", R"({"graphics": {"modes": ["0x768"]}})",
-                          R"({"graphics": {"modes": ["640x480"], "mode": 1}})"}) {
+  for (const char *bad :
+       {R"({"firmwareFiles": [{"guid": "setup", "volume": "third"}]})",
+        R"({"firmwareFiles": [{"guid": "setup", "app": "shell"}]})", R"({"firmwareFiles": [{"volume": "driver"}]})",
+        R"({"graphics": {"modes": ["1024 x 768"]}})", R"({"graphics": {"modes": ["0x768"]}})",
+        R"({"graphics": {"modes": ["640x480"], "mode": 1}})"}) {
     EXPECT_THROW(host::ParseProfile(bad), ProfileError) << bad;
   }
 }
@@ -112,8 +112,7 @@ TEST(Profile, ReadsDrivesWithTheirSecurityState) {
   EXPECT_EQ(2u, p.drives[0].tries);
   EXPECT_FALSE(p.drives[1].securitySupported);
   EXPECT_EQ(5u, p.drives[1].tries);
-  for (const char *bad : {R"({"drives": [{"securitySupported": true}]})",
-                          R"({"drives": [{"model": ""}]})",
+  for (const char *bad : {R"({"drives": [{"securitySupported": true}]})", R"({"drives": [{"model": ""}]})",
                           R"({"drives": [{"model": "a model name longer than forty characters!"}]})",
                           R"({"drives": [{"model": "Disk", "frozen": true}]})",
                           R"({"drives": [{"model": "Disk", "userPasswordSet": true}]})",
@@ -135,7 +134,8 @@ TEST(Profile, ReadsTheDocumentedFormat) {
     "name": "bench",
     "note": "comments are allowed anywhere",
     "smbios": [ { "type": 1, "handle": "0x0100", "data": "01 02", "strings": ["Maker", "Box"] } ],
-    "platformFeatures": ")" + std::string("01 ") + std::string(60, '0') + " ff" + R"(",
+    "platformFeatures": ")" + std::string("01 ") +
+                                         std::string(60, '0') + " ff" + R"(",
     "machineDataGate": 1,
     "smm": { "platformQuery": [0, "0x1"], "freeRegions": 2, "regionPages": 3 },
     "variables": [
@@ -194,7 +194,8 @@ TEST(Profile, RefusesMalformedProfilesWithTheReason) {
       {"{\"smbios\": [{\"type\": 1, \"strings\": [\"\"]}]}", "must not be empty"},
       {"{\"variables\": [{\"hex\": \"00\"}]}", "needs a \"name\""},
       {"{\"variables\": [{\"name\": \"A\", \"guid\": \"1234\"}]}", "is not a GUID"},
-      {"{\"variables\": [{\"name\": \"A\", \"size\": 2, \"hex\": \"00 01 02\"}]}", "runs past the variable's size of 2"},
+      {"{\"variables\": [{\"name\": \"A\", \"size\": 2, \"hex\": \"00 01 02\"}]}",
+       "runs past the variable's size of 2"},
       {"{\"variables\": [{\"name\": \"A\", \"hex\": \"00\", \"text\": \"x\"}]}", "only one of"},
       {"{\"variables\": [{\"name\": \"A\", \"text\": \"\xF0\x9F\x98\x80\"}]}", "UCS-2 cannot carry"},
       {"{\"variables\": [{\"name\": \"A\"}, {\"name\": \"A\"}]}", "given before"},
@@ -225,9 +226,7 @@ TEST(Profile, LoadsAFileAndNamesItInErrors) {
   try {
     host::LoadProfile(path);
     ADD_FAILURE();
-  } catch (const ProfileError &e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find(path));
-  }
+  } catch (const ProfileError &e) { EXPECT_NE(std::string::npos, std::string(e.what()).find(path)); }
   std::remove(path.c_str());
   EXPECT_THROW(host::LoadProfile(path), ProfileError);
 }
@@ -235,7 +234,7 @@ TEST(Profile, LoadsAFileAndNamesItInErrors) {
 TEST(Profile, DefaultMachineDescribesOneRealisticMachine) {
   PlatformProfile p = host::DefaultProfile();
   std::map<int, int> count;
-  const std::map<int, size_t> lengths = {{0, 26}, {1, 27}, {2, 15}, {3, 22}, {4, 48},
+  const std::map<int, size_t> lengths = {{0, 26}, {1, 27},  {2, 15},  {3, 22},  {4, 48},
                                          {7, 27}, {16, 23}, {17, 40}, {19, 31}, {22, 26}};
   std::vector<uint16_t> handles;
   for (const host::SmbiosRecord &r : p.smbios) {
@@ -296,19 +295,20 @@ std::vector<uint8_t> TestForms(const std::string &name = "Test") {
     return b;
   };
   const EFI_GUID guid = host::kSetupVariableGuid;
-  std::vector<uint8_t> varstore(reinterpret_cast<const uint8_t *>(&guid), reinterpret_cast<const uint8_t *>(&guid) + 16);
+  std::vector<uint8_t> varstore(reinterpret_cast<const uint8_t *>(&guid),
+                                reinterpret_cast<const uint8_t *>(&guid) + 16);
   varstore.insert(varstore.end(), {1, 0, 8, 0});
   varstore.insert(varstore.end(), name.begin(), name.end());
   varstore.push_back(0);
   op(EFI_IFR_FORM_SET_OP, true, std::vector<uint8_t>(20, 0));
   op(EFI_IFR_VARSTORE_OP, false, varstore);
-  op(EFI_IFR_CHECKBOX_OP, false, question(0, {0x01}));                 // default on
-  op(EFI_IFR_CHECKBOX_OP, false, question(6, {0x00}));                 // no default
-  op(EFI_IFR_ONE_OF_OP, true, question(1, {0x00, 0, 5, 1}));           // 8-bit
+  op(EFI_IFR_CHECKBOX_OP, false, question(0, {0x01}));        // default on
+  op(EFI_IFR_CHECKBOX_OP, false, question(6, {0x00}));        // no default
+  op(EFI_IFR_ONE_OF_OP, true, question(1, {0x00, 0, 5, 1}));  // 8-bit
   op(EFI_IFR_ONE_OF_OPTION_OP, false, {0, 0, 0x00, EFI_IFR_TYPE_NUM_SIZE_8, 0});
   op(EFI_IFR_ONE_OF_OPTION_OP, false, {0, 0, 0x10, EFI_IFR_TYPE_NUM_SIZE_8, 2});
   op(EFI_IFR_END_OP, false, {});
-  op(EFI_IFR_NUMERIC_OP, true, question(2, {0x01, 0, 0, 0xFF, 0xFF, 1, 0}));  // 16-bit
+  op(EFI_IFR_NUMERIC_OP, true, question(2, {0x01, 0, 0, 0xFF, 0xFF, 1, 0}));    // 16-bit
   op(EFI_IFR_DEFAULT_OP, false, {1, 0, EFI_IFR_TYPE_NUM_SIZE_16, 0x99, 0x99});  // manufacturing: ignored
   op(EFI_IFR_DEFAULT_OP, false, {0, 0, EFI_IFR_TYPE_NUM_SIZE_16, 0x34, 0x12});
   op(EFI_IFR_END_OP, false, {});
@@ -331,7 +331,8 @@ std::vector<uint8_t> TestForms(const std::string &name = "Test") {
 TEST(FormDefaults, VarstoresHoldTheStandardDefaultsOfTheirQuestions) {
   std::vector<uint8_t> forms = TestForms();
   // The same formset twice: a varstore declared again is still one variable.
-  std::vector<host::ProfileVariable> vars = host::FormVarstoreDefaults({{forms.data(), forms.size()}, {forms.data(), forms.size()}});
+  std::vector<host::ProfileVariable> vars =
+      host::FormVarstoreDefaults({{forms.data(), forms.size()}, {forms.data(), forms.size()}});
   ASSERT_EQ(1u, vars.size());
   EXPECT_EQ(u"Test", vars[0].name);
   EXPECT_EQ(7u, vars[0].attributes);
@@ -376,6 +377,7 @@ TEST(FormDefaults, OnlyTheDefaultsTheFormsDeclare) {
   const EFI_GUID guid = host::kSetupVariableGuid;
   Bytes numeric = QuestionHeader(2, 1, 1);
   Append(numeric, {0x00, 3, 50, 1});  // one byte, 3 to 50
+  // clang-format off
   Bytes ifr = Concat({FormSet(guid), Varstore(guid, 1, 6, "Declared"),
                       OneOf(1, 1, 0), Option(4), Option(6), End(),         // no default
                       Op(EFI_IFR_NUMERIC_OP, numeric, true), End(),        // no default
@@ -383,6 +385,7 @@ TEST(FormDefaults, OnlyTheDefaultsTheFormsDeclare) {
                       Op(EFI_IFR_DISABLE_IF_OP, {}, true), Op(EFI_IFR_TRUE_OP, {}),
                       OneOf(4, 1, 3), Option(1), Option(2, 0x10), End(), End(),
                       Checkbox(5, 1, 4, 0x01), End()});
+  // clang-format on
   Bytes package = ifr_builder::FormsPackage(ifr);
   std::vector<host::ProfileVariable> vars = host::FormVarstoreDefaults({{package.data(), package.size()}});
   ASSERT_EQ(1u, vars.size());
@@ -444,7 +447,8 @@ TEST(FirstStart, WritesTheNewMachinesVariablesOnceAndWhole) {
   const std::string nv = folder.File("nv.txt");
   PlatformProfile profile = host::WithSetupFormDefaults(host::DefaultProfile());
   size_t nonVolatile = 0;
-  for (const host::ProfileVariable &v : profile.variables) nonVolatile += (v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
+  for (const host::ProfileVariable &v : profile.variables)
+    nonVolatile += (v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
   ASSERT_GT(nonVolatile, 50u);
   const auto began = std::chrono::steady_clock::now();
   {
@@ -458,9 +462,8 @@ TEST(FirstStart, WritesTheNewMachinesVariablesOnceAndWhole) {
   auto holdsEveryVariable = [&](const std::vector<host::Variable> &loaded) {
     for (const host::ProfileVariable &v : profile.variables) {
       if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
-      auto it = std::find_if(loaded.begin(), loaded.end(), [&](const host::Variable &l) {
-        return l.name == v.name && GuidEquals(l.guid, v.guid);
-      });
+      auto it = std::find_if(loaded.begin(), loaded.end(),
+                             [&](const host::Variable &l) { return l.name == v.name && GuidEquals(l.guid, v.guid); });
       if (it == loaded.end() || it->data != v.data) return false;
     }
     return true;
