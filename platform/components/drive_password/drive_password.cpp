@@ -13,8 +13,8 @@
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
 #include "platform/components/support/question_registry.h"
+#include "platform/components/support/setup_ready_notify.h"
 #include "uefi/platform/drive_security_protocol.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
 namespace {
@@ -344,11 +344,7 @@ EFI_STATUS InstallDrivePassword(EFI_SYSTEM_TABLE *SystemTable) {
   auto *self = static_cast<DrivePassword *>(AllocateZeroed(bs, sizeof(DrivePassword)));
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->SystemTable = SystemTable;
-  status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PrepareDrives, self, &self->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, self->ReadyEvent, &self->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(self->ReadyEvent);
-  }
+  status = NotifyOnSetupInfoReady(bs, PrepareDrives, self, &self->ReadyEvent, &self->ReadyRegistration);
   if (EFI_ERROR(status)) {
     bs->FreePool(self);
     return status;

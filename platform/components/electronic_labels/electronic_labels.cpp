@@ -9,7 +9,7 @@
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
 #include "platform/components/support/question_registry.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
+#include "platform/components/support/setup_ready_notify.h"
 
 namespace platform {
 namespace {
@@ -131,11 +131,7 @@ EFI_STATUS InstallElectronicLabels(EFI_SYSTEM_TABLE *SystemTable) {
   auto *labels = static_cast<Labels *>(AllocateZeroed(bs, sizeof(Labels)));
   if (labels == nullptr) return EFI_OUT_OF_RESOURCES;
   labels->SystemTable = SystemTable;
-  status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, UpdatePresence, labels, &labels->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, labels->ReadyEvent, &labels->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(labels->ReadyEvent);
-  }
+  status = NotifyOnSetupInfoReady(bs, UpdatePresence, labels, &labels->ReadyEvent, &labels->ReadyRegistration);
   if (EFI_ERROR(status)) {
     bs->FreePool(labels);
     return status;

@@ -5,8 +5,8 @@
 #include "platform/components/support/browser_byte.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
+#include "platform/components/support/setup_ready_notify.h"
 #include "uefi/platform/password_service_protocol.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
 namespace {
@@ -122,11 +122,7 @@ EFI_STATUS InstallPasswordNotify(EFI_SYSTEM_TABLE *SystemTable) {
   notify->Protocol.PasswordPresenceChanged = PasswordPresenceChanged;
   notify->SystemTable = SystemTable;
   EFI_STATUS status =
-      bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupInfoReady, SystemTable, &notify->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, notify->ReadyEvent, &notify->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(notify->ReadyEvent);
-  }
+      NotifyOnSetupInfoReady(bs, OnSetupInfoReady, SystemTable, &notify->ReadyEvent, &notify->ReadyRegistration);
   if (!EFI_ERROR(status)) {
     EFI_HANDLE handle = nullptr;
     status =

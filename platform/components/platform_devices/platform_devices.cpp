@@ -8,7 +8,7 @@
 #include "platform/components/support/platform_state.h"
 #include "platform/components/support/popup.h"
 #include "platform/components/support/question_registry.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
+#include "platform/components/support/setup_ready_notify.h"
 
 namespace platform {
 namespace {
@@ -250,11 +250,7 @@ EFI_STATUS InstallPlatformDevices(EFI_SYSTEM_TABLE *SystemTable) {
   auto *devices = static_cast<Devices *>(AllocateZeroed(bs, sizeof(Devices)));
   if (devices == nullptr) return EFI_OUT_OF_RESOURCES;
   devices->SystemTable = SystemTable;
-  status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, UpdatePresence, devices, &devices->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, devices->ReadyEvent, &devices->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(devices->ReadyEvent);
-  }
+  status = NotifyOnSetupInfoReady(bs, UpdatePresence, devices, &devices->ReadyEvent, &devices->ReadyRegistration);
   if (EFI_ERROR(status)) {
     bs->FreePool(devices);
     return status;

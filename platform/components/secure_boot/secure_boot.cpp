@@ -3,9 +3,9 @@
 #include "content/question_ids.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
+#include "platform/components/support/setup_ready_notify.h"
 #include "uefi/global_variable.h"
 #include "uefi/platform/callback_registry_protocol.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
 #include "uefi/protocol/simple_text.h"
 
 namespace platform {
@@ -288,11 +288,8 @@ EFI_STATUS InstallSecureBootStateWithKeys(EFI_SYSTEM_TABLE *SystemTable, const S
   state->SystemTable = SystemTable;
   state->Keys = Keys;
 
-  EFI_STATUS status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupInfoReady, state, &state->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, state->ReadyEvent, &state->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(state->ReadyEvent);
-  }
+  EFI_STATUS status =
+      NotifyOnSetupInfoReady(bs, OnSetupInfoReady, state, &state->ReadyEvent, &state->ReadyRegistration);
   if (EFI_ERROR(status)) {
     bs->FreePool(state);
     return status;

@@ -10,7 +10,7 @@
 #include "platform/components/support/memory.h"
 #include "platform/components/support/popup.h"
 #include "platform/components/support/question_registry.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
+#include "platform/components/support/setup_ready_notify.h"
 
 namespace platform {
 namespace {
@@ -198,11 +198,7 @@ EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable, const CHAR8 *Tempor
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->SystemTable = SystemTable;
   self->TemporaryPassword = TemporaryPassword;
-  status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PrepareList, self, &self->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, self->ReadyEvent, &self->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(self->ReadyEvent);
-  }
+  status = NotifyOnSetupInfoReady(bs, PrepareList, self, &self->ReadyEvent, &self->ReadyRegistration);
   if (EFI_ERROR(status)) {
     bs->FreePool(self);
     return status;

@@ -5,9 +5,9 @@
 #include "content/question_ids.h"
 #include "platform/components/support/memory.h"
 #include "platform/components/support/platform_state.h"
+#include "platform/components/support/setup_ready_notify.h"
 #include "uefi/global_variable.h"
 #include "uefi/platform/callback_registry_protocol.h"
-#include "uefi/platform/setup_info_ready_protocol.h"
 
 namespace platform {
 namespace {
@@ -125,11 +125,8 @@ EFI_STATUS InstallSetupLanguage(EFI_SYSTEM_TABLE *SystemTable) {
   auto *state = static_cast<LanguageState *>(AllocateZeroed(bs, sizeof(LanguageState)));
   if (state == nullptr) return EFI_OUT_OF_RESOURCES;
   state->SystemTable = SystemTable;
-  EFI_STATUS status = bs->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RegisterHandlers, state, &state->ReadyEvent);
-  if (!EFI_ERROR(status)) {
-    status = bs->RegisterProtocolNotify(&kSetupInfoReadyProtocolGuid, state->ReadyEvent, &state->ReadyRegistration);
-    if (EFI_ERROR(status)) bs->CloseEvent(state->ReadyEvent);
-  }
+  EFI_STATUS status =
+      NotifyOnSetupInfoReady(bs, RegisterHandlers, state, &state->ReadyEvent, &state->ReadyRegistration);
   if (EFI_ERROR(status)) {
     bs->FreePool(state);
     return status;

@@ -215,18 +215,12 @@ void RecordErase(DriveSet &set, UINTN index) {
                                            counts.size(), counts.data());
 }
 
+// An erase asks what disabling Diskward asks (the User or Master password,
+// a drive it may change) and leaves the drive as disabling does.
 EFI_STATUS EFIAPI SecureErase(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password) {
-  Drive *d = Find(This, Index);
-  if (d == nullptr) return This == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
-  if (Password == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_STATUS refusal = ChangeRefusal(*d);
-  if (EFI_ERROR(refusal)) return refusal;
-  if (!d->user.set) return EFI_NOT_STARTED;
-  if (!Matches(d->user, Password) && !Matches(d->master, Password)) return WrongTry(*d);
-  d->user = Verifier{};
-  Store(SetOf(This));
-  RecordErase(SetOf(This), Index);
-  return EFI_SUCCESS;
+  EFI_STATUS status = DisablePassword(This, Index, Password);
+  if (!EFI_ERROR(status)) RecordErase(SetOf(This), Index);
+  return status;
 }
 
 EFI_STATUS EFIAPI Unlock(DriveSecurityProtocol *This, UINTN Index, const UINT8 *Password) {

@@ -43,7 +43,10 @@ def line_with(screen, text):
     return next((line for line in screen.splitlines() if text in line), "")
 
 
-class KeyScripts(unittest.TestCase):
+class FreshMachine(unittest.TestCase):
+    """A test case whose runs share one NV file in a folder of its own,
+    removed after each test."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.nvram = os.path.join(self.dir.name, "nv.txt")
@@ -51,6 +54,8 @@ class KeyScripts(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
+
+class KeyScripts(FreshMachine):
     def test_startup_delay_saved_and_shown_at_the_next_start(self):
         # The pick list opens on the current option (0); two down is 10.
         done = run("--keys", OPEN_BOOT_OPTIONS + " Enter Down Down Enter F10 Enter", nvram=self.nvram)
@@ -577,7 +582,7 @@ class Passwords(unittest.TestCase):
         self.assertEqual(8, nv_bytes(nvram, "VO_SecurityOptions")[0])
 
 
-class MachineData(unittest.TestCase):
+class MachineData(FreshMachine):
     """The driver's text entries for the asset tag (Main > System IDs) and the
     serial number (Main > Set Machine Unique Data). No question binds VO_TAGS
     or VO_MUD, so the browser holds no copy: the driver keeps the edit until
@@ -585,13 +590,6 @@ class MachineData(unittest.TestCase):
 
     SYSTEM_IDS = "Down Down Down Down Down Enter"  # Main, sixth entry; then Asset Tracking Number
     SERIAL = "Down Down Down Down Enter Down Down Enter"  # Main, fifth entry; its third
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.nvram = os.path.join(self.dir.name, "nv.txt")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_serial_number_saved_with_f10_and_dropped_when_left_without(self):
         done = run("--keys", self.SERIAL + " text:SN-SIM-1 Enter Esc F10 Enter", nvram=self.nvram)
@@ -633,19 +631,12 @@ def set_nv_bytes(path, name, data):
     write_nv(path, variables)
 
 
-class PlatformRequests(unittest.TestCase):
+class PlatformRequests(FreshMachine):
     """What the platform does with Setup's requests, seen at the next start."""
 
     DISPLAY_LANGUAGE = "Right Right Enter"  # Advanced, first entry
     SECURE_BOOT = "Right Right Down Down Down Enter"  # Advanced, Secure Boot Configuration
     DATE_AND_TIME = "Down Down Down Enter"  # Main, Change Date And Time
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.nvram = os.path.join(self.dir.name, "nv.txt")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_display_language_picked_shows_at_once_and_saved_at_the_next_start(self):
         # --lang sets PlatformLang at every start; the language saved in Setup wins.
@@ -740,18 +731,11 @@ class ReplicatedSetup(unittest.TestCase):
         self.assertIn("--usb", done.stderr)
 
 
-class NetworkSettings(unittest.TestCase):
+class NetworkSettings(FreshMachine):
     """Main > Update System BIOS > Network Configuration Settings: the proxy typed
     into the platform's text entry, refused with the reason or stored."""
 
     EDIT_PROXY = "Down Down Enter Down Down Down Down Enter Enter Down Enter"  # ticks Proxy Server first
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.nvram = os.path.join(self.dir.name, "nv.txt")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_proxy_refused_with_the_reason_then_stored(self):
         refused = run("--keys", self.EDIT_PROXY + " text:proxy.example.com Enter", "--screen", nvram=self.nvram)
@@ -1090,18 +1074,11 @@ class KillDuringSaves(unittest.TestCase):
         self.kill_runs(self.base, self.APPLY_CUSTOM, self.settings)
 
 
-class Tpm(unittest.TestCase):
+class Tpm(FreshMachine):
     """The built-in machine's TPM: "TPM State" and "Clear TPM" saved on
     Security > TPM Embedded Security are in force at the next start."""
 
     TPM_PAGE = "Right Down Down Enter"  # Security > TPM Embedded Security, on "TPM State"
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.nvram = os.path.join(self.dir.name, "nv.txt")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_state_and_clear_take_effect_at_the_next_start(self):
         # "TPM State" on (the built-in machine then locks it and the cursor
@@ -1118,20 +1095,13 @@ class Tpm(unittest.TestCase):
         self.assertEqual(bytes([1, 1, 0, 0]), nv_bytes(self.nvram, "TpmOptions"))
 
 
-class DrivePasswords(unittest.TestCase):
+class DrivePasswords(FreshMachine):
     """Diskward on the built-in machine's system drive: enabled with a User
     password; at the next start the drive is locked and asked for, unlocked
     it shows its state, left locked it cannot be managed."""
 
     DRIVE_PAGE = "Right Down Down Down Down Enter Enter Enter"  # Hard Drive Utilities > Diskward > Drive 1
     PASSWORD = "Drive#01"
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.nvram = os.path.join(self.dir.name, "nv.txt")
-
-    def tearDown(self):
-        self.dir.cleanup()
 
     def test_enabled_drive_is_unlocked_at_the_next_start_and_keeps_no_password(self):
         typed = f"text:{self.PASSWORD} Enter"
