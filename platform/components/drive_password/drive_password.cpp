@@ -268,31 +268,6 @@ BOOLEAN IsAction(EFI_QUESTION_ID question) {
   return FALSE;
 }
 
-EFI_STATUS RegisterAll(CallbackRegistryProtocol *registry) {
-  EFI_STATUS status = EFI_SUCCESS;
-  for (EFI_QUESTION_ID q : kActionQuestions) {
-    if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(q, DrivePasswordActionHandler);
-  }
-  for (UINTN i = 0; i < kMaxListedDrives && !EFI_ERROR(status); ++i) {
-    status = registry->RegisterQuestionHandler(kFirstDriveQuestion + i, DriveSelectHandler);
-  }
-  if (!EFI_ERROR(status))
-    status = registry->RegisterQuestionHandler(question_id::kAutomaticDiskward, AutomaticDiskwardHandler);
-  if (!EFI_ERROR(status)) {
-    status = registry->RegisterQuestionHandler(question_id::kAutomaticDiskwardContinue, AutomaticDiskwardHandler);
-  }
-  return status;
-}
-
-VOID UnregisterAll(CallbackRegistryProtocol *registry) {
-  for (EFI_QUESTION_ID q : kActionQuestions) registry->UnregisterQuestionHandler(q, DrivePasswordActionHandler);
-  for (UINTN i = 0; i < kMaxListedDrives; ++i) {
-    registry->UnregisterQuestionHandler(kFirstDriveQuestion + i, DriveSelectHandler);
-  }
-  registry->UnregisterQuestionHandler(question_id::kAutomaticDiskward, AutomaticDiskwardHandler);
-  registry->UnregisterQuestionHandler(question_id::kAutomaticDiskwardContinue, AutomaticDiskwardHandler);
-}
-
 }  // namespace
 
 EFI_STATUS EFIAPI DrivePasswordActionHandler(HandlerArgs *Args) {
@@ -349,9 +324,14 @@ EFI_STATUS InstallDrivePassword(EFI_SYSTEM_TABLE *SystemTable) {
     bs->FreePool(self);
     return status;
   }
-  status = RegisterAll(registry);
+  const QuestionHandlerSet handlers[] = {
+      QuestionList(kActionQuestions, DrivePasswordActionHandler),
+      QuestionRange(kFirstDriveQuestion, kMaxListedDrives, DriveSelectHandler),
+      QuestionRange(question_id::kAutomaticDiskward, 1, AutomaticDiskwardHandler),
+      QuestionRange(question_id::kAutomaticDiskwardContinue, 1, AutomaticDiskwardHandler),
+  };
+  status = RegisterQuestionHandlers(registry, handlers);
   if (EFI_ERROR(status)) {
-    UnregisterAll(registry);
     bs->CloseEvent(self->ReadyEvent);
     bs->FreePool(self);
     return status;

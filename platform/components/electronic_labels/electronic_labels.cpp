@@ -136,13 +136,10 @@ EFI_STATUS InstallElectronicLabels(EFI_SYSTEM_TABLE *SystemTable) {
     bs->FreePool(labels);
     return status;
   }
-  for (UINTN d = 0; d < kElectronicLabelCount && !EFI_ERROR(status); ++d) {
-    status = registry->RegisterQuestionHandler(kFirstLabelQuestion + d, ElectronicLabelHandler);
-  }
+  const QuestionHandlerSet handlers[] = {
+      QuestionRange(kFirstLabelQuestion, kElectronicLabelCount, ElectronicLabelHandler)};
+  status = RegisterQuestionHandlers(registry, handlers);
   if (EFI_ERROR(status)) {
-    for (UINTN d = 0; d < kElectronicLabelCount; ++d) {
-      registry->UnregisterQuestionHandler(kFirstLabelQuestion + d, ElectronicLabelHandler);
-    }
     bs->CloseEvent(labels->ReadyEvent);
     bs->FreePool(labels);
     return status;

@@ -255,11 +255,9 @@ EFI_STATUS InstallPlatformDevices(EFI_SYSTEM_TABLE *SystemTable) {
     bs->FreePool(devices);
     return status;
   }
-  for (EFI_QUESTION_ID q : kQuestions) {
-    if (!EFI_ERROR(status)) status = registry->RegisterQuestionHandler(q, PlatformDeviceHandler);
-  }
+  const QuestionHandlerSet handlers[] = {QuestionList(kQuestions, PlatformDeviceHandler)};
+  status = RegisterQuestionHandlers(registry, handlers);
   if (EFI_ERROR(status)) {
-    for (EFI_QUESTION_ID q : kQuestions) registry->UnregisterQuestionHandler(q, PlatformDeviceHandler);
     bs->CloseEvent(devices->ReadyEvent);
     bs->FreePool(devices);
     return status;

@@ -271,11 +271,10 @@ EFI_STATUS InstallReplicatedSetup(EFI_SYSTEM_TABLE *SystemTable) {
   if (self == nullptr) return EFI_OUT_OF_RESOURCES;
   self->BootServices = bs;
   self->RuntimeServices = SystemTable->RuntimeServices;
-  status = registry->RegisterQuestionHandler(question_id::kBackupSettings, BackupSettingsHandler);
-  if (!EFI_ERROR(status))
-    status = registry->RegisterQuestionHandler(question_id::kRestoreSettings, RestoreSettingsHandler);
+  const QuestionHandlerSet handlers[] = {QuestionRange(question_id::kBackupSettings, 1, BackupSettingsHandler),
+                                         QuestionRange(question_id::kRestoreSettings, 1, RestoreSettingsHandler)};
+  status = RegisterQuestionHandlers(registry, handlers);
   if (EFI_ERROR(status)) {
-    registry->UnregisterQuestionHandler(question_id::kBackupSettings, BackupSettingsHandler);
     bs->FreePool(self);
     return status;
   }

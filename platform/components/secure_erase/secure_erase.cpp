@@ -143,20 +143,6 @@ VOID Erase(DriveSecurityProtocol *drives, UINTN index, const DriveSecurityInfo &
   Report(status, drives, index, hadPassword);
 }
 
-EFI_STATUS RegisterAll(CallbackRegistryProtocol *registry) {
-  EFI_STATUS status = EFI_SUCCESS;
-  for (UINTN i = 0; i < kMaxListedDrives && !EFI_ERROR(status); ++i) {
-    status = registry->RegisterQuestionHandler(kFirstEraseQuestion + i, SecureEraseHandler);
-  }
-  return status;
-}
-
-VOID UnregisterAll(CallbackRegistryProtocol *registry) {
-  for (UINTN i = 0; i < kMaxListedDrives; ++i) {
-    registry->UnregisterQuestionHandler(kFirstEraseQuestion + i, SecureEraseHandler);
-  }
-}
-
 }  // namespace
 
 EFI_STATUS ShowEraseList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives) {
@@ -203,9 +189,9 @@ EFI_STATUS InstallSecureErase(EFI_SYSTEM_TABLE *SystemTable, const CHAR8 *Tempor
     bs->FreePool(self);
     return status;
   }
-  status = RegisterAll(registry);
+  const QuestionHandlerSet handlers[] = {QuestionRange(kFirstEraseQuestion, kMaxListedDrives, SecureEraseHandler)};
+  status = RegisterQuestionHandlers(registry, handlers);
   if (EFI_ERROR(status)) {
-    UnregisterAll(registry);
     bs->CloseEvent(self->ReadyEvent);
     bs->FreePool(self);
     return status;
