@@ -20,31 +20,14 @@
 #include "platform/host/boot.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
-#include "platform/host/machine.h"
-#include "platform/host/setup_machine/setup_machine.h"
-#include "tests/fuzz/core/light_info_service.h"
 #include "tests/fuzz/core/saved_variable.h"
+#include "tests/fuzz/core/started_machine.h"
 
 namespace {
 
 constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
-struct Machine {
-  host::Machine Platform{""};
-  host::Boot *Boot = nullptr;
-};
-
-host::Boot &TheBoot() {
-  static Machine *machine = [] {
-    auto *m = new Machine;
-    host::PrepareSetupMachine(m->Platform);
-    m->Boot = new host::Boot(m->Platform);
-    if (m->Boot->StartDriver() != EFI_SUCCESS) abort();
-    fuzz_support::UseLightInfoService(*m->Boot);
-    return m;
-  }();
-  return *machine->Boot;
-}
+host::Boot &TheBoot() { return fuzz_support::StartedSetupMachine(); }
 
 // Reads the input from the front; bytes past its end read as 0.
 struct Reader {

@@ -26,10 +26,8 @@
 #include "platform/host/boot.h"
 #include "platform/host/hii/config_string.h"
 #include "platform/host/hii/hii_platform.h"
-#include "platform/host/machine.h"
-#include "platform/host/setup_machine/setup_machine.h"
-#include "tests/fuzz/core/light_info_service.h"
 #include "tests/fuzz/core/saved_variable.h"
+#include "tests/fuzz/core/started_machine.h"
 #include "tests/fuzz/core/variable_selector.h"
 #include "uefi/platform/info_string_service_protocol.h"
 
@@ -80,19 +78,10 @@ EFI_STATUS EFIAPI ReadPassword(const CHAR16 *, UINT8, CHAR16 **, UINT8, UINT16, 
 }
 PasswordDialogProtocol gPolicyDialog = {ReadPassword, ShowMessageList};
 
-struct Machine {
-  host::Machine Platform{""};
-  host::Boot *Boot = nullptr;
-};
-
 // One machine for the whole run, the driver started in it.
 host::Boot &TheBoot() {
-  static Machine *machine = [] {
-    auto *m = new Machine;
-    host::PrepareSetupMachine(m->Platform);
-    m->Boot = new host::Boot(m->Platform);
-    if (m->Boot->StartDriver() != EFI_SUCCESS) abort();
-    fuzz_support::UseLightInfoService(*m->Boot);
+  static host::Boot *boot = [] {
+    host::Boot *b = &fuzz_support::StartedSetupMachine();
     // The first callback registers the question handlers for good: done
     // here, so that each input finds the pool as it leaves it.
     EFI_IFR_TYPE_VALUE value = {};
@@ -100,9 +89,9 @@ host::Boot &TheBoot() {
     FormsetPrivate &record = gDriver.Formsets[0];
     record.ConfigAccess.Callback(&record.ConfigAccess, EFI_BROWSER_ACTION_RETRIEVE, 0xFFFF, EFI_IFR_TYPE_UNDEFINED,
                                  &value, &request);
-    return m;
+    return b;
   }();
-  return *machine->Boot;
+  return *boot;
 }
 
 void RunFill(host::Boot &boot) {
