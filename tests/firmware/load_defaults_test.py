@@ -37,9 +37,7 @@ def test(machine):
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("3")
     harness.wait_screen(boot, r"Boot Options")
-    harness.select(boot, "Boot Options")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<5>")
+    harness.open_form(boot, "Boot Options", r"Startup Delay \(sec\.\)\s+<5>")
     # The firmware machine has no audio: the forms hide the boot alert's box.
     harness.wait_screen(boot, r"NumLock on at boot")
     harness.check("Audio Alerts During Boot" not in boot.screen(), "Audio Alerts During Boot is shown", boot)

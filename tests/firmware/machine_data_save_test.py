@@ -59,9 +59,7 @@ def edit(boot, form, field, text):
 def switch_rollback_policy(boot):
     """Update System BIOS > BIOS Rollback Policy to its other option; stays
     on that form."""
-    harness.select(boot, "Update System BIOS")
-    boot.press("enter")
-    harness.wait_screen(boot, r"BIOS Rollback Policy")
+    harness.open_form(boot, "Update System BIOS", r"BIOS Rollback Policy")
     harness.select(boot, "<")  # the browser highlights a one-of's value: the policy is the form's first
     restricted = "<Restricted Rollback" in boot.screen()
     boot.press("enter")  # the list of options: Unrestricted, Restricted
@@ -113,9 +111,7 @@ def test(machine):
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("3")  # Advanced > Boot Options > Startup Delay, saved with F10
     harness.wait_screen(boot, r"Boot Options")
-    harness.select(boot, "Boot Options")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<0>")
+    harness.open_form(boot, "Boot Options", r"Startup Delay \(sec\.\)\s+<0>")
     boot.press("enter")
     boot.press("down")
     boot.press("enter")
@@ -139,10 +135,7 @@ def test(machine):
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("1")
     harness.wait_screen(boot, r"Save Changes and Exit")
-    harness.select(boot, "System Information")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Serial Number")
-    boot.settle()
+    harness.open_form(boot, "System Information", r"Serial Number")
     harness.check(SERIAL in boot.screen(), "System Information does not show the saved serial number", boot)
     boot.stop()
 

@@ -38,10 +38,7 @@ def open_update_form(boot, form, shows):
     boot.press("1")
     harness.wait_screen(boot, r"Update System BIOS")
     boot.settle()
-    harness.select(boot, "Update System BIOS")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Network Configuration Settings")
-    boot.settle()
+    harness.open_form(boot, "Update System BIOS", r"Network Configuration Settings")
     harness.open_form(boot, form, shows)
 
 
@@ -132,9 +129,7 @@ def test(machine):
     harness.check("Current Setting: %s" % ADDRESS in boot.screen(), "the IPv4 address is not shown again", boot)
     harness.check(REFUSED not in boot.plain_log(), "the refused address was shown after the reset", boot)
     boot.press("esc")
-    harness.select(boot, "Test Network Connection")
-    boot.press("enter")
-    harness.wait_screen(boot, r"No network interface was found on this machine\.")
+    harness.open_form(boot, "Test Network Connection", r"No network interface was found on this machine\.")
     boot.stop()
 
 

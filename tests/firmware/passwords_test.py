@@ -82,9 +82,7 @@ def restricted_setup(machine):
         # Advanced > Boot Options: the grayed setting is never selected.
         boot.press("3")
         harness.wait_screen(boot, r"Boot Options")
-        harness.select(boot, "Boot Options")
-        boot.press("enter")
-        harness.wait_screen(boot, r"Network \(PXE\) Boot")
+        harness.open_form(boot, "Boot Options", r"Network \(PXE\) Boot")
         harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<0>")
         boot.settle()
         # The browser highlights the value of the selected question: only
@@ -102,12 +100,8 @@ def restricted_setup(machine):
         # Main > Apply Factory Defaults and Exit > Yes: refused, no reset.
         boot.press("1")
         harness.wait_screen(boot, r"Apply Factory Defaults and Exit")
-        harness.select(boot, "Apply Factory Defaults and Exit")
-        boot.press("enter")
-        harness.wait_screen(boot, r"restore defaults and exit")
-        harness.select(boot, "Yes")
-        boot.press("enter")
-        harness.wait_screen(boot, r"Not available: Setup was entered without the BIOS")
+        harness.open_form(boot, "Apply Factory Defaults and Exit", r"restore defaults and exit")
+        harness.open_form(boot, "Yes", r"Not available: Setup was entered without the BIOS")
         boot.press("enter")
         boot.settle()
         harness.check(boot.running and not boot.crashed, "the refused action ended the boot", boot)

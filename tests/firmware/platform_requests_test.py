@@ -57,10 +57,7 @@ def test(machine):
     boot.press("3")
     harness.wait_screen(boot, r"Secure Boot Configuration")
     boot.settle()
-    harness.select(boot, "Secure Boot Configuration")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Configure Legacy Support")
-    boot.settle()
+    harness.open_form(boot, "Secure Boot Configuration", r"Configure Legacy Support")
     boot.press("enter")  # the list of options
     boot.press("down")
     boot.press("enter")  # "Legacy Support Disable and Secure Boot Enable"
@@ -100,10 +97,7 @@ def test(machine):
     harness.wait_screen(boot, r"Secure-Boot-Konfiguration")
     boot.settle()
     harness.check("Anzeigesprache" in boot.screen(), "the Advanced form is not German after the reset", boot)
-    harness.select(boot, "Secure-Boot-Konfiguration")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Legacy-Unterst")
-    boot.settle()
+    harness.open_form(boot, "Secure-Boot-Konfiguration", r"Legacy-Unterst")
     harness.check(re.search(SECURE_BOOT_ON_DE, boot.screen()), "the saved Secure Boot choice is not shown again", boot)
     boot.press("esc")
     harness.wait_screen(boot, r"Anzeigesprache")

@@ -33,9 +33,7 @@ def open_replicated_setup(boot):
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("1")
     harness.wait_screen(boot, r"Replicated Setup")
-    harness.select(boot, "Replicated Setup")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Backup current settings to USB device")
+    harness.open_form(boot, "Replicated Setup", r"Backup current settings to USB device")
 
 
 def test(machine):
@@ -47,9 +45,7 @@ def test(machine):
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("3")
     harness.wait_screen(boot, r"Boot Options")
-    harness.select(boot, "Boot Options")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<0>")
+    harness.open_form(boot, "Boot Options", r"Startup Delay \(sec\.\)\s+<0>")
     boot.press("enter")
     boot.press("down")
     boot.press("enter")  # 5
@@ -60,9 +56,7 @@ def test(machine):
     boot.press("esc")
     boot.press("esc")
     open_replicated_setup(boot)
-    harness.select(boot, "Backup current settings to USB device")
-    boot.press("enter")
-    harness.wait_screen(boot, r"custom defaults were saved to SETUPBAK\.BIN")
+    harness.open_form(boot, "Backup current settings to USB device", r"custom defaults were saved to SETUPBAK\.BIN")
     boot.press("enter")  # OK
     boot.press("esc")  # Replicated Setup -> Main
     boot.press("esc")  # Main -> the launcher
@@ -79,9 +73,7 @@ def test(machine):
     boot = second.boot(harness.images(*IMAGES), LOAD + ["SetupTest.efi VO_BootOptions", "SetupLauncher.efi", "reset"])
     harness.check(boot_options(boot)[3] == 0, "the fresh store has Startup Delay set already", boot)
     open_replicated_setup(boot)
-    harness.select(boot, "Restore current settings from USB device")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Replace all settings and custom defaults with the backup")
+    harness.open_form(boot, "Restore current settings from USB device", r"Replace all settings and custom defaults with the backup")
     boot.press("left")  # from "No" to "Yes"
     boot.press("enter")
     harness.check_ended(boot, 60, "the machine did not reset after the restore")

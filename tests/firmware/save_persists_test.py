@@ -30,9 +30,7 @@ def test(machine):
     harness.wait_screen(boot, r"Choose a menu")
     boot.press("3")
     harness.wait_screen(boot, r"Boot Options")
-    harness.select(boot, "Boot Options")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Startup Delay \(sec\.\)\s+<0>")
+    harness.open_form(boot, "Boot Options", r"Startup Delay \(sec\.\)\s+<0>")
     boot.press("enter")  # the list of options
     boot.press("down")
     boot.press("enter")  # picks 5

@@ -63,10 +63,7 @@ def open_secure_boot_form(boot):
     boot.press("3")
     harness.wait_screen(boot, r"Secure Boot Configuration")
     boot.settle()
-    harness.select(boot, "Secure Boot Configuration")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Configure Legacy Support")
-    boot.settle()
+    harness.open_form(boot, "Secure Boot Configuration", r"Configure Legacy Support")
 
 
 # The browser highlights a checkbox's value only: the key actions are found

@@ -31,10 +31,7 @@ def test(machine):
     boot.press("enter")
     harness.wait_screen(boot, r"Save Changes and Exit")
     boot.settle()
-    harness.select(boot, "System Information")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Product Name")
-    boot.settle()
+    harness.open_form(boot, "System Information", r"Product Name")
     screen = boot.screen()
     harness.check(STORED_PRODUCT in screen and PRODUCT not in screen,
                   "the page does not show the stored product name %r" % STORED_PRODUCT, boot)

@@ -65,10 +65,7 @@ def choose_clear(machine, images):
     harness.check(present and before is not None and before >= 1, "TPM and reset count: %r %r" % (present, before),
                   boot)
     open_security(boot)
-    harness.select(boot, "TPM Embedded Security")
-    boot.press("enter")
-    harness.wait_screen(boot, r"Clear TPM")
-    boot.settle()
+    harness.open_form(boot, "TPM Embedded Security", r"Clear TPM")
     screen = boot.screen()
     state = r"TPM State\s+\[%s\]" % ("X" if enabled else " ")
     harness.check(re.search(r"TPM Device\s+<Available>", screen) and re.search(state, screen),
