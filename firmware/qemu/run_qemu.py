@@ -74,19 +74,16 @@ def _dpkg_files(package):
     return [line.strip() for line in out.splitlines() if line.strip()]
 
 
-def find_firmware():
-    """Returns (code, vars) paths of the 4 MiB firmware volumes.
-
-    SETUP_OVMF_CODE / SETUP_OVMF_VARS override; otherwise the files the ovmf
-    package installed, then the usual install folders.
-    """
-    code = os.environ.get("SETUP_OVMF_CODE")
-    variables = os.environ.get("SETUP_OVMF_VARS")
+def _find_volumes(code_name, vars_name, code_env, vars_env, folders):
+    """Returns (code, vars): the environment's paths, else the files the ovmf
+    package installed, then the files of that name in folders."""
+    code = os.environ.get(code_env)
+    variables = os.environ.get(vars_env)
     if code and variables:
         return code, variables
     candidates = _dpkg_files("ovmf")
-    for folder in ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu"):
-        candidates += [os.path.join(folder, n) for n in ("OVMF_CODE_4M.fd", "OVMF_VARS_4M.fd")]
+    for folder in folders:
+        candidates += [os.path.join(folder, n) for n in (code_name, vars_name)]
 
     def pick(name):
         for path in candidates:
@@ -94,12 +91,19 @@ def find_firmware():
                 return path
         return None
 
-    code = code or pick("OVMF_CODE_4M.fd")
-    variables = variables or pick("OVMF_VARS_4M.fd")
+    code = code or pick(code_name)
+    variables = variables or pick(vars_name)
     if not code or not variables:
-        raise FirmwareError("OVMF_CODE_4M.fd / OVMF_VARS_4M.fd not found: install the ovmf package "
-                            "(scripts/install-deps) or set SETUP_OVMF_CODE and SETUP_OVMF_VARS")
+        raise FirmwareError("%s / %s not found: install the ovmf package (scripts/install-deps) or set %s and %s"
+                            % (code_name, vars_name, code_env, vars_env))
     return code, variables
+
+
+def find_firmware():
+    """Returns (code, vars) paths of the 4 MiB firmware volumes.
+    SETUP_OVMF_CODE / SETUP_OVMF_VARS override."""
+    return _find_volumes("OVMF_CODE_4M.fd", "OVMF_VARS_4M.fd", "SETUP_OVMF_CODE", "SETUP_OVMF_VARS",
+                         ("/usr/share/OVMF", "/usr/share/ovmf", "/usr/share/qemu"))
 
 
 def find_secure_boot_firmware():
@@ -107,25 +111,8 @@ def find_secure_boot_firmware():
     verifies images (it needs SMM) and a variable template with the test key
     enrolled as PK, KEK and db. SETUP_OVMF_SECBOOT_CODE /
     SETUP_OVMF_SECBOOT_VARS override."""
-    code = os.environ.get("SETUP_OVMF_SECBOOT_CODE")
-    variables = os.environ.get("SETUP_OVMF_SECBOOT_VARS")
-    candidates = _dpkg_files("ovmf")
-    for folder in ("/usr/share/OVMF", "/usr/share/ovmf"):
-        candidates += [os.path.join(folder, n) for n in ("OVMF_CODE_4M.secboot.fd", "OVMF_VARS_4M.snakeoil.fd")]
-
-    def pick(name):
-        for path in candidates:
-            if os.path.basename(path) == name and os.path.isfile(path):
-                return path
-        return None
-
-    code = code or pick("OVMF_CODE_4M.secboot.fd")
-    variables = variables or pick("OVMF_VARS_4M.snakeoil.fd")
-    if not code or not variables:
-        raise FirmwareError("OVMF_CODE_4M.secboot.fd / OVMF_VARS_4M.snakeoil.fd not found: install the ovmf "
-                            "package (scripts/install-deps) or set SETUP_OVMF_SECBOOT_CODE and "
-                            "SETUP_OVMF_SECBOOT_VARS")
-    return code, variables
+    return _find_volumes("OVMF_CODE_4M.secboot.fd", "OVMF_VARS_4M.snakeoil.fd", "SETUP_OVMF_SECBOOT_CODE",
+                         "SETUP_OVMF_SECBOOT_VARS", ("/usr/share/OVMF", "/usr/share/ovmf"))
 
 
 def find_qemu():
