@@ -155,6 +155,20 @@ VOID AddDriveName(LineText *Line, UINTN Index, const DriveSecurityInfo &Info) {
   Line->Add(u"Drive ").AddNumber(Index + 1).Add(u": ").Add(model[0] != 0 ? model : u"(no model name)");
 }
 
+DriveSecurityProtocol *LocateDrives(EFI_BOOT_SERVICES *BootServices) {
+  VOID *p = nullptr;
+  if (EFI_ERROR(BootServices->LocateProtocol(&kDriveSecurityProtocolGuid, nullptr, &p))) return nullptr;
+  return static_cast<DriveSecurityProtocol *>(p);
+}
+
+BOOLEAN ListedDrive(EFI_BOOT_SERVICES *BootServices, EFI_QUESTION_ID FirstQuestion, EFI_QUESTION_ID Question,
+                    DriveSecurityProtocol **Drives, UINTN *Index, DriveSecurityInfo *Info) {
+  *Drives = LocateDrives(BootServices);
+  *Index = static_cast<UINTN>(Question - FirstQuestion);
+  return *Drives != nullptr && (*Drives)->GetDriveInfo(*Drives, *Index, Info) == EFI_SUCCESS &&
+         (Info->State & kDriveSecuritySupported) != 0;
+}
+
 EFI_STATUS ShowDriveList(EFI_BOOT_SERVICES *BootServices, DriveSecurityProtocol *Drives) {
   if (Drives == nullptr) return EFI_INVALID_PARAMETER;
   DriveListLayout layout;

@@ -30,6 +30,16 @@ constexpr EFI_GUID kSecurityFormsetGuid = {
 // platform's prompts name it.
 VOID AddDriveName(LineText *Line, UINTN Index, const DriveSecurityInfo &Info);
 
+// The machine's DriveSecurityProtocol; null without one.
+DriveSecurityProtocol *LocateDrives(EFI_BOOT_SERVICES *BootServices);
+
+// The drive that a list's entry Question stands for (the list's entries
+// start at FirstQuestion), when it is still there with the drive security
+// feature: TRUE with *Drives, *Index and *Info filled. FALSE when the list no
+// longer fits the machine's drives.
+BOOLEAN ListedDrive(EFI_BOOT_SERVICES *BootServices, EFI_QUESTION_ID FirstQuestion, EFI_QUESTION_ID Question,
+                    DriveSecurityProtocol **Drives, UINTN *Index, DriveSecurityInfo *Info);
+
 // How one drive list of the Security formset is made: where it goes and
 // what its entries are.
 struct DriveListLayout {

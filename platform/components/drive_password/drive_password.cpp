@@ -44,15 +44,9 @@ VOID Show(const CHAR16 *title, const CHAR16 *first, const CHAR16 *second = nullp
   ShowMessage(Bs(), title, lines);
 }
 
-DriveSecurityProtocol *Drives(EFI_BOOT_SERVICES *bs) {
-  VOID *p = nullptr;
-  if (EFI_ERROR(bs->LocateProtocol(&kDriveSecurityProtocolGuid, nullptr, &p))) return nullptr;
-  return static_cast<DriveSecurityProtocol *>(p);
-}
-
 // The selected drive's state; FALSE when there is none.
 BOOLEAN SelectedInfo(DriveSecurityProtocol **drives, DriveSecurityInfo *info) {
-  *drives = Drives(Bs());
+  *drives = LocateDrives(Bs());
   if (*drives == nullptr || !gDrivePassword->HasSelection) return FALSE;
   if ((*drives)->GetDriveInfo(*drives, gDrivePassword->Selected, info) != EFI_SUCCESS) return FALSE;
   return (info->State & kDriveSecuritySupported) != 0;
@@ -95,7 +89,7 @@ VOID ShowSelectedDrive(BOOLEAN browser) {
 // Setup is about to be shown: the drive list and the first drive's state.
 VOID EFIAPI PrepareDrives(EFI_EVENT, VOID *Context) {
   auto *self = static_cast<DrivePassword *>(Context);
-  DriveSecurityProtocol *drives = Drives(self->SystemTable->BootServices);
+  DriveSecurityProtocol *drives = LocateDrives(self->SystemTable->BootServices);
   self->HasSelection = FALSE;
   for (UINTN i = 0; drives != nullptr && i < kMaxListedDrives; ++i) {
     DriveSecurityInfo info;
@@ -283,11 +277,10 @@ EFI_STATUS EFIAPI DriveSelectHandler(HandlerArgs *Args) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
-  DriveSecurityProtocol *drives = Drives(Bs());
+  DriveSecurityProtocol *drives = nullptr;
+  UINTN index = 0;
   DriveSecurityInfo info;
-  UINTN index = Args->QuestionId - kFirstDriveQuestion;
-  if (drives == nullptr || drives->GetDriveInfo(drives, index, &info) != EFI_SUCCESS ||
-      (info.State & kDriveSecuritySupported) == 0) {
+  if (!ListedDrive(Bs(), kFirstDriveQuestion, Args->QuestionId, &drives, &index, &info)) {
     return EFI_NOT_FOUND;  // the list no longer fits the drives: stay on it
   }
   gDrivePassword->Selected = index;

@@ -65,9 +65,8 @@ VOID UnlockDrive(EFI_BOOT_SERVICES *bs, DriveSecurityProtocol *drives, UINTN ind
 EFI_STATUS UnlockDrives(EFI_SYSTEM_TABLE *SystemTable) {
   if (SystemTable == nullptr || SystemTable->BootServices == nullptr) return EFI_INVALID_PARAMETER;
   EFI_BOOT_SERVICES *bs = SystemTable->BootServices;
-  VOID *p = nullptr;
-  if (EFI_ERROR(bs->LocateProtocol(&kDriveSecurityProtocolGuid, nullptr, &p)) || p == nullptr) return EFI_SUCCESS;
-  auto *drives = static_cast<DriveSecurityProtocol *>(p);
+  DriveSecurityProtocol *drives = LocateDrives(bs);
+  if (drives == nullptr) return EFI_SUCCESS;
   for (UINTN i = 0; i < kMaxListedDrives; ++i) {
     DriveSecurityInfo info;
     if (drives->GetDriveInfo(drives, i, &info) != EFI_SUCCESS) break;

@@ -35,15 +35,9 @@ VOID Show(const CHAR16 *first, const CHAR16 *second = nullptr, const CHAR16 *thi
   ShowMessage(Bs(), kTitle, lines);
 }
 
-DriveSecurityProtocol *Drives(EFI_BOOT_SERVICES *bs) {
-  VOID *p = nullptr;
-  if (EFI_ERROR(bs->LocateProtocol(&kDriveSecurityProtocolGuid, nullptr, &p))) return nullptr;
-  return static_cast<DriveSecurityProtocol *>(p);
-}
-
 VOID EFIAPI PrepareList(EFI_EVENT, VOID *Context) {
   EFI_BOOT_SERVICES *bs = static_cast<SecureErase *>(Context)->SystemTable->BootServices;
-  ShowEraseList(bs, Drives(bs));
+  ShowEraseList(bs, LocateDrives(bs));
 }
 
 // Why the drive cannot be erased now, or null.
@@ -163,11 +157,10 @@ EFI_STATUS EFIAPI SecureEraseHandler(HandlerArgs *Args) {
     return EFI_INVALID_PARAMETER;
   }
   if (Args->Action != EFI_BROWSER_ACTION_CHANGING) return EFI_SUCCESS;
-  DriveSecurityProtocol *drives = Drives(Bs());
+  DriveSecurityProtocol *drives = nullptr;
+  UINTN index = 0;
   DriveSecurityInfo info;
-  UINTN index = Args->QuestionId - kFirstEraseQuestion;
-  if (drives == nullptr || drives->GetDriveInfo(drives, index, &info) != EFI_SUCCESS ||
-      (info.State & kDriveSecuritySupported) == 0) {
+  if (!ListedDrive(Bs(), kFirstEraseQuestion, Args->QuestionId, &drives, &index, &info)) {
     return EFI_NOT_FOUND;  // the list no longer fits the drives
   }
   Erase(drives, index, info);
