@@ -96,6 +96,14 @@ std::optional<std::vector<UINT8>> HostTest::GetVariable(const std::u16string &na
   return data;
 }
 
+UINTN HostTest::HandleCount() {
+  UINTN size = 0;
+  BootServices()->LocateHandle(AllHandles, nullptr, nullptr, &size, nullptr);
+  return size / sizeof(EFI_HANDLE);
+}
+
+std::vector<size_t> HostTest::Holdings() { return {Pool().LiveBlocks(), Pool().LivePages(), HandleCount()}; }
+
 void HostTest::FailWhenAFreedBufferHolds(std::vector<std::u16string> secrets) {
   Pool().SetFreeHook([secrets = std::move(secrets)](const UINT8 *bytes, size_t size) {
     const std::string_view data(reinterpret_cast<const char *>(bytes), size);

@@ -75,6 +75,10 @@ class HostTest : public ::testing::Test {
   // allocations; run does the operation and checks status and leaks itself.
   // Returns the number of runs that hit a failure.
   uint64_t SweepAllocationFailures(const std::function<void(uint64_t nth)> &run);
+  // What the boot holds: live pool blocks, pages and handles. An operation
+  // that fails must leave it as it found it.
+  std::vector<size_t> Holdings();
+  UINTN HandleCount();
   // From now on in this boot, a test fails when a buffer freed to the pool
   // still holds one of Secrets as UCS-2 (a typed password not wiped).
   void FailWhenAFreedBufferHolds(std::vector<std::u16string> secrets);

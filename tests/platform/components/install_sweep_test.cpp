@@ -76,13 +76,6 @@ const platform::PlatformConfig kConfig = {{1, 2, 3}, 1, kSmm};
 
 class InstallSweep : public HostTest {
  protected:
-  UINTN HandleCount() {
-    UINTN size = 0;
-    BootServices()->LocateHandle(AllHandles, nullptr, nullptr, &size, nullptr);
-    return size / sizeof(EFI_HANDLE);
-  }
-  // What the boot holds: pool blocks, pages, handles.
-  std::vector<size_t> Holdings() { return {Pool().LiveBlocks(), Pool().LivePages(), HandleCount()}; }
   bool Installed(const EFI_GUID &guid) {
     VOID *protocol = nullptr;
     return BootServices()->LocateProtocol(&guid, nullptr, &protocol) == EFI_SUCCESS;

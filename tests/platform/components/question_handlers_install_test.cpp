@@ -19,15 +19,7 @@
 
 namespace {
 
-class QuestionHandlersInstall : public HostTest {
- protected:
-  UINTN HandleCount() {
-    UINTN size = 0;
-    BootServices()->LocateHandle(AllHandles, nullptr, nullptr, &size, nullptr);
-    return size / sizeof(EFI_HANDLE);
-  }
-  std::vector<size_t> Holdings() { return {Pool().LiveBlocks(), Pool().LivePages(), HandleCount()}; }
-};
+class QuestionHandlersInstall : public HostTest {};
 
 TEST_F(QuestionHandlersInstall, AFailedInstallHoldsNothingAndRegistersNothing) {
   const struct {
